@@ -805,7 +805,8 @@ void formatInto(std::string& out, std::string_view f, const DateTimeParts& p, do
             out.append(f.substr(i, n));
             break;
         }
-        if (lc != ' ')
+        // Separators and text between "hh" and "mm" keep "mm" a minute.
+        if (std::strchr("ymdhnsztca", lc) != nullptr && lc != '\0')
             lastWasHour = hour;
         i += n;
     }

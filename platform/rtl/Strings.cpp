@@ -418,6 +418,41 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
+std::u32string Utf8ToU32(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len;
+        out.push_back(static_cast<char32_t>(decodeAt(s, i, len)));
+        i += len;
+    }
+    return out;
+}
+
+std::string U32ToUtf8(std::u32string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : s)
+        encode(static_cast<std::uint32_t>(c), out);
+    return out;
+}
+
+bool IsLetter(char32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    if (c >= 0xC0 && c <= 0xFF)
+        return c != 0xD7 && c != 0xF7;
+    return c >= 0x100 && c <= 0x17F;
+}
+
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+char32_t UpperChar(char32_t c) { return static_cast<char32_t>(toUpper(static_cast<std::uint32_t>(c))); }
+char32_t LowerChar(char32_t c) { return static_cast<char32_t>(toLower(static_cast<std::uint32_t>(c))); }
+
 namespace {
 // Windows-1252 characters 0x80..0x9F.
 constexpr std::uint16_t kCp1252[32] = {

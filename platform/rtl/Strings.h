@@ -55,6 +55,14 @@ std::string DupeString(std::string_view s, long long count);
 std::vector<std::string> SplitString(std::string_view s, char separator);
 
 bool IsValidUtf8(std::string_view s);
+// UTF-8 to code points and back. A byte that is not valid UTF-8 becomes a
+// private marker that converts back to the same byte, so nothing is lost.
+std::u32string Utf8ToU32(std::string_view s);
+std::string U32ToUtf8(std::u32string_view s);
+bool IsLetter(char32_t c); // ASCII and Latin letters with accents
+bool IsDigit(char32_t c);  // 0-9
+char32_t UpperChar(char32_t c);
+char32_t LowerChar(char32_t c);
 // ISO-8859-1 / Windows-1252 bytes (what scale indicators and older printers
 // speak) to UTF-8 and back; characters without an 8-bit code become `replacement`.
 std::string Latin1ToUtf8(std::string_view s);
