@@ -1,10 +1,57 @@
+// The three functions the host resolves, and the library's start and end.
+//
+// The library starts while it is being loaded when the host already runs its QApplication
+// (the host's order); loaded earlier, it starts on the first call of DBSync or
+// Ex_F_RecebimentoGado instead. Exceptions cross the boundary as C++ exceptions: the host is
+// built with the same compiler and reports them.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
 #include "module/ModuleApi.h"
+#include "module/U_Biblioteca.h"
+
+namespace {
+
+bool liberada = false;
+
+void exigeAtiva(const char* exportacao) {
+    if (liberada)
+        throw std::logic_error(std::string("recebimento_gado: ") + exportacao +
+                               " called after LibExit; the library must be unloaded");
+}
+
+__attribute__((constructor)) void carregaBiblioteca() {
+    if (!QCoreApplication::instance()) return;
+    try {
+        IniciaBiblioteca();
+    } catch (const std::exception& e) {
+        // Nothing may escape while the loader runs; the first export starts again and reports.
+        std::fprintf(stderr, "recebimento_gado: start failed: %s\n", e.what());
+    }
+}
+
+__attribute__((destructor)) void descarregaBiblioteca() { FinalizaAplicacaoModulo(); }
+
+} // namespace
 
 extern "C" {
 
-void DBSync(void*, PGconn*, void*) {}
+void DBSync(void*, PGconn* connection, void*) {
+    exigeAtiva("DBSync");
+    SincronizaBanco(connection);
+}
 
-void Ex_F_RecebimentoGado(void*, uint8_t) {}
+void Ex_F_RecebimentoGado(void*, uint8_t modal) {
+    exigeAtiva("Ex_F_RecebimentoGado");
+    ExibeRecebimentoGado(modal != 0);
+}
 
-void LibExit(void) {}
+void LibExit(void) {
+    if (liberada) return;
+    FinalizaBiblioteca();
+    liberada = true;
+}
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Settings of the plant's installation that must never live in source code: the database
+// account the data module holds at creation (used only when it connects by itself, before
+// the host has handed over its connection) and the password of the role TALVO_USER.
+//
+// Read once, in this order of precedence:
+//   1. environment: TALVO_SERVER_NAME, TALVO_USER_NAME, TALVO_PASSWORD, TALVO_ROLE_PASSWORD;
+//   2. the INI file named by TALVO_SETTINGS, or else the first that exists of
+//      $XDG_CONFIG_HOME/talvo/recebimento_gado.ini (~/.config/... when unset) and
+//      /etc/talvo/recebimento_gado.ini; section [database], keys server_name, user_name,
+//      password, role_password.
+// A setting found nowhere is empty.
+#include <string>
+
+struct TConfiguracaoImplantacao {
+    std::string servidor;   // SERVER NAME
+    std::string usuario;    // USER NAME
+    std::string senha;      // PASSWORD
+    std::string senhaPapel; // password of the role TALVO_USER
+    std::string arquivo;    // the settings file that was read, empty when none
+};
+
+// Reads the settings now (environment and file as they are at this moment).
+TConfiguracaoImplantacao LeConfiguracaoImplantacao();
+// The settings read at the first call; the same afterwards.
+const TConfiguracaoImplantacao& ConfiguracaoImplantacao();

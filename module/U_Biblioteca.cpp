@@ -1,0 +1,194 @@
+#include "module/U_Biblioteca.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+
+#include <stdexcept>
+#include <vector>
+
+#include "data/U_DataModule_Library.h"
+#include "data/U_TALVO.h"
+#include "module/FormulariosProvisorios.h"
+#include "platform/db/Database.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+
+namespace {
+
+bool iniciada = false;
+
+// What the module's application object owns: released when the library unloads.
+std::vector<QPointer<QObject>>& possuidos() {
+    static std::vector<QPointer<QObject>> lista;
+    return lista;
+}
+
+std::function<rtl::TDateTime()>& relogioLocal() {
+    static std::function<rtl::TDateTime()> relogio;
+    return relogio;
+}
+
+rtl::TDateTime agoraLocal() { return relogioLocal() ? relogioLocal()() : rtl::TDateTime::now(); }
+
+// Destroys an object of the module: a form through its release (its FormDestroy runs).
+void destroi(QObject* objeto) {
+    if (auto* form = qobject_cast<ui::Form*>(objeto))
+        form->release();
+    else
+        delete objeto;
+}
+
+template <class T>
+void libera(T*& global) {
+    // The global reference is cleared before the object goes, so nothing reaches a window
+    // that is being destroyed.
+    T* objeto = global;
+    global = nullptr;
+    destroi(objeto);
+}
+
+void trataExcecao(QObject* sender, const std::exception& e) {
+    if (F_Erro)
+        F_Erro->Translate(sender, e);
+    else
+        ui::showException(e);
+}
+
+// Splits the imported text into the parameter list's lines.
+std::vector<std::string> linhas(const std::string& texto) {
+    std::vector<std::string> out;
+    if (texto.empty()) return out;
+    for (auto& l : rtl::SplitString(texto, '\n')) out.push_back(l);
+    if (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+} // namespace
+
+void PossuiNaAplicacao(QObject* objeto) {
+    auto& lista = possuidos();
+    std::erase_if(lista, [](const QPointer<QObject>& p) { return p.isNull(); });
+    lista.emplace_back(objeto);
+}
+
+void IniciaBiblioteca() {
+    if (iniciada) return;
+    if (!QApplication::instance())
+        throw std::logic_error("recebimento_gado: the module cannot start before the host's QApplication exists");
+    F_PesquisaGlobal = ui::create<TF_PesquisaGlobal>();
+    PossuiNaAplicacao(F_PesquisaGlobal);
+    F_PesquisaGlobal2 = ui::create<TF_PesquisaGlobal2>();
+    PossuiNaAplicacao(F_PesquisaGlobal2);
+    F_PesquisaGlobal5 = ui::create<TF_PesquisaGlobal5>();
+    PossuiNaAplicacao(F_PesquisaGlobal5);
+    F_PesquisaGlobal5Report = ui::create<TF_PesquisaGlobal5Report>();
+    PossuiNaAplicacao(F_PesquisaGlobal5Report);
+    F_Erro = ui::create<TF_Erro>();
+    PossuiNaAplicacao(F_Erro);
+    DataModule_Library = new TDataModule_Library();
+    PossuiNaAplicacao(DataModule_Library);
+    rtl::formatSettings().shortDateFormat = "dd/mm/yyyy";
+    iniciada = true;
+}
+
+bool BibliotecaIniciada() { return iniciada; }
+
+void ImportaParametrosSessao(std::string& parametros) {
+    db::Database* banco = db::Database::find("Data_Base");
+    if (!banco) throw db::DatabaseError("Database \"Data_Base\" not found");
+    parametros.clear();
+    {
+        db::PgResult r =
+            banco->execSQL("select * from talvo.talvo_session where name like '*BDE*%' order by n_value");
+        const int colNome = PQfnumber(r.get(), "name");
+        const int colValor = PQfnumber(r.get(), "c_value");
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            std::string nome = PQgetvalue(r.get(), i, colNome);
+            nome = rtl::StringReplace(nome, "*BDE*", "", rtl::rfReplaceAll);
+            parametros += nome + "=" + PQgetvalue(r.get(), i, colValor) + "\n";
+        }
+    }
+    banco->execSQL("delete from talvo.talvo_session where name like '*BDE*%'");
+}
+
+void SincronizaBanco(PGconn* conexao) {
+    IniciaBiblioteca();
+    // From here on every exception that no screen handles reaches the error form.
+    ui::setApplicationExceptionHandler(trataExcecao);
+
+    db::Database& banco = DataModule_Library->Database1;
+    banco.close();
+    banco.attach(conexao);
+    std::string parametros;
+    ImportaParametrosSessao(parametros);
+    banco.detach();
+    banco.setParams(linhas(parametros));
+    banco.attach(conexao);
+
+    int idioma = rtl::StrToIntDef(rtl::Trim(banco.paramValue("LANGUAGE")), 1);
+    DataModule_Library->DefineIdioma(idioma);
+}
+
+bool RelogioServidorAceitavel(rtl::TDateTime servidor, rtl::TDateTime local) {
+    return !((servidor - 0.125) > local || (servidor + 0.125) < local);
+}
+
+void DefineRelogioLocal(std::function<rtl::TDateTime()> relogio) { relogioLocal() = std::move(relogio); }
+
+void ExibeRecebimentoGado(bool modal) {
+    IniciaBiblioteca();
+    F_RecebimentoGado = ui::create<TF_RecebimentoGado>();
+    PossuiNaAplicacao(F_RecebimentoGado);
+    if (!modal) {
+        // Closing the list hides it; it stays until the library is unloaded.
+        F_RecebimentoGado->Show();
+        return;
+    }
+    TF_RecebimentoGado* form = F_RecebimentoGado;
+    try {
+        if (!RelogioServidorAceitavel(DataHoraServidor(), agoraLocal()))
+            ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::Icon::Warning,
+                           ui::mbOK);
+        else
+            form->ShowModal();
+    } catch (...) {
+        if (F_RecebimentoGado == form) F_RecebimentoGado = nullptr;
+        form->release();
+        throw;
+    }
+    if (F_RecebimentoGado == form) F_RecebimentoGado = nullptr;
+    form->release();
+}
+
+void FinalizaBiblioteca() {
+    libera(F_PesquisaGlobal);
+    libera(F_PesquisaGlobal2);
+    libera(F_PesquisaGlobal5);
+    libera(F_Erro);
+    libera(DataModule_Library);
+    ui::setApplicationExceptionHandler({});
+    iniciada = false;
+}
+
+void FinalizaAplicacaoModulo() {
+    auto lista = std::move(possuidos());
+    possuidos().clear();
+    // Windows cannot outlive the host's QApplication; when it is already gone the process
+    // is ending and the memory goes with it.
+    if (!QApplication::instance()) return;
+    for (auto it = lista.rbegin(); it != lista.rend(); ++it)
+        if (!it->isNull()) destroi(it->data());
+    ui::setApplicationExceptionHandler({});
+    F_PesquisaGlobal5Report = nullptr;
+    F_RecebimentoGado = nullptr;
+    F_PesquisaGlobal = nullptr;
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
+    F_Erro = nullptr;
+    DataModule_Library = nullptr;
+    iniciada = false;
+}
