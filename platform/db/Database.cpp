@@ -1,0 +1,567 @@
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlParams.h"
+
+namespace db {
+namespace {
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Database*>& registry() {
+    static std::vector<Database*> r;
+    return r;
+}
+
+constexpr const char* kSavepoint = "SAVEPOINT talvo_stmt";
+constexpr const char* kRelease = "RELEASE SAVEPOINT talvo_stmt";
+constexpr const char* kUndo = "ROLLBACK TO SAVEPOINT talvo_stmt; RELEASE SAVEPOINT talvo_stmt";
+// Statements sent before their results are read, in a long batch.
+constexpr size_t kChunk = 256;
+
+Oid oidOf(FieldType t) {
+    switch (t) {
+    case FieldType::String: return 25;     // text
+    case FieldType::Integer: return 20;    // bigint
+    case FieldType::Float: return 1700;    // numeric
+    case FieldType::Boolean: return 16;
+    case FieldType::Date: return 1082;
+    case FieldType::DateTime: return 1114; // timestamp
+    case FieldType::Time: return 1083;
+    case FieldType::Blob: return 17;       // bytea
+    case FieldType::Unknown: return 25;
+    }
+    return 25;
+}
+
+std::string trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+bool nameIs(std::string_view line, std::string_view name, std::string_view* value) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string key = trim(line.substr(0, eq));
+    if (!sameName(key, name)) return false;
+    if (value) *value = line.substr(eq + 1);
+    return true;
+}
+
+// Holds the parameter arrays of one statement for libpq.
+struct LibpqArgs {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+
+    LibpqArgs(const BoundStatement& st, bool typed) {
+        size_t n = st.values.size();
+        values.resize(n);
+        lengths.resize(n);
+        formats.resize(n);
+        types.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            bool isNull = i < st.nulls.size() && st.nulls[i];
+            FieldType t = i < st.types.size() ? st.types[i] : FieldType::Unknown;
+            values[i] = isNull ? nullptr : st.values[i].data();
+            lengths[i] = static_cast<int>(st.values[i].size());
+            // Bytes travel in binary form; everything else as text.
+            formats[i] = (t == FieldType::Blob && !isNull) ? 1 : 0;
+            types[i] = (typed || t == FieldType::Blob) ? oidOf(t) : 0;
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
+struct PipelineGuard {
+    PGconn* c;
+    bool on = false;
+    explicit PipelineGuard(PGconn* conn) : c(conn) { on = PQenterPipelineMode(c) == 1; }
+    ~PipelineGuard() {
+        if (!on) return;
+        // Drain anything left (after an exception in the middle) so the mode can be left.
+        if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) {
+            for (int guard = 0; guard < 100000 && PQexitPipelineMode(c) != 1; ++guard) {
+                PGresult* r = PQgetResult(c);
+                if (r) PQclear(r);
+                else if (PQstatus(c) != CONNECTION_OK) break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+DatabaseError errorFromResult(const PGresult* r, PGconn* conn) {
+    std::string state, primary, detail, hint;
+    if (r) {
+        if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE)) state = s;
+        if (const char* s = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) primary = s;
+        if (const char* s = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) detail = s;
+        if (const char* s = PQresultErrorField(r, PG_DIAG_MESSAGE_HINT)) hint = s;
+        if (primary.empty()) primary = trim(PQresultErrorMessage(r));
+    }
+    if (primary.empty() && conn) primary = trim(PQerrorMessage(conn));
+    if (primary.empty()) primary = "Unknown database error";
+    if (state.empty() && conn && PQstatus(conn) != CONNECTION_OK) state = "08006";
+    return DatabaseError(primary, state, detail, hint);
+}
+
+void BoundStatement::add(std::string value, bool isNull, FieldType type) {
+    values.push_back(std::move(value));
+    nulls.push_back(isNull ? 1 : 0);
+    types.push_back(type);
+}
+
+BoundStatement BoundStatement::fromParams(std::string sql, const std::vector<std::string>& names,
+                                          const Params& params) {
+    BoundStatement st;
+    st.sql = std::move(sql);
+    for (const auto& n : names) {
+        const Param* p = params.findParam(n);
+        if (!p) throw DatabaseError("Parameter '" + n + "' not found");
+        if (p->isNull())
+            st.add({}, true, p->dataType());
+        else
+            st.add(p->sqlText(), false, p->dataType());
+    }
+    return st;
+}
+
+Database::Database(std::string databaseName) : name_(std::move(databaseName)) {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().push_back(this);
+}
+
+Database::~Database() {
+    try {
+        close();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+Database* Database::find(std::string_view name) {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto& r = registry();
+    for (auto it = r.rbegin(); it != r.rend(); ++it)
+        if (sameName((*it)->name_, name)) return *it;
+    return nullptr;
+}
+
+std::string Database::paramValue(std::string_view name) const {
+    std::string_view v;
+    for (const auto& l : params_)
+        if (nameIs(l, name, &v)) return std::string(v);
+    return {};
+}
+
+bool Database::hasParam(std::string_view name) const {
+    for (const auto& l : params_)
+        if (nameIs(l, name, nullptr)) return true;
+    return false;
+}
+
+void Database::setParamValue(std::string_view name, std::string_view value) {
+    for (auto& l : params_) {
+        if (nameIs(l, name, nullptr)) {
+            l = std::string(name) + "=" + std::string(value);
+            return;
+        }
+    }
+    params_.push_back(std::string(name) + "=" + std::string(value));
+}
+
+void Database::attach(PGconn* conn) {
+    if (conn == conn_) return;
+    close();
+    conn_ = conn;
+    owned_ = false;
+}
+
+PGconn* Database::detach() {
+    closeDataSets();
+    PGconn* c = conn_;
+    if (owned_ && c) {
+        // An own connection cannot be handed out half-owned: close it.
+        PQfinish(c);
+        c = nullptr;
+    }
+    conn_ = nullptr;
+    owned_ = false;
+    return c;
+}
+
+void Database::connect() {
+    if (conn_) return;
+    std::vector<std::string> keys, vals;
+    auto put = [&](const char* k, std::string v) {
+        keys.emplace_back(k);
+        vals.push_back(std::move(v));
+    };
+    std::string server = trim(paramValue("SERVER NAME"));
+    if (!server.empty()) {
+        if (server.find("://") != std::string::npos || server.find('=') != std::string::npos) {
+            put("dbname", server); // expanded by libpq
+        } else {
+            // host[:port]/database, or a bare database name
+            size_t slash = server.find('/');
+            if (slash != std::string::npos) {
+                std::string hostPort = server.substr(0, slash);
+                std::string db = server.substr(slash + 1);
+                size_t colon = hostPort.rfind(':');
+                if (colon != std::string::npos && hostPort.find(']') == std::string::npos) {
+                    put("host", hostPort.substr(0, colon));
+                    put("port", hostPort.substr(colon + 1));
+                } else if (!hostPort.empty()) {
+                    put("host", hostPort);
+                }
+                if (!db.empty()) put("dbname", db);
+            } else {
+                put("dbname", server);
+            }
+        }
+    }
+    struct Map {
+        const char* param;
+        const char* key;
+    };
+    static const Map maps[] = {{"HOST", "host"},
+                               {"PORT", "port"},
+                               {"DATABASE NAME", "dbname"},
+                               {"USER NAME", "user"},
+                               {"PASSWORD", "password"},
+                               {"SSLMODE", "sslmode"},
+                               {"CONNECT TIMEOUT", "connect_timeout"},
+                               {"APPLICATION NAME", "application_name"}};
+    for (const auto& m : maps) {
+        if (hasParam(m.param)) {
+            std::string v = paramValue(m.param);
+            if (std::strcmp(m.key, "password") != 0) v = trim(v);
+            if (!v.empty()) put(m.key, std::move(v));
+        }
+    }
+    put("client_encoding", "UTF8");
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].c_str());
+        v.push_back(vals[i].c_str());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(k.data(), v.data(), 1);
+    // Wipe our copy of the password.
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == "password") std::fill(vals[i].begin(), vals[i].end(), '\0');
+    if (!c) throw DatabaseError("Out of memory while connecting", "08001");
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string msg = trim(PQerrorMessage(c));
+        PQfinish(c);
+        throw DatabaseError(msg.empty() ? "Could not connect to the database" : msg, "08001");
+    }
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    conn_ = c;
+    owned_ = true;
+    if (afterConnect) afterConnect(*this);
+}
+
+void Database::close() {
+    closeDataSets();
+    if (conn_ && owned_) PQfinish(conn_);
+    conn_ = nullptr;
+    owned_ = false;
+}
+
+void Database::closeDataSets() {
+    // Closing a dataset unregisters it: work on a copy.
+    auto open = datasets_;
+    for (Query* q : open) {
+        try {
+            q->close();
+        } catch (...) {
+        }
+    }
+    datasets_.clear();
+}
+
+void Database::registerDataSet(Query* q) {
+    if (std::find(datasets_.begin(), datasets_.end(), q) == datasets_.end()) datasets_.push_back(q);
+}
+
+void Database::unregisterDataSet(Query* q) {
+    datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), q), datasets_.end());
+}
+
+void Database::ensureConnected() {
+    if (!conn_) connect();
+}
+
+bool Database::inTransaction() const {
+    if (!conn_) return false;
+    auto s = PQtransactionStatus(conn_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+}
+
+PgResult Database::runSimple(const char* sql) {
+    ++statements_;
+    ++roundTrips_;
+    PgResult r(PQexec(conn_, sql));
+    auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throwResultError(r.get());
+    return r;
+}
+
+void Database::throwResultError(const PGresult* r) { throw errorFromResult(r, conn_); }
+
+void Database::startTransaction() {
+    ensureConnected();
+    if (inTransaction()) throw DatabaseError("A transaction is already active");
+    runSimple("BEGIN");
+}
+
+void Database::commit() {
+    if (!inTransaction()) throw DatabaseError("No transaction is active");
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        // The server would answer COMMIT with a silent rollback: say so.
+        PgResult r(PQexec(conn_, "ROLLBACK"));
+        throw DatabaseError("The transaction was rolled back because a statement in it failed",
+                            "25P02");
+    }
+    PgResult r = runSimple("COMMIT");
+    if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+        throw DatabaseError("The transaction was rolled back by the server", "40000");
+}
+
+void Database::rollback() {
+    if (!inTransaction()) return;
+    runSimple("ROLLBACK");
+}
+
+void Database::execScript(std::string_view sql) {
+    ensureConnected();
+    std::string s(sql);
+    if (inTransaction()) {
+        std::string wrapped = std::string(kSavepoint) + ";\n" + s + "\n;" + kRelease;
+        ++statements_;
+        ++roundTrips_;
+        PgResult r(PQexec(conn_, wrapped.c_str()));
+        auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            DatabaseError e = errorFromResult(r.get(), conn_);
+            if (PQtransactionStatus(conn_) == PQTRANS_INERROR) PgResult u(PQexec(conn_, kUndo));
+            throw e;
+        }
+        return;
+    }
+    runSimple(s.c_str());
+}
+
+PgResult Database::execute(const BoundStatement& st) {
+    ensureConnected();
+    bool savepoint = inTransaction();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool typed = attempt == 1;
+        if (!savepoint) {
+            LibpqArgs a(st, typed);
+            ++statements_;
+            ++roundTrips_;
+            PgResult r(PQexecParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(),
+                                    a.lengths.data(), a.formats.data(), 0));
+            auto s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return r;
+            DatabaseError e = errorFromResult(r.get(), conn_);
+            // A parameter whose type the server cannot infer (":X IS NULL"): send types.
+            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            throw e;
+        }
+        try {
+            std::vector<const BoundStatement*> one{&st};
+            auto rs = runPipeline(one, typed, Wrap::Savepoint, nullptr, {});
+            return std::move(rs.front());
+        } catch (const DatabaseError& e) {
+            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            throw;
+        }
+    }
+    throw DatabaseError("Statement could not be run");
+}
+
+std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& sts,
+                                             int* failedIndex, const BatchCheck& check) {
+    if (failedIndex) *failedIndex = -1;
+    if (sts.empty()) return {};
+    ensureConnected();
+    if (sts.size() == 1) {
+        // One statement succeeds or fails as a whole by itself: one round trip. A check that
+        // fails afterwards finds the statement done (a row count of 0 changed nothing; inside
+        // a transaction the caller rolls back).
+        std::vector<PgResult> out;
+        try {
+            out.push_back(execute(sts.front()));
+            if (check) check(0, out.front().get());
+        } catch (...) {
+            if (failedIndex) *failedIndex = 0;
+            throw;
+        }
+        return out;
+    }
+    std::vector<const BoundStatement*> ptrs;
+    ptrs.reserve(sts.size());
+    for (const auto& s : sts) ptrs.push_back(&s);
+    Wrap wrap = inTransaction() ? Wrap::Savepoint : Wrap::Explicit;
+    try {
+        return runPipeline(ptrs, false, wrap, failedIndex, check);
+    } catch (const DatabaseError& e) {
+        if (e.sqlState() != "42P18") throw;
+    }
+    return runPipeline(ptrs, true, wrap, failedIndex, check);
+}
+
+std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStatement*>& sts,
+                                            bool typed, Wrap wrap, int* failedIndex,
+                                            const BatchCheck& check) {
+    if (failedIndex) *failedIndex = -1;
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
+        throw DatabaseError("The connection is busy with another pipeline");
+    // With a check, the results are read before the unit is finished, so that a failed check
+    // can still undo it (a second round trip); without one, everything goes in one.
+    const bool twoPhase = static_cast<bool>(check);
+    const char* prefix = wrap == Wrap::Savepoint ? kSavepoint : wrap == Wrap::Explicit ? "BEGIN" : nullptr;
+    const char* okSuffix = wrap == Wrap::Savepoint ? kRelease : wrap == Wrap::Explicit ? "COMMIT" : nullptr;
+
+    std::vector<PgResult> results(sts.size());
+    PgResult serverError;
+    std::unique_ptr<DatabaseError> checkError;
+    int errorAt = -1;
+    bool broken = false;
+    bool finishedOk = false;
+    {
+        PipelineGuard guard(conn_);
+        if (!guard.on) throw errorFromResult(nullptr, conn_);
+        ++roundTrips_;
+
+        std::vector<int> queued; // -1 = a control statement, otherwise the statement index
+        size_t readPos = 0;
+        auto sendRaw = [&](const char* sql) {
+            if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+                throw errorFromResult(nullptr, conn_);
+            queued.push_back(-1);
+        };
+        auto readOne = [&](int idx) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                broken = true;
+                return;
+            }
+            PgResult res(r);
+            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+            auto st = PQresultStatus(res.get());
+            if (st == PGRES_FATAL_ERROR) {
+                if (!serverError) {
+                    serverError = std::move(res);
+                    errorAt = idx;
+                }
+                return;
+            }
+            if (st == PGRES_PIPELINE_ABORTED || idx < 0) return;
+            if (check && !checkError && !serverError) {
+                try {
+                    check(idx, res.get());
+                } catch (const DatabaseError& e) {
+                    checkError = std::make_unique<DatabaseError>(e);
+                    errorAt = idx;
+                }
+            }
+            results[static_cast<size_t>(idx)] = std::move(res);
+        };
+        auto drain = [&] {
+            while (readPos < queued.size() && !broken) readOne(queued[readPos++]);
+        };
+        auto failed = [&] { return broken || serverError || checkError; };
+
+        if (prefix) sendRaw(prefix);
+        for (size_t i = 0; i < sts.size() && !failed(); ++i) {
+            LibpqArgs a(*sts[i], typed);
+            if (!PQsendQueryParams(conn_, sts[i]->sql.c_str(), a.count(), a.types.data(),
+                                   a.values.data(), a.lengths.data(), a.formats.data(), 0))
+                throw errorFromResult(nullptr, conn_);
+            ++statements_;
+            queued.push_back(static_cast<int>(i));
+            bool last = i + 1 == sts.size();
+            if ((queued.size() - readPos >= kChunk && !last) || (twoPhase && last)) {
+                // Read what was sent so far: keeps the amount in flight bounded, and in two
+                // phases lets the check see every result before the unit is finished.
+                PQsendFlushRequest(conn_);
+                PQflush(conn_);
+                drain();
+                if (twoPhase && last && !broken) ++roundTrips_;
+            }
+        }
+        if (!failed() && okSuffix) {
+            sendRaw(okSuffix);
+            finishedOk = true;
+        } else if (!broken && !serverError && checkError) {
+            // The statements ran but a check refused them: undo inside the pipeline.
+            if (wrap == Wrap::Savepoint) {
+                sendRaw("ROLLBACK TO SAVEPOINT talvo_stmt");
+                sendRaw(kRelease);
+            } else if (wrap == Wrap::Explicit) {
+                sendRaw("ROLLBACK");
+            }
+        }
+        if (!PQpipelineSync(conn_)) throw errorFromResult(nullptr, conn_);
+        PQflush(conn_);
+        drain();
+        if (!broken) {
+            for (int nulls = 0; nulls < 1000;) {
+                PGresult* r = PQgetResult(conn_);
+                if (!r) {
+                    if (PQstatus(conn_) != CONNECTION_OK) break;
+                    ++nulls;
+                    continue;
+                }
+                auto st = PQresultStatus(r);
+                PQclear(r);
+                if (st == PGRES_PIPELINE_SYNC) break;
+            }
+        }
+    }
+    (void)finishedOk;
+    if (serverError || broken) {
+        DatabaseError e = serverError ? errorFromResult(serverError.get(), conn_)
+                                      : errorFromResult(nullptr, conn_);
+        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+            // Undo what this unit did; an outer transaction stays open and usable.
+            PgResult u(PQexec(conn_, wrap == Wrap::Savepoint ? kUndo : "ROLLBACK"));
+        }
+        if (failedIndex) *failedIndex = errorAt;
+        throw e;
+    }
+    if (checkError) {
+        if (failedIndex) *failedIndex = errorAt;
+        throw *checkError;
+    }
+    return results;
+}
+
+PgResult Database::execSQL(std::string_view sql, const Params* params) {
+    ParsedSql parsed = parseSqlParams(sql);
+    Params empty;
+    BoundStatement st = BoundStatement::fromParams(std::move(parsed.text), parsed.names,
+                                                   params ? *params : empty);
+    return execute(st);
+}
+
+} // namespace db

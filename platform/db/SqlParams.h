@@ -1,0 +1,34 @@
+#pragma once
+// Named parameters in SQL text.
+//
+// The screens write parameters as :NAME or :"Quoted Name" (the quoted form allows blanks
+// and accents: :"Número Recebimento"). parseSqlParams rewrites them into PostgreSQL's
+// positional $1, $2... and lists the distinct names in the order of their first
+// appearance; the same name written twice (in any letter case) becomes the same $n.
+//
+// Nothing inside a string literal ('...', E'...', $$...$$, $tag$...$tag$), a quoted
+// identifier ("..."), a comment (-- ... and /* ... */, nested) or a cast (::type) is
+// taken for a parameter; all of that text is kept exactly as written.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+struct ParsedSql {
+    std::string text;               // the statement with $n in place of each parameter
+    std::vector<std::string> names; // distinct names (as first written), index n-1 for $n
+};
+
+ParsedSql parseSqlParams(std::string_view sql);
+
+// True when the text holds nothing but blanks and comments (an update statement written
+// only as a comment does nothing).
+bool isBlankSql(std::string_view sql);
+
+// Names of fields and parameters are compared without regard to letter case: ASCII letters
+// and the accented Latin letters (UTF-8) fold to lower case.
+std::string foldName(std::string_view name);
+bool sameName(std::string_view a, std::string_view b);
+
+} // namespace db
