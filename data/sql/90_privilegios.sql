@@ -1,0 +1,60 @@
+-- Dictionary views, row policies and the privileges of the suite's role.
+
+------------------------------------------------------------------------------------------
+-- Dictionary: the one-row table and the list of database users
+------------------------------------------------------------------------------------------
+
+CREATE OR REPLACE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy;
+
+-- Database users (logins) with their ids, for the supervisor's authorization.
+CREATE OR REPLACE VIEW public.all_users AS
+  SELECT r.rolname::varchar(128) AS username,
+         r.oid::bigint::numeric AS user_id,
+         NULL::timestamp(0) AS created
+    FROM pg_catalog.pg_roles r
+   WHERE r.rolcanlogin;
+
+GRANT SELECT ON public.dual, public.all_users TO talvo_user;
+
+------------------------------------------------------------------------------------------
+-- Rows private to their session
+------------------------------------------------------------------------------------------
+
+ALTER TABLE talvo.talvo_session ENABLE ROW LEVEL SECURITY;
+ALTER TABLE talvo.talvo_session FORCE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS talvo_session_da_sessao ON talvo.talvo_session;
+CREATE POLICY talvo_session_da_sessao ON talvo.talvo_session
+  USING (id_sessao = talvo.id_sessao())
+  WITH CHECK (id_sessao = talvo.id_sessao());
+
+ALTER TABLE talvo_fis.inconsistencia_contabilizacao ENABLE ROW LEVEL SECURITY;
+ALTER TABLE talvo_fis.inconsistencia_contabilizacao FORCE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS inconsistencia_da_sessao ON talvo_fis.inconsistencia_contabilizacao;
+CREATE POLICY inconsistencia_da_sessao ON talvo_fis.inconsistencia_contabilizacao
+  USING (id_sessao = talvo.id_sessao())
+  WITH CHECK (id_sessao = talvo.id_sessao());
+
+------------------------------------------------------------------------------------------
+-- Privileges of talvo_user
+------------------------------------------------------------------------------------------
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh
+  TO talvo_user;
+GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh
+  TO talvo_user;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh, talvo_nls
+  TO talvo_user;
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh, talvo_nls
+  TO talvo_user;
+
+-- A user reads his rights, companies and the session settings, but does not grant them to
+-- himself; role passwords and the deployment routines are the administrator's.
+REVOKE INSERT, UPDATE, DELETE ON talvo.usuario_direito, talvo.usuario_empresa, talvo.parametro_nls
+  FROM talvo_user;
+REVOKE ALL ON talvo.papel_senha FROM talvo_user;
+REVOKE ALL ON PROCEDURE talvo.definir_senha_papel(text, text) FROM talvo_user;
+REVOKE ALL ON PROCEDURE talvo.limpar_sessoes_encerradas() FROM talvo_user;
