@@ -445,6 +445,32 @@ std::string FloatToStrFixed(double value, int decimals)
     return FloatToStrFixed(value, decimals, formatSettings());
 }
 
+std::string FloatToStrPlain(double value)
+{
+    if (!std::isfinite(value))
+        throw ConvertError("Invalid floating point value");
+    const Decimal d = detail::toDecimal(value);
+    if (d.digits.empty())
+        return "0";
+    std::string out;
+    if (value < 0)
+        out.push_back('-');
+    const int n = static_cast<int>(d.digits.size());
+    if (d.exp10 <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.exp10), '0');
+        out += d.digits;
+        return out;
+    }
+    for (int i = 0; i < d.exp10; ++i)
+        out.push_back(i < n ? d.digits[static_cast<std::size_t>(i)] : '0');
+    if (n > d.exp10) {
+        out.push_back('.');
+        out.append(d.digits, static_cast<std::size_t>(d.exp10), std::string::npos);
+    }
+    return out;
+}
+
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 // ============================================================================

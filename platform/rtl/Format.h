@@ -69,6 +69,10 @@ std::string FloatToStr(double value, const FormatSettings& fs);
 // Fixed decimals without grouping: FloatToStrFixed(2.5, 2) is "2,50".
 std::string FloatToStrFixed(double value, int decimals);
 std::string FloatToStrFixed(double value, int decimals, const FormatSettings& fs);
+// Plain decimal text with a point and no exponent, up to 15 significant
+// digits ("1234567.5", "0.000001", "100000000000000000000"): numbers in
+// documents sent to other programs.
+std::string FloatToStrPlain(double value);
 std::string IntToStr(std::int64_t value);
 
 // ---- text to numbers -------------------------------------------------------

@@ -418,6 +418,31 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
+std::string RemoveAccents(std::string_view s)
+{
+    if (isAscii(s))
+        return std::string(s);
+    // U+00C0..U+00FF; '\0' keeps the character as it is.
+    static const char kPlain[] = "AAAAAAACEEEEIIII"
+                                 "DNOOOOOxOUUUUYTs"
+                                 "aaaaaaaceeeeiiii"
+                                 "dnooooo/ouuuuyty";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len;
+        const std::uint32_t cp = decodeAt(s, i, len);
+        if (cp >= 0xC0 && cp <= 0xFF && cp != 0xD7 && cp != 0xF7 && cp != 0xDE && cp != 0xFE &&
+            cp != 0xC6 && cp != 0xE6 && cp != 0xDF) {
+            out.push_back(kPlain[cp - 0xC0]);
+        } else {
+            out.append(s.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::u32string Utf8ToU32(std::string_view s)
 {
     std::u32string out;

@@ -54,6 +54,10 @@ std::string DupeString(std::string_view s, long long count);
 // Splits at every separator; an empty text gives one empty piece.
 std::vector<std::string> SplitString(std::string_view s, char separator);
 
+// Latin letters with accents as their plain letters ("Ração" -> "Racao"),
+// for printers that have no accented characters.
+std::string RemoveAccents(std::string_view s);
+
 bool IsValidUtf8(std::string_view s);
 // UTF-8 to code points and back. A byte that is not valid UTF-8 becomes a
 // private marker that converts back to the same byte, so nothing is lost.

@@ -152,6 +152,12 @@ TEST(FloatToStr, ShortestTextWithFifteenDigits)
     EXPECT_EQ(FloatToStrFixed(2.5, 2, FormatSettings::ptBR()), "2,50");
     EXPECT_EQ(FloatToStrFixed(-2.5, 0, FormatSettings::ptBR()), "-3");
     EXPECT_EQ(IntToStr(-9223372036854775807LL - 1), "-9223372036854775808");
+    EXPECT_EQ(FloatToStrPlain(1234567.5), "1234567.5");
+    EXPECT_EQ(FloatToStrPlain(-0.000001), "-0.000001");
+    EXPECT_EQ(FloatToStrPlain(1e20), "100000000000000000000");
+    EXPECT_EQ(FloatToStrPlain(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FloatToStrPlain(0), "0");
+    EXPECT_THROW(FloatToStrPlain(NAN), ConvertError);
 }
 
 TEST(FloatToStr, TextReadsBackAsTheSameAmount)

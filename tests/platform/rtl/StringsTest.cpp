@@ -144,3 +144,11 @@ TEST(Encodings, Latin1AndUtf8RoundTrip)
     EXPECT_FALSE(IsValidUtf8("\xe2\x82"));      // cut short
     EXPECT_EQ(U32ToUtf8(Utf8ToU32("a\xffÇ")), "a\xffÇ");
 }
+
+TEST(RemoveAccents, PlainLettersForPrintersWithoutAccents)
+{
+    EXPECT_EQ(RemoveAccents("Ração Açúcar São Ñandú"), "Racao Acucar Sao Nandu");
+    EXPECT_EQ(RemoveAccents("ÀÉÎÕÜÇ àéîõüç ÿ"), "AEIOUC aeiouc y");
+    EXPECT_EQ(RemoveAccents("plain 123"), "plain 123");
+    EXPECT_EQ(RemoveAccents("ß×"), "ß×"); // no plain letter: kept
+}
