@@ -1,0 +1,309 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
+#include <QtPrintSupport/QPrinterInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/ui/Action.h"
+#include "platform/ui/Form.h"
+
+namespace ui {
+namespace {
+
+Dialogs* installed = nullptr;
+
+QtDialogs& qtDriver() {
+    static QtDialogs d;
+    return d;
+}
+
+std::string& titleStore() {
+    static std::string t = "Talvo";
+    return t;
+}
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Line breaks as the screens write them: "\r\n", "\n" or a lone "\r".
+QString lines(const std::string& s) {
+    QString t = qs(s);
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+const char* buttonCaption(Button b) {
+    switch (b) {
+    case mbOK: return "OK";
+    case mbCancel: return "Cancelar";
+    case mbYes: return "&Sim";
+    case mbNo: return "&Não";
+    case mbAbort: return "&Abortar";
+    case mbRetry: return "&Repetir";
+    case mbIgnore: return "&Ignorar";
+    case mbAll: return "&Todos";
+    case mbNoToAll: return "N&ão para todos";
+    case mbYesToAll: return "S&im para todos";
+    case mbClose: return "&Fechar";
+    default: return "";
+    }
+}
+
+QMessageBox::ButtonRole roleOf(Button b) {
+    switch (b) {
+    case mbOK: case mbYes: case mbYesToAll: case mbAll: return QMessageBox::AcceptRole;
+    case mbNo: case mbNoToAll: return QMessageBox::NoRole;
+    case mbCancel: case mbAbort: case mbClose: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+int closeAnswer(Buttons buttons) {
+    if (buttons & mbCancel) return mrCancel;
+    if (buttons & mbNo) return mrNo;
+    if (buttons & mbOK) return mrOk;
+    return mrCancel;
+}
+
+} // namespace
+
+int resultOf(Button b) {
+    switch (b) {
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbClose: return mrClose;
+    default: return mrNone;
+    }
+}
+
+std::vector<Button> buttonList(Buttons buttons) {
+    static const Button order[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+                                   mbAll, mbNoToAll, mbYesToAll, mbClose};
+    std::vector<Button> out;
+    for (Button b : order)
+        if (buttons & b) out.push_back(b);
+    return out;
+}
+
+const char* buttonName(Button b) {
+    switch (b) {
+    case mbOK: return "OK";
+    case mbCancel: return "Cancel";
+    case mbYes: return "Yes";
+    case mbNo: return "No";
+    case mbAbort: return "Abort";
+    case mbRetry: return "Retry";
+    case mbIgnore: return "Ignore";
+    case mbAll: return "All";
+    case mbNoToAll: return "NoToAll";
+    case mbYesToAll: return "YesToAll";
+    case mbClose: return "Close";
+    default: return "None";
+    }
+}
+
+const char* iconName(Icon i) {
+    switch (i) {
+    case Icon::Error: return "Error";
+    case Icon::Warning: return "Warning";
+    case Icon::Information: return "Information";
+    case Icon::Question: return "Question";
+    default: return "None";
+    }
+}
+
+Dialogs& dialogs() { return installed ? *installed : qtDriver(); }
+
+Dialogs* setDialogs(Dialogs* d) {
+    Dialogs* prev = installed;
+    installed = d;
+    return prev;
+}
+
+// ---- Qt driver ----------------------------------------------------------------------------
+
+int QtDialogs::message(const Message& m) {
+    NestedLoopScope scope;
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(qs(m.caption));
+    box.setText(lines(m.text));
+    switch (m.icon) {
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QAbstractButton*, Button>> made;
+    std::vector<Button> list = buttonList(m.buttons ? m.buttons : static_cast<Buttons>(mbOK));
+    for (Button b : list) {
+        QPushButton* pb = box.addButton(qs(buttonCaption(b)), roleOf(b));
+        made.emplace_back(pb, b);
+        if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front()))
+            box.setDefaultButton(pb);
+        if (b == mbCancel) box.setEscapeButton(pb);
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (auto& [w, b] : made)
+        if (w == clicked) return resultOf(b);
+    return closeAnswer(m.buttons);
+}
+
+bool QtDialogs::printerSetup(PrinterSetup& s) {
+    NestedLoopScope scope;
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(qs(s.caption));
+    auto* form = new QFormLayout;
+    auto* printer = new QComboBox;
+    printer->setEditable(true);
+    QStringList names;
+    for (const std::string& p : s.printers) names << qs(p);
+    for (const QString& p : QPrinterInfo::availablePrinterNames())
+        if (!names.contains(p)) names << p;
+    printer->addItems(names);
+    printer->setCurrentText(qs(s.printer));
+    auto* copies = new QSpinBox;
+    copies->setRange(1, 99);
+    copies->setValue(std::max(1, s.copies));
+    form->addRow(QStringLiteral("Impressora:"), printer);
+    form->addRow(QStringLiteral("Cópias:"), copies);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* v = new QVBoxLayout(&dlg);
+    v->addLayout(form);
+    v->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    s.printer = printer->currentText().trimmed().toStdString();
+    s.copies = copies->value();
+    return true;
+}
+
+bool QtDialogs::portSetup(PortSetup& s) {
+    NestedLoopScope scope;
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(qs(s.caption));
+    auto* form = new QFormLayout;
+    auto combo = [&](const QStringList& items, const QString& current, bool editable) {
+        auto* c = new QComboBox;
+        c->setEditable(editable);
+        c->addItems(items);
+        int i = c->findText(current);
+        if (i >= 0) c->setCurrentIndex(i);
+        else c->setCurrentText(current);
+        return c;
+    };
+    QStringList ports;
+    for (const std::string& p : s.ports) ports << qs(p);
+    if (ports.isEmpty())
+        for (int i = 1; i <= 20; ++i) ports << QStringLiteral("COM%1").arg(i);
+    auto* port = combo(ports, qs(s.port), true);
+    auto* baud = combo({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+                        "38400", "56000", "57600", "115200"},
+                       QString::number(s.baudRate), true);
+    auto* data = combo({"5", "6", "7", "8"}, QString::number(s.dataBits), false);
+    auto* stop = combo({"1", "1.5", "2"}, qs(s.stopBits), false);
+    auto* parity = combo({"None", "Odd", "Even", "Mark", "Space"}, qs(s.parity), false);
+    auto* flow = combo({"None", "Hardware", "Software"}, qs(s.flowControl), false);
+    form->addRow(QStringLiteral("Porta:"), port);
+    form->addRow(QStringLiteral("Velocidade:"), baud);
+    form->addRow(QStringLiteral("Bits de dados:"), data);
+    form->addRow(QStringLiteral("Bits de parada:"), stop);
+    form->addRow(QStringLiteral("Paridade:"), parity);
+    form->addRow(QStringLiteral("Controle de fluxo:"), flow);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* v = new QVBoxLayout(&dlg);
+    v->addLayout(form);
+    v->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    bool ok = false;
+    int b = baud->currentText().toInt(&ok);
+    if (ok && b > 0) s.baudRate = b;
+    s.port = port->currentText().trimmed().toStdString();
+    s.dataBits = data->currentText().toInt();
+    s.stopBits = stop->currentText().toStdString();
+    s.parity = parity->currentText().toStdString();
+    s.flowControl = flow->currentText().toStdString();
+    return true;
+}
+
+void QtDialogs::runModal(Form& form) {
+    QPointer<Form> f(&form);
+    while (f && !f->modalDone() && f->isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        if (f && !f->modalDone() && f->modalResult() != mrNone) f->closeModal();
+    }
+}
+
+// ---- conveniences -------------------------------------------------------------------------
+
+const std::string& applicationTitle() { return titleStore(); }
+void setApplicationTitle(std::string title) { titleStore() = std::move(title); }
+
+int messageDlg(const std::string& text, Icon icon, Buttons buttons, Button defaultButton) {
+    Message m;
+    m.icon = icon;
+    switch (icon) {
+    case Icon::Error: m.caption = "Erro"; break;
+    case Icon::Warning: m.caption = "Aviso"; break;
+    case Icon::Information: m.caption = "Informação"; break;
+    case Icon::Question: m.caption = "Confirmação"; break;
+    default: m.caption = applicationTitle(); break;
+    }
+    m.text = text;
+    m.buttons = buttons;
+    m.defaultButton = defaultButton;
+    return dialogs().message(m);
+}
+
+int messageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
+               Button defaultButton) {
+    Message m;
+    m.icon = icon;
+    m.caption = caption;
+    m.text = text;
+    m.buttons = buttons;
+    m.defaultButton = defaultButton;
+    return dialogs().message(m);
+}
+
+void showMessage(const std::string& text) { messageBox(text, applicationTitle(), Icon::None, mbOK); }
+
+bool confirm(const std::string& text, const std::string& caption) {
+    Message m;
+    m.icon = Icon::Question;
+    m.caption = caption.empty() ? std::string("Confirmação") : caption;
+    m.text = text;
+    m.buttons = mbYesNo;
+    return dialogs().message(m) == mrYes;
+}
+
+int showModal(Form& form) { return form.ShowModal(); }
+
+} // namespace ui
