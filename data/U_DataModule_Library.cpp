@@ -86,11 +86,12 @@ std::vector<std::string> ParametrosIniciaisDatabase1() {
 }
 
 void AtivaPapelTalvoUser(db::Database& banco) {
-    // The database keeps only a salted hash of the role password: talvo.set_role checks the
-    // password against it and enables the role for the session.
+    // The database keeps only a salted hash of the role password: talvo.set_role refuses a
+    // wrong one (and a user outside the role); only then is the role taken on.
     db::Params p;
     p.add("senha").setAsString(ConfiguracaoImplantacao().senhaPapel);
-    banco.execSQL("SELECT talvo.set_role(:senha)", &p);
+    banco.execSQL("CALL talvo.set_role('TALVO_USER', :senha)", &p);
+    banco.execSQL("SET ROLE talvo_user");
 }
 
 TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {

@@ -81,6 +81,31 @@ std::string exec(PGconn* c, const char* sql, const std::vector<std::string>& par
     return err;
 }
 
+// One value of a libpq connection string: in single quotes, quotes and backslashes escaped.
+std::string conninfoValue(const std::string& v) {
+    std::string out = "'";
+    for (char ch : v) {
+        if (ch == '\'' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + "'";
+}
+
+// Where the host's connection went, as a connection string (host, port, database) that a
+// second connection of the module can be opened with. A socket folder is a host as well.
+std::string serverName(PGconn* c) {
+    std::string out;
+    auto add = [&](const char* key, const char* value) {
+        if (!value || !*value) return;
+        if (!out.empty()) out += ' ';
+        out += std::string(key) + "=" + conninfoValue(value);
+    };
+    add("host", PQhost(c));
+    add("port", PQport(c));
+    add("dbname", PQdb(c));
+    return out;
+}
+
 // The session rows the module imports in DBSync: "*BDE*" + parameter name, the value as text
 // and a number that orders them. The password is written only when the login used one.
 std::string writeSessionRows(PGconn* c, const Options& o) {
@@ -94,7 +119,7 @@ std::string writeSessionRows(PGconn* c, const Options& o) {
     std::vector<std::pair<std::string, std::string>> rows = {
         {"LANGUAGE", o.language},
         {"DEFAULT COMPANY", company},
-        {"SERVER NAME", PQhost(c) ? std::string(PQhost(c)) + ":" + PQport(c) + "/" + PQdb(c) : ""},
+        {"SERVER NAME", serverName(c)},
         {"USER NAME", PQuser(c) ? PQuser(c) : ""},
     };
     if (PQconnectionUsedPassword(c) && PQpass(c)) rows.push_back({"PASSWORD", PQpass(c)});

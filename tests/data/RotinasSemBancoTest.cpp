@@ -1,0 +1,163 @@
+// Helper routines that need no database: the workstation's name, names put into SQL, IIf,
+// the installation's settings and the grid localizer's file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <QString>
+
+#include "data/ConfiguracaoImplantacao.h"
+#include "data/U_DataModule_Library.h"
+#include "data/U_TALVO.h"
+
+namespace {
+
+std::string nomeDaMaquina() {
+    char host[HOST_NAME_MAX + 1] = {};
+    gethostname(host, sizeof host - 1);
+    return QString::fromLocal8Bit(host).toUpper().toStdString();
+}
+
+// Sets an environment variable for one scope (unset when `valor` is null).
+class Ambiente {
+public:
+    Ambiente(const char* nome, const char* valor) : nome_(nome) {
+        if (const char* v = std::getenv(nome)) antes_ = v, tinha_ = true;
+        valor ? setenv(nome, valor, 1) : unsetenv(nome);
+    }
+    ~Ambiente() { tinha_ ? setenv(nome_, antes_.c_str(), 1) : unsetenv(nome_); }
+
+private:
+    const char* nome_;
+    std::string antes_;
+    bool tinha_ = false;
+};
+
+TEST(NomeComputadorCliente, TerminalClientOrTheComputerItself) {
+    const std::string maquina = nomeDaMaquina();
+    ASSERT_FALSE(maquina.empty());
+    struct {
+        const char* clientName;
+        std::string esperado;
+    } casos[] = {
+        {nullptr, maquina},
+        {"", maquina},
+        {"Console", maquina},
+        {"MS Sans Serif", maquina},
+        {"PC", maquina},
+        {"  PC1  ", maquina},           // three characters once trimmed
+        {"Balanca01", "BALANCA01"},     // nine letters, mixed case
+        {"  Portaria2 ", "PORTARIA2"},
+        {"Bal?nca01", maquina},         // a name the terminal could not convert
+        {"Bal\xC3\xBFnca01", maquina},
+        {"Pesagem Sul", "PESAGEM SUL"},
+    };
+    for (const auto& c : casos) {
+        Ambiente a("ClientName", c.clientName);
+        EXPECT_EQ(NomeComputadorCliente(), c.esperado) << (c.clientName ? c.clientName : "(unset)");
+    }
+}
+
+TEST(NomeSqlSimples, OnlyPlainNamesPass) {
+    for (const char* bom : {"raca", "TALVO_PEC.RACA", "talvo_ven.transportadora", "_x", "a1$", "id_raca"})
+        EXPECT_TRUE(NomeSqlSimples(bom)) << bom;
+    for (const char* ruim : {"", ".", "a.", ".a", "a..b", "a.b.c", "1a", "$a", "a b", "a;drop table x", "a--",
+                             "\"a\"", "a/*x*/", "count(*)", "a,b", "a'b", "raça", "a\nb"})
+        EXPECT_FALSE(NomeSqlSimples(ruim)) << ruim;
+    EXPECT_TRUE(NomeSqlSimples("talvo_mat.pkg_x.proc", 3));
+    EXPECT_FALSE(NomeSqlSimples("talvo_pec.raca", 1));
+    EXPECT_THROW(ExigeNomeSqlSimples("raca where 1=1", "Nome de tabela"), std::runtime_error);
+}
+
+TEST(IIf, ConditionChoosesTheValue) {
+    EXPECT_EQ(IIf(true, "S", "N"), rtl::Variant("S"));
+    EXPECT_EQ(IIf(0, 1, 2), rtl::Variant(2));
+    EXPECT_EQ(IIf(rtl::Variant(), 1, 2), rtl::Variant(2));
+    EXPECT_EQ(IIf("True", 1.5, 2.5), rtl::Variant(1.5));
+    EXPECT_TRUE(IIf(false, 1, rtl::Variant()).isNull());
+}
+
+class Temporario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char modelo[] = "/tmp/talvo_data_XXXXXX";
+        pasta_ = mkdtemp(modelo);
+    }
+    void TearDown() override { std::system(("rm -rf '" + pasta_ + "'").c_str()); }
+    std::string escreve(const std::string& nome, const std::string& texto) {
+        std::string caminho = pasta_ + "/" + nome;
+        std::ofstream(caminho) << texto;
+        return caminho;
+    }
+    std::string pasta_;
+};
+
+using ConfiguracaoImplantacaoTest = Temporario;
+
+TEST_F(ConfiguracaoImplantacaoTest, FileThenEnvironment) {
+    const std::string arquivo = escreve("recebimento_gado.ini",
+                                        "; installation settings\n"
+                                        "[outra]\npassword=nao\n"
+                                        "[database]\n"
+                                        "server_name = host=db1 dbname=talvo\n"
+                                        "user_name=balanca\r\n"
+                                        "password = a,b;\"c\"=d \n"
+                                        "role_password=ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n");
+    Ambiente s("TALVO_SETTINGS", arquivo.c_str());
+    Ambiente u("TALVO_USER_NAME", nullptr);
+    Ambiente p("TALVO_PASSWORD", nullptr);
+    Ambiente r("TALVO_ROLE_PASSWORD", nullptr);
+    Ambiente v("TALVO_SERVER_NAME", nullptr);
+    TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+    EXPECT_EQ(c.arquivo, arquivo);
+    EXPECT_EQ(c.servidor, "host=db1 dbname=talvo");
+    EXPECT_EQ(c.usuario, "balanca");
+    EXPECT_EQ(c.senha, "a,b;\"c\"=d");
+    EXPECT_EQ(c.senhaPapel, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123");
+
+    Ambiente u2("TALVO_USER_NAME", "portaria");
+    Ambiente r2("TALVO_ROLE_PASSWORD", "");
+    c = LeConfiguracaoImplantacao();
+    EXPECT_EQ(c.usuario, "portaria");
+    EXPECT_EQ(c.senhaPapel, "");
+    EXPECT_EQ(c.senha, "a,b;\"c\"=d");
+}
+
+TEST_F(ConfiguracaoImplantacaoTest, NothingConfiguredIsEmpty) {
+    Ambiente s("TALVO_SETTINGS", (pasta_ + "/nao_existe.ini").c_str());
+    for (const char* v : {"TALVO_SERVER_NAME", "TALVO_USER_NAME", "TALVO_PASSWORD", "TALVO_ROLE_PASSWORD"})
+        unsetenv(v);
+    TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+    EXPECT_EQ(c.arquivo, "");
+    EXPECT_EQ(c.servidor + c.usuario + c.senha + c.senhaPapel, "");
+}
+
+using LocalizadorGradeTest = Temporario;
+
+TEST_F(LocalizadorGradeTest, SecondLanguageOfTheFile) {
+    const std::string arquivo = escreve("traducaodevexpress.ini",
+                                        "\xEF\xBB\xBF[English]\r\nsMenuSortAsc=Sort Ascending\r\n"
+                                        "[Portugues (Brasil)]\r\nsMenuSortAsc=Classificar em ordem crescente\r\n"
+                                        "sMenuSortDesc=\r\n"
+                                        "[Espanol]\r\nsMenuSortAsc=Orden ascendente\r\n");
+    TLocalizadorGrade l;
+    ASSERT_TRUE(l.Carrega(arquivo, 1));
+    EXPECT_EQ(l.Idiomas(), (std::vector<std::string>{"English", "Portugues (Brasil)", "Espanol"}));
+    EXPECT_EQ(l.IdiomaSelecionado(), 1);
+    EXPECT_EQ(l.Traduz("sMenuSortAsc", "Sort Ascending"), "Sort Ascending"); // not active yet
+    l.DefineAtivo(true);
+    EXPECT_EQ(l.Traduz("sMenuSortAsc", "Sort Ascending"), "Classificar em ordem crescente");
+    EXPECT_EQ(l.Traduz("sMenuSortDesc", "Sort Descending"), "Sort Descending");
+    EXPECT_EQ(l.Traduz("sNaoTem", "x"), "x");
+
+    TLocalizadorGrade so1;
+    EXPECT_FALSE(so1.Carrega(escreve("um.ini", "[English]\na=b\n"), 1));
+    EXPECT_FALSE(so1.Carrega(pasta_ + "/nao_existe.ini", 1));
+    EXPECT_FALSE(so1.Ativo());
+}
+
+} // namespace
