@@ -673,9 +673,18 @@ namespace {
 
 void appendNum(std::string& out, int v, int width)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, v);
-    out += buf;
+    // Non-negative fields of a date (year up to 9999).
+    char buf[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
+    do {
+        buf[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 && n < 10);
+    while (n < width && n < 10)
+        buf[n++] = '0';
+    while (n > 0)
+        out.push_back(buf[--n]);
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

@@ -88,7 +88,7 @@ double StrToFloatDef(std::string_view text, double def);
 // the database.
 bool TryStrToFloatAny(std::string_view text, double& out);
 // Whole numbers in the range of a 32-bit (StrToInt) or 64-bit (StrToInt64)
-// integer; "$FF" hexadecimal is accepted as Delphi programs wrote it.
+// integer; "$FF" and "0xFF" are read as hexadecimal.
 int StrToInt(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
 bool TryStrToInt(std::string_view text, int& out);

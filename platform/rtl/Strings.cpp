@@ -168,7 +168,7 @@ std::size_t Length(std::string_view s)
 std::string Copy(std::string_view s, long long index, long long count)
 {
     if (index < 1) {
-        // Delphi reads from the start; the characters before 1 do not count.
+        // Reads from the start; the positions before 1 do not count.
         index = 1;
     }
     if (count <= 0)
