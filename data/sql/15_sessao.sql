@@ -1,8 +1,12 @@
 -- Identity of the current database session: the backend's process id and the moment it
 -- started, so that a process id reused by a later session never names the same session.
 -- Rows that belong to one session only (host parameters, accounting inconsistencies) carry it.
+-- It runs with its owner's rights because the activity list shows the start time of a
+-- session only to privileged roles, even to the session itself when it acts under a group role.
 CREATE OR REPLACE FUNCTION talvo.id_sessao() RETURNS varchar
 LANGUAGE sql STABLE PARALLEL SAFE
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
   SELECT pg_backend_pid()::text || '@' ||
          coalesce((SELECT extract(epoch FROM a.backend_start)::text

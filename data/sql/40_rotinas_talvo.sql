@@ -135,7 +135,6 @@ AS $$
    WHERE i.id_sessao NOT IN (SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
                                FROM pg_catalog.pg_stat_activity a WHERE a.backend_start IS NOT NULL);
 $$;
-REVOKE ALL ON PROCEDURE talvo.limpar_sessoes_encerradas() FROM PUBLIC;
 
 -- Sets the session's date style, time zone and numeric characters from talvo.parametro_nls
 -- and puts the number formatting of talvo_nls before the built-in one. Every session of

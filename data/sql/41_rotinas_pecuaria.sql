@@ -255,9 +255,8 @@ BEGIN
            quantidade_rejeitado  = coalesce(c.quantidade_rejeitado, 0) + excluded.quantidade_rejeitado,
            quantidade_emergencia = coalesce(c.quantidade_emergencia, 0) + excluded.quantidade_emergencia
     RETURNING c.id_lote_abate_curral INTO v_id;
-    IF v_id IS NULL THEN
-      RAISE EXCEPTION 'Item de recebimento % não encontrado.', p_id_item;
-    END IF;
+    -- an item that does not exist adds nothing: the weighing itself is then refused by its
+    -- foreign key
   ELSE
     UPDATE talvo_pec.lote_abate_curral c
        SET quantidade            = greatest(coalesce(c.quantidade, 0) + v_vivo, 0),

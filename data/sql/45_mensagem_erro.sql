@@ -183,7 +183,18 @@ AS $$
               JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attname = p_coluna
              WHERE c.relname = p_tabela AND n.nspname LIKE 'talvo%'
              ORDER BY n.nspname LIMIT 1),
-           initcap(replace(regexp_replace(p_coluna, '^(id|codigo|sequencial)_', ''), '_', ' ')))
+           (SELECT string_agg(CASE w
+                                WHEN 'descricao' THEN 'Descrição' WHEN 'observacao' THEN 'Observação'
+                                WHEN 'numero' THEN 'Número' WHEN 'razao' THEN 'Razão'
+                                WHEN 'situacao' THEN 'Situação' WHEN 'especie' THEN 'Espécie'
+                                WHEN 'emissao' THEN 'Emissão' WHEN 'aliquota' THEN 'Alíquota'
+                                WHEN 'natureza' THEN 'Natureza' WHEN 'operacao' THEN 'Operação'
+                                WHEN 'recebimento' THEN 'Recebimento' WHEN 'conferencia' THEN 'Conferência'
+                                WHEN 'usuario' THEN 'Usuário' WHEN 'calculo' THEN 'Cálculo'
+                                WHEN 'de' THEN 'de' WHEN 'da' THEN 'da' WHEN 'do' THEN 'do'
+                                ELSE initcap(w) END, ' ' ORDER BY n)
+              FROM regexp_split_to_table(regexp_replace(p_coluna, '^(id|codigo|sequencial)_', ''), '_')
+                   WITH ORDINALITY AS t(w, n)))
 $$;
 
 -- Turns the server's failure text into a message for the user. Handles the text alone or

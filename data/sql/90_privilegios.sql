@@ -57,4 +57,3 @@ REVOKE INSERT, UPDATE, DELETE ON talvo.usuario_direito, talvo.usuario_empresa, t
   FROM talvo_user;
 REVOKE ALL ON talvo.papel_senha FROM talvo_user;
 REVOKE ALL ON PROCEDURE talvo.definir_senha_papel(text, text) FROM talvo_user;
-REVOKE ALL ON PROCEDURE talvo.limpar_sessoes_encerradas() FROM talvo_user;

@@ -14,6 +14,8 @@ protected:
         run(c, "INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, id_entidade,"
                " codigo_natureza_operacao, numero_nota_fiscal_produtor, modelo_documento_fiscal, valor_total)"
                " VALUES (3001, 1001, 501, 1101, 123, 4, 1000)");
+        run(c, "INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado,"
+               " id_especie_gado, quantidade) VALUES (4001, 2001, 1, 10)");
         run(c, "INSERT INTO talvo_pec.atestado_sanitario (id_nota_fiscal_produtor, numero_atestado) VALUES (3001, 'GTA-1')");
     }
     std::string mensagem(const std::string& texto) {
@@ -39,6 +41,10 @@ TEST_F(MensagemErro, FalhasDoBancoViramMensagensEmPortugues) {
          "Não foi possível gravar Recebimento de Gado: o valor informado em Tipo de Frota não está cadastrado em Tipo de Frota."},
         {"DELETE FROM talvo_pec.nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 3001 AND false",
          ""},  // no failure: nothing to translate
+        {"INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, quantidade, peso, tipo_pesagem)"
+         " VALUES (999999, 1, 10, 'V')",
+         "Não foi possível gravar Pesagem por Curral: o valor informado em Item do Recebimento não está cadastrado em"
+         " Item do Recebimento de Gado."},
         {"DELETE FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 1001",
          "Não é possível excluir ou alterar o registro de Ordem de Compra de Gado: existem registros de Recebimento de Gado"
          " vinculados a ele. Exclua-os primeiro."},
@@ -48,7 +54,7 @@ TEST_F(MensagemErro, FalhasDoBancoViramMensagensEmPortugues) {
          " numero_nota_fiscal_produtor, modelo_documento_fiscal, valor_total) VALUES (1001, 501, 1101, 124, 4, NULL)",
          "O campo Valor Total de Nota Fiscal de Produtor deve ser informado."},
         {"INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, quantidade, peso, tipo_pesagem)"
-         " VALUES (1, 1, 10, 'X')",
+         " VALUES (4001, 1, 10, 'X')",
          "Valor inválido em Pesagem por Curral: O tipo da pesagem deve ser Vivos (V), Mortos (M), Rejeitados (R) ou"
          " Emergência (E)."},
         {"UPDATE talvo_pec.nota_fiscal_produtor SET chave_acesso = '123' WHERE id_nota_fiscal_produtor = 3001",
