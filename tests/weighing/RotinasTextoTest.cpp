@@ -124,3 +124,32 @@ TEST_F(TmpDir, DiretorioTemporarioIsCreatedWithItsParents)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParidadePorTexto, UpperCaseTextsWithTheAccent)
+{
+    struct Caso {
+        const char* texto;
+        TParidadePeriferico esperada;
+    } casos[] = {
+        {"Nenhum", ppNenhum}, {"NENHUM", ppNenhum}, {"par", ppPar},     {"Ímpar", ppImpar},
+        {"ímpar", ppImpar},   {"Marca", ppMarca},   {"Espaço", ppEspaco}, {"", ppEspaco},
+        {"IMPAR", ppEspaco},  // without the accent it is not a known text
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(ParidadePorTexto(c.texto), c.esperada);
+    }
+}
+
+TEST(ControleFluxoPorTexto, KnownTextsOtherwiseNone)
+{
+    EXPECT_EQ(ControleFluxoPorTexto("hardware"), cfHardware);
+    EXPECT_EQ(ControleFluxoPorTexto("Software"), cfSoftware);
+    EXPECT_EQ(ControleFluxoPorTexto("Nenhum"), cfNenhum);
+    EXPECT_EQ(ControleFluxoPorTexto(""), cfNenhum);
+    EXPECT_EQ(ControleFluxoPorTexto("xon/xoff"), cfNenhum);
+}
+
+} // namespace
