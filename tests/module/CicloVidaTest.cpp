@@ -1,0 +1,218 @@
+// The module inside its host: start, DBSync with the session rows, the reception list modal
+// (clock check) and not modal, and the release of everything by LibExit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include "data/U_DataModule_Library.h"
+#include "module/FormulariosProvisorios.h"
+#include "module/U_Biblioteca.h"
+#include "platform/db/Errors.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "tests/module/Apoio.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+class Modulo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::garanteAplicacao();
+        IniciaBiblioteca();
+        host_ = testdb::connect();
+        // The host writes its rows in a transaction of its own and commits after DBSync.
+        apoio::executa(host_, "begin");
+    }
+    void TearDown() override {
+        DefineRelogioLocal({});
+        FinalizaBiblioteca();
+        FinalizaAplicacaoModulo();
+        apoio::executa(host_, "rollback");
+        PQfinish(host_);
+    }
+    std::string valor(const std::string& sql) { return testdb::scalar(host_, sql); }
+    std::vector<std::string> parametros() { return DataModule_Library->Database1.params(); }
+
+    PGconn* host_ = nullptr;
+};
+
+TEST_F(Modulo, StartCreatesHiddenWindowsTheDataModuleAndTheDateFormat) {
+    rtl::formatSettings().shortDateFormat = "yyyy-mm-dd";
+    FinalizaBiblioteca();
+    FinalizaAplicacaoModulo();
+    EXPECT_FALSE(BibliotecaIniciada());
+    IniciaBiblioteca();
+    ASSERT_TRUE(BibliotecaIniciada());
+    for (QWidget* w : std::initializer_list<QWidget*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                                       F_PesquisaGlobal5Report, F_Erro}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_EQ(DataModule_Library->Database1.databaseName(), "Data_Base");
+    EXPECT_EQ(db::Database::find("data_base"), &DataModule_Library->Database1);
+    EXPECT_FALSE(DataModule_Library->Database1.connected());
+    EXPECT_EQ(DataModule_Library->Idioma(), 1);
+    EXPECT_EQ(rtl::formatSettings().shortDateFormat, "dd/mm/yyyy");
+    EXPECT_FALSE(ui::hasApplicationExceptionHandler());
+}
+
+TEST_F(Modulo, DBSyncImportsTheRowsInOrderAndConsumesThem) {
+    apoio::linhaSessao(host_, "*BDE*USER NAME", "balanca", 2);
+    apoio::linhaSessao(host_, "*BDE*SERVER NAME", "host=db1", 1);
+    apoio::linhaSessao(host_, "*BDE*TAG*BDE*X", "dois", 3);
+    apoio::linhaSessao(host_, "*BDE*PASSWORD", "s=e;nha", 4);
+    apoio::linhaSessao(host_, "OUTRA", "fica", 0);
+
+    SincronizaBanco(host_);
+    EXPECT_EQ(parametros(),
+              (std::vector<std::string>{"SERVER NAME=host=db1", "USER NAME=balanca", "TAGX=dois", "PASSWORD=s=e;nha"}));
+    EXPECT_EQ(DataModule_Library->Database1.paramValue("PASSWORD"), "s=e;nha");
+    EXPECT_EQ(valor("select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
+    EXPECT_EQ(valor("select c_value from talvo.talvo_session where name = 'OUTRA'"), "fica");
+    EXPECT_EQ(DataModule_Library->Database1.handle(), host_);
+    EXPECT_FALSE(DataModule_Library->Database1.ownsConnection());
+    EXPECT_TRUE(ui::hasApplicationExceptionHandler());
+
+    // Nothing left to import: the list becomes empty and the language falls back.
+    SincronizaBanco(host_);
+    EXPECT_TRUE(parametros().empty());
+    EXPECT_EQ(DataModule_Library->Idioma(), 1);
+}
+
+TEST_F(Modulo, DBSyncMakesLanguageActive) {
+    struct {
+        const char* valor;
+        int idioma;
+    } casos[] = {{"3", 3}, {"2", 2}, {"1", 1}, {" 3 ", 3}, {"x", 1}, {"", 1}, {"7", 1}, {nullptr, 1}};
+    for (const auto& c : casos) {
+        DataModule_Library->DefineIdioma(2);
+        if (c.valor) apoio::linhaSessao(host_, "*BDE*LANGUAGE", c.valor, 1);
+        SincronizaBanco(host_);
+        EXPECT_EQ(DataModule_Library->Idioma(), c.idioma) << (c.valor ? c.valor : "(no row)");
+    }
+}
+
+TEST_F(Modulo, AttachingTheHostConnectionRunsNoConnectStatement) {
+    apoio::linhaSessao(host_, "*BDE*DEFAULT COMPANY", "12", 1);
+    const std::string empresa = valor("select coalesce(current_setting('talvo.empresa', true), '<none>')");
+    const std::string papel = valor("select current_user");
+    db::Database& banco = DataModule_Library->Database1;
+    const long long antes = banco.statementCount();
+    SincronizaBanco(host_);
+    // The import's select and delete, nothing else.
+    EXPECT_EQ(banco.statementCount() - antes, 2);
+    EXPECT_EQ(valor("select coalesce(current_setting('talvo.empresa', true), '<none>')"), empresa);
+    EXPECT_EQ(valor("select current_user"), papel);
+}
+
+TEST_F(Modulo, DBSyncFailureReachesTheCallerAndKeepsThePreviousList) {
+    apoio::linhaSessao(host_, "*BDE*LANGUAGE", "3", 1);
+    SincronizaBanco(host_);
+    ASSERT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
+    apoio::executa(host_, "alter table talvo.talvo_session rename to talvo_session_fora");
+    EXPECT_THROW(SincronizaBanco(host_), db::DatabaseError);
+    EXPECT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
+    EXPECT_EQ(DataModule_Library->Database1.handle(), host_);
+    EXPECT_EQ(DataModule_Library->Idioma(), 3);
+}
+
+TEST(RelogioServidorAceitavel, ThreeHoursEitherWay) {
+    const rtl::TDateTime s = rtl::TDateTime::fromDateTime(2026, 12, 15, 5, 30, 0);
+    const double segundo = 1.0 / 86400;
+    EXPECT_TRUE(RelogioServidorAceitavel(s, s));
+    EXPECT_TRUE(RelogioServidorAceitavel(s, s - 0.125));
+    EXPECT_TRUE(RelogioServidorAceitavel(s, s + 0.125));
+    EXPECT_FALSE(RelogioServidorAceitavel(s, s - 0.125 - segundo));
+    EXPECT_FALSE(RelogioServidorAceitavel(s, s + 0.125 + segundo));
+}
+
+TEST_F(Modulo, ModalListChecksTheServerClockFirst) {
+    SincronizaBanco(host_);
+    // In the host's transaction the server's clock stands still: the check reads this moment.
+    const rtl::TDateTime servidor = rtl::TDateTime::fromSql(valor("select localtimestamp(0)"));
+    const double segundo = 1.0 / 86400;
+    struct {
+        double diferenca; // local minus server, days
+        bool mostra;
+    } casos[] = {{0, true}, {0.125, true}, {-0.125, true}, {0.125 + segundo, false}, {-0.125 - segundo, false}};
+    for (const auto& c : casos) {
+        DefineRelogioLocal([&] { return servidor + c.diferenca; });
+        ui::ScriptedDialogs d;
+        QPointer<QWidget> lista;
+        if (c.mostra)
+            d.modal<TF_RecebimentoGado>([&](TF_RecebimentoGado& f) {
+                lista = &f;
+                EXPECT_EQ(F_RecebimentoGado, &f);
+                f.setModalResult(ui::mrCancel);
+            });
+        else
+            d.answer(ui::mrOk);
+        ExibeRecebimentoGado(true);
+        ASSERT_EQ(d.log().size(), 1u) << c.diferenca;
+        if (c.mostra) {
+            EXPECT_EQ(d.log()[0].kind, ui::ScriptedDialogs::Kind::Modal);
+        } else {
+            const ui::Message& m = d.log()[0].message;
+            EXPECT_EQ(m.text, "Data/hora do servidor é muito diferente do computador local.");
+            EXPECT_EQ(m.icon, ui::Icon::Warning);
+            EXPECT_EQ(m.buttons, ui::mbOK);
+        }
+        // Shown or not, the list is gone when the call returns.
+        EXPECT_EQ(F_RecebimentoGado, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(lista.isNull());
+    }
+}
+
+TEST_F(Modulo, NotModalReturnsWithTheListOpen) {
+    SincronizaBanco(host_);
+    ui::ScriptedDialogs d;
+    DefineRelogioLocal([] { return rtl::TDateTime::fromDate(1990, 1, 1); }); // never consulted
+    ExibeRecebimentoGado(false);
+    QPointer<TF_RecebimentoGado> primeira = F_RecebimentoGado;
+    ASSERT_FALSE(primeira.isNull());
+    EXPECT_TRUE(primeira->isVisible());
+    EXPECT_TRUE(d.log().empty());
+
+    primeira->Close();
+    EXPECT_FALSE(primeira->isVisible());
+    EXPECT_FALSE(primeira.isNull()); // hidden, not destroyed
+
+    ExibeRecebimentoGado(false);
+    EXPECT_NE(F_RecebimentoGado, primeira.data());
+    EXPECT_TRUE(F_RecebimentoGado->isVisible());
+
+    // Both go when the library is unloaded.
+    QPointer<TF_RecebimentoGado> segunda = F_RecebimentoGado;
+    FinalizaBiblioteca();
+    EXPECT_FALSE(primeira.isNull());
+    FinalizaAplicacaoModulo();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(primeira.isNull());
+    EXPECT_TRUE(segunda.isNull());
+}
+
+TEST_F(Modulo, LibExitReleasesTheGlobalsAndLeavesTheHostConnectionOpen) {
+    SincronizaBanco(host_);
+    QPointer<QWidget> relatorio = F_PesquisaGlobal5Report;
+    QPointer<QWidget> erro = F_Erro;
+    FinalizaBiblioteca();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(F_PesquisaGlobal, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal2, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+    EXPECT_EQ(F_Erro, nullptr);
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_TRUE(erro.isNull());
+    // The report search dialog stays until the library is unloaded.
+    EXPECT_FALSE(relatorio.isNull());
+    EXPECT_FALSE(ui::hasApplicationExceptionHandler());
+    EXPECT_EQ(PQstatus(host_), CONNECTION_OK);
+    EXPECT_EQ(valor("select 1"), "1");
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The host program and the loaded library together: the session rows written and consumed in
+// one transaction, a failing DBSync reported with a non-zero exit, and the exports refusing
+// work after LibExit.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "module/ModuleApi.h"
+#include "tests/module/Apoio.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+std::string executaHost(const std::string& argumentos, int& rc) {
+    const std::string cmd = "QT_QPA_PLATFORM=offscreen '" + testpaths::hostPath() + "' --conninfo '" +
+                            testdb::conninfo() + "' " + argumentos + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c_ = testdb::conn();
+        apoio::executa(c_, "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric)");
+        apoio::executa(c_, "truncate public.sessao_consumida");
+        apoio::executa(c_, R"(create or replace function public.registra_consumo() returns trigger language plpgsql as $$
+            begin insert into public.sessao_consumida values (old.name, old.c_value, old.n_value); return old; end $$)");
+        apoio::executa(c_, R"(create or replace function public.recusa_consumo() returns trigger language plpgsql as $$
+            begin raise exception 'sessao bloqueada para teste'; end $$)");
+    }
+    void TearDown() override {
+        apoio::executa(c_, "drop trigger if exists t_consumo on talvo.talvo_session");
+        apoio::executa(c_, "drop trigger if exists t_recusa on talvo.talvo_session");
+    }
+    PGconn* c_ = nullptr;
+};
+
+TEST_F(Host, WritesTheSessionRowsThatDBSyncConsumes) {
+    apoio::executa(c_, "create trigger t_consumo after delete on talvo.talvo_session for each row "
+                       "execute function public.registra_consumo()");
+    int rc = -1;
+    const std::string out = executaHost("--no-screen --language 3 --company 12", rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(testdb::scalar(c_, "select string_agg(name || '=' || coalesce(c_value, ''), ';' order by n_value) "
+                                 "from public.sessao_consumida where name not like '*BDE*SERVER NAME'"),
+              "*BDE*LANGUAGE=3;*BDE*DEFAULT COMPANY=12;*BDE*USER NAME=" + testdb::scalar(c_, "select session_user"));
+    EXPECT_NE(testdb::scalar(c_, "select c_value from public.sessao_consumida where name = '*BDE*SERVER NAME'")
+                  .find("dbname='" + testdb::scalar(c_, "select current_database()") + "'"),
+              std::string::npos);
+    // The login used no password, so none was written.
+    EXPECT_EQ(testdb::scalar(c_, "select count(*) from public.sessao_consumida where name = '*BDE*PASSWORD'"), "0");
+    EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
+}
+
+TEST_F(Host, ReportsAFailingDBSyncAndLeavesNoRows) {
+    apoio::executa(c_, "create trigger t_recusa before delete on talvo.talvo_session for each row "
+                       "execute function public.recusa_consumo()");
+    int rc = -1;
+    const std::string out = executaHost("--no-screen", rc);
+    EXPECT_EQ(rc, 6) << out;
+    EXPECT_NE(out.find("DBSync failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("sessao bloqueada para teste"), std::string::npos) << out;
+    EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
+}
+
+TEST(Exports, RefuseWorkAfterLibExit) {
+    apoio::garanteAplicacao();
+    void* lib = dlopen(testpaths::modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+    auto ex = reinterpret_cast<ExRecebimentoGadoFn>(dlsym(lib, "Ex_F_RecebimentoGado"));
+    auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+    ASSERT_TRUE(dbSync && ex && libExit);
+    PGconn* host = testdb::connect();
+    EXPECT_NO_THROW(dbSync(nullptr, host, nullptr));
+    libExit();
+    EXPECT_THROW(dbSync(nullptr, host, nullptr), std::logic_error);
+    EXPECT_THROW(ex(nullptr, 0), std::logic_error);
+    EXPECT_NO_THROW(libExit());
+    dlclose(lib);
+    EXPECT_EQ(PQstatus(host), CONNECTION_OK);
+    PQfinish(host);
+}
+
+} // namespace
