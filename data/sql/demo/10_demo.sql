@@ -1,0 +1,655 @@
+-- Demonstration plant: two meat-packing companies with their slaughter lines, ranchers,
+-- properties, trucks, purchase orders due around today, receptions already closed, scale
+-- parameters for the workstation that loads the demo, and integration rows pointing at the
+-- local stubs. Slaughter dates follow the day the demo is loaded; loading again on another
+-- day moves them.
+--
+-- psql variables (all optional):
+--   workstation    the workstation's name as the screens see it (upper-cased); default DEMO
+--   codigo_pais    55 Brazil (default) or 5860 Paraguay (shows the stamped-form fields)
+--   balanca_porta  TCP port of the scale-indicator simulator on 127.0.0.1; default 4001
+--   api_url        integration service, "http://host:port"; default http://127.0.0.1:8091
+--   webhook_url    webhook endpoint; default http://127.0.0.1:8092
+--   api_usuario, api_senha          Basic authentication of both services (none by default)
+--   senha_papel    password that enables TALVO_USER (see talvo.set_role); unset leaves it as is
+--   senha_demo     password of the demo logins demo_operador, demo_consulta, demo_supervisor;
+--                  unset creates them without password (they cannot log in with one)
+
+\if :{?workstation}
+\else
+\set workstation 'DEMO'
+\endif
+\if :{?codigo_pais}
+\else
+\set codigo_pais 55
+\endif
+\if :{?balanca_porta}
+\else
+\set balanca_porta 4001
+\endif
+\if :{?api_url}
+\else
+\set api_url 'http://127.0.0.1:8091'
+\endif
+\if :{?webhook_url}
+\else
+\set webhook_url 'http://127.0.0.1:8092'
+\endif
+\if :{?api_usuario}
+\else
+\set api_usuario ''
+\endif
+\if :{?api_senha}
+\else
+\set api_senha ''
+\endif
+
+SET client_min_messages = warning;
+
+------------------------------------------------------------------------------------------
+-- Demo logins: an operator with every right, a read-only user and a supervisor
+------------------------------------------------------------------------------------------
+
+DO $$
+DECLARE
+  r text;
+BEGIN
+  FOREACH r IN ARRAY ARRAY['demo_operador', 'demo_consulta', 'demo_supervisor'] LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+      EXECUTE format('CREATE ROLE %I LOGIN IN ROLE talvo_user', r);
+    END IF;
+  END LOOP;
+END
+$$;
+\if :{?senha_demo}
+ALTER ROLE demo_operador PASSWORD :'senha_demo';
+ALTER ROLE demo_consulta PASSWORD :'senha_demo';
+ALTER ROLE demo_supervisor PASSWORD :'senha_demo';
+\endif
+\if :{?senha_papel}
+CALL talvo.definir_senha_papel('TALVO_USER', :'senha_papel');
+\endif
+
+------------------------------------------------------------------------------------------
+-- Suite configuration
+------------------------------------------------------------------------------------------
+
+UPDATE talvo.config_talvo
+   SET codigo_pais_empresa = :codigo_pais,
+       lotes_abate_manual_reservados = 0,
+       utiliza_ordem_recebimento = 0,
+       permite_pecuarista_nulo_oc = 1,
+       layout_ticket_balancao_receb = 'LAYOUT_B',
+       calculo_faturamento = 'METODO_A';
+
+------------------------------------------------------------------------------------------
+-- States, cities, postal codes (city id = IBGE code)
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_mat.estado (uf, nome, codigo_regiao_uf, codigo_orgao_sefaz) VALUES
+  ('MS', 'Mato Grosso do Sul', 'CO', 50),
+  ('MT', 'Mato Grosso', 'CO', 51),
+  ('GO', 'Goiás', 'CO', 52),
+  ('SP', 'São Paulo', 'SE', 35)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_fin.cidade (id_cidade, codigo, descricao, uf) VALUES
+  (5002704, 5002704, 'Campo Grande', 'MS'),
+  (5003702, 5003702, 'Dourados', 'MS'),
+  (5008305, 5008305, 'Três Lagoas', 'MS'),
+  (5006200, 5006200, 'Nova Andradina', 'MS'),
+  (5103403, 5103403, 'Cuiabá', 'MT'),
+  (5107602, 5107602, 'Rondonópolis', 'MT'),
+  (5208707, 5208707, 'Goiânia', 'GO'),
+  (3541406, 3541406, 'Presidente Prudente', 'SP')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_fin.cep (cep, codigo_cidade, logradouro) VALUES
+  ('79002000', 5002704, 'Rodovia BR-163, km 480'),
+  ('79800000', 5003702, 'Estrada Vicinal Picadinha'),
+  ('79600000', 5008305, 'Rodovia MS-395'),
+  ('79750000', 5006200, 'Estrada do Baile'),
+  ('78005000', 5103403, 'Rodovia MT-251'),
+  ('78700000', 5107602, 'Rodovia BR-364'),
+  ('74000000', 5208707, 'GO-060'),
+  ('19000000', 3541406, 'Rodovia Raposo Tavares')
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Companies and their parameters
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social, logotipo, cgc, uf) VALUES
+  (1, 'Frigorífico Pantanal Ltda', decode('iVBORw0KGgoAAAANSUhEUgAAAKAAAAAwCAIAAAAZy+Y5AAAAwklEQVR42u3cgRGEIAwEQGqxDguzey1BzBAMzN5cBVlHfR5st2ydZgSABbAAFsCSAHxcp27cOPDrtWO4SwIH7hKmvAxw+Elg0NWBhzzwjbso8MCXOhMvBzz8xd3QCwEn/Tgzd8CaD5y6wmL0PwNPWEUzfcAKWAPA0/7rAABYAStgwIABAwYMGDBgwApYAau1aMCAAQO2o4OuPVkKWO2LVicbADub5HQhWueD6a4K3C9tuCWAfabEV3YEsAAWwAJYPuYBpzque/OuZQoAAAAASUVORK5CYII=', 'base64'), '12.345.678/0001-95', 'MS'),
+  (2, 'Frigorífico Cerrado S.A.', decode('iVBORw0KGgoAAAANSUhEUgAAAKAAAAAwCAIAAAAZy+Y5AAAAwklEQVR42u3cgRGEIAwEQMqxJmuyZy1BzBAMzN5cBVlHfR5st2ydZgSABbAAFsCSAHydh27cOPDrtWO4SwIH7hKmvAxw+Elg0NWBhzzwjbso8MCXOhMvBzz8xd3QCwEn/Tgzd8CaD5y6wmL0PwNPWEUzfcAKWAPA0/7rAABYAStgwIABAwYMGDBgwApYAau1aMCAAQO2o4OuPVkKWO2LVicbADub5HQhWueD6a4K3C9tuCWAfabEV3YEsAAWwAJYPuYBpPi+38WdFPcAAAAASUVORK5CYII=', 'base64'), '23.456.789/0001-01', 'MT')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo.usuario_empresa (username, codigo_empresa) VALUES
+  ('demo_operador', 1), ('demo_operador', 2), ('demo_consulta', 1), ('demo_supervisor', 1), ('demo_supervisor', 2)
+ON CONFLICT DO NOTHING;
+
+-- The read-only user may open everything but insert, change or delete nothing.
+INSERT INTO talvo.usuario_direito (username, no_insert, no_update, no_delete) VALUES
+  ('demo_consulta', 1, 1, 1)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES
+  (1101, 'Compra para industrialização - dentro do estado'),
+  (2101, 'Compra para industrialização - fora do estado'),
+  (1901, 'Entrada para industrialização por encomenda - dentro do estado'),
+  (2901, 'Entrada para industrialização por encomenda - fora do estado'),
+  (5101, 'Venda de produção do estabelecimento')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, codigo_tipo_tributacao) VALUES
+  ('000', 'Tributada integralmente', 1),
+  ('040', 'Isenta', 2),
+  ('051', 'Diferimento', 3),
+  ('090', 'Outras', 3)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_ven.grupo_icms (sequencial_grupo_icms, descricao) VALUES
+  (1, 'Compra de gado bovino'), (2, 'Compra de gado - Cerrado')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_ven.item_grupo_icms (sequencial_grupo_icms, destino, codigo_natureza_operacao, codigo_situacao_tributaria) VALUES
+  (1, 'CO', 1101, '051'),
+  (1, 'CO', 2101, '000'),
+  (1, 'SE', 2101, '000'),
+  (1, 'CO', 1901, '090'),
+  (1, 'CO', 2901, '090'),
+  (2, 'CO', 1101, '051'),
+  (2, 'CO', 2101, '000'),
+  (2, 'SE', 2101, '000')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.parametros (codigo_empresa, balanca, aprovacao_ordem_compra, pesagem_recebimento,
+       pesagem_item_recebimento, itens_compra_automatico, itens_recebido_automatico, tipo_lote_abate,
+       informar_veiculo_ponto1, sequencial_grupo_icms, local_recebimento_animais, natureza_dentro_estado,
+       natureza_fora_estado) VALUES
+  -- weighs each truck with its reception; checks the truck's reception stamp
+  (1, 'TOLEDO', 1, 0, 1, 1, 1, 'M', 1, 1, 'Curral', 1101, 2101),
+  -- weighs the trucks of an order on their own; receives orders closed by the buyer
+  (2, 'LIDER', 0, 1, 0, 1, 1, 'A', 0, 2, NULL, 1101, 2101)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.parametro_ordem_compra_gado (codigo_empresa, exibicao_assessor_recebimento) VALUES
+  (1, 'R'), (2, 'F')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_mat.nota_entrada_parametros (codigo_empresa, mascara_numero_documento) VALUES
+  (1, '999-999-9999999;0;_'), (2, '999-999-9999999;0;_')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo,
+       pesagem_item_recebimento, utiliza_integ_api_morvanta, modo_operacao_integracao) VALUES
+  (1, 1, 'Abate Bovinos - Turno A', 1, 'M', 1, 1, 0),
+  (2, 1, 'Abate Bovinos - Turno B', 1, 'M', 0, 0, 0),
+  (3, 1, 'Desossa', 1, 'D', 0, 0, 0),
+  (4, 2, 'Abate Bovinos', 1, 'M', 0, 0, 0),
+  (5, 2, 'Abate Bovinos - Desativada', 0, 'M', 0, 0, 0)
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Entities: ranchers (type 5), livestock agents, carriers, drivers
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_ven.tipo_entidade (id_tipo_entidade, codigo_tipo_entidade, descricao) VALUES
+  (1, 1, 'Cliente'), (5, 5, 'Pecuarista'), (6, 6, 'Assessor Pecuário'), (7, 7, 'Transportadora'),
+  (8, 8, 'Motorista'), (9, 9, 'Funcionário')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome, fantasia, cpf_cnpj, ativa) VALUES
+  (101, 1001, 'Antônio Carlos Ribeiro', 'Fazenda Boa Vista', '123.456.789-09', 1),
+  (102, 1002, 'Agropecuária Santa Clara Ltda', 'Santa Clara', '34.567.890/0001-12', 1),
+  (103, 1003, 'Maria Helena Fonseca', 'Estância Bela Aurora', '987.654.321-00', 1),
+  (104, 1004, 'José Aparecido Moura', 'Sítio Três Irmãos', '111.444.777-35', 1),
+  (105, 1005, 'Pecuária Rio Verde S.A.', 'Rio Verde', '45.678.901/0001-23', 1),
+  (106, 1006, 'Geraldo Teixeira Nunes', 'Fazenda Esperança', '222.333.444-05', 0),
+  (111, 2001, 'Roberto Assessoria Pecuária Ltda', 'Roberto Boi Gordo', '56.789.012/0001-34', 1),
+  (112, 2002, 'Luciana Prado Corretagem de Gado', 'Lu Prado', '333.222.111-96', 1),
+  (121, 3001, 'Transportes Boiadeiro do Pantanal Ltda', 'Boiadeiro Pantanal', '67.890.123/0001-45', 1),
+  (122, 3002, 'Rodogado Transportes S.A.', 'Rodogado', '78.901.234/0001-56', 1),
+  (123, 3003, 'Transportadora Inativa Ltda', 'Inativa', '89.012.345/0001-67', 0),
+  (131, 4001, 'Valdir Souza Lima', NULL, '444.555.666-70', 1),
+  (132, 4002, 'Edson Pereira Gomes', NULL, '555.666.777-81', 1),
+  (133, 4003, 'Marcos Antunes (afastado)', NULL, '666.777.888-92', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_ven.relacionamento_entidade (id_entidade, id_tipo_entidade) VALUES
+  (101, 5), (102, 5), (103, 5), (104, 5), (105, 5), (106, 5),
+  (111, 6), (112, 6), (121, 7), (122, 7), (123, 7), (131, 8), (132, 8), (133, 8), (105, 1)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.pecuarista (id_pecuarista, id_entidade, cpf_cnpj, cnpj, possui_cnpj, utiliza_cnpj_sefaz) VALUES
+  (1, 101, '12345678909', NULL, 0, 0),
+  (2, 102, '34567890000112', '34567890000112', 1, 1),
+  (3, 103, '98765432100', NULL, 0, 0),
+  (4, 104, '11144477735', NULL, 0, 0),
+  (5, 105, '45678901000123', '45678901000123', 1, 1),
+  (6, 106, '22233344405', NULL, 0, 0)
+ON CONFLICT DO NOTHING;
+
+-- Signature cards: ranchers 1 to 3 and 5 have a current card; rancher 4's card expired.
+INSERT INTO talvo_pec.pecuarista_assinatura (id_pecuarista_assinatura, id_pecuarista, cartao_assinatura_nome,
+       cartao_assinatura_arquivo, data_vigencia) VALUES
+  (1, 1, 'cartao_antonio_ribeiro.png', decode('iVBORw0KGgoAAAANSUhEUgAAAMgAAABQCAIAAADTD63nAAAB7ElEQVR42u3cy23DQBAE0Q1C0Tn/FHzRyQFYgCR+htPDB9TV4PZ0WaCo5a7n8xc4nGUEIBaIBWIBxAKxQCyAWCAWiAUQC8QCsQBigVggFkAsEAvEAogFYoFY1/J4/Pwnd8TD4kSK9bKD3D6GxUkV620NWWUMi5Mq1ttZZ5UxLE6qWJ+POKKMYXFSxfp2uM3LGBYnVaxtY23bxLA48WJV/qE488XaOc1uZQyLkyrW/jm2ujsZFidVrKOGOEmsYR9aK7eGPmUMi5Mq1uGzu7aMYXGyxWpeLbHyxDppaleVMSxOqlinzqu+ibPjRLu1NCFOsFg1D2kqy5gR58O9PRtWssbUUPmMsczgsy+ULVblM+XK//IBo4sXa8ytT/3dT+jN1ho5l/MuOixOqlgeL+U+TCFW3aXnxYkU6/IP8GMXIE4LsWw6INbk+82jliFOC7FafYs5am+nOBeL1XMr+uYljYyTJ1bPjds7X57pGWfDqirjrPFWbXarf5yv1lYcZ93Bqg1upcT5cIX1cdZNrHp+cw5HyptYneOssrZS3Mp6v69tnLWnG8dWpSQK+K1wxulhww5Daxhnr1i5m7KHHbHXLY5Tk0EsEAvEMgUQC8QCsQBigVggFkAsEAvEAogFYoFYALFALBALIBaIhVvxB3KPKuNAMMfdAAAAAElFTkSuQmCC', 'base64'), NULL),
+  (2, 2, 'cartao_santa_clara.png', decode('iVBORw0KGgoAAAANSUhEUgAAAMgAAABQCAIAAADTD63nAAAB7ElEQVR42u3cy23DQBAE0Q1C0Tn/FHzRyQFYgCR+htPDB9TV4PZ0WaCo5a7n8xc4nGUEIBaIBWIBxAKxQCyAWCAWiAUQC8QCsQBigVggFkAsEAvEAogFYoFY1/J4/Pwnd8TD4kSK9bKD3D6GxUkV620NWWUMi5Mq1ttZZ5UxLE6qWJ+POKKMYXFSxfp2uM3LGBYnVaxtY23bxLA48WJV/qE488XaOc1uZQyLkyrW/jm2ujsZFidVrKOGOEmsYR9aK7eGPmUMi5Mq1uGzu7aMYXGyxWpeLbHyxDppaleVMSxOqlinzqu+ibPjRLu1NCFOsFg1D2kqy5gR58O9PRtWssbUUPmMsczgsy+ULVblM+XK//IBo4sXa8ytT/3dT+jN1ho5l/MuOixOqlgeL+U+TCFW3aXnxYkU6/IP8GMXIE4LsWw6INbk+82jliFOC7FafYs5am+nOBeL1XMr+uYljYyTJ1bPjds7X57pGWfDqirjrPFWbXarf5yv1lYcZ93Bqg1upcT5cIX1cdZNrHp+cw5HyptYneOssrZS3Mp6v69tnLWnG8dWpSQK+K1wxulhww5Daxhnr1i5m7KHHbHXLY5Tk0EsEAvEMgUQC8QCsQBigVggFkAsEAvEAogFYoFYALFALBALIBaIhVvxB3KPKuNAMMfdAAAAAElFTkSuQmCC', 'base64'), NULL),
+  (3, 3, 'cartao_maria_fonseca.png', decode('iVBORw0KGgoAAAANSUhEUgAAAMgAAABQCAIAAADTD63nAAAB7ElEQVR42u3cy23DQBAE0Q1C0Tn/FHzRyQFYgCR+htPDB9TV4PZ0WaCo5a7n8xc4nGUEIBaIBWIBxAKxQCyAWCAWiAUQC8QCsQBigVggFkAsEAvEAogFYoFY1/J4/Pwnd8TD4kSK9bKD3D6GxUkV620NWWUMi5Mq1ttZZ5UxLE6qWJ+POKKMYXFSxfp2uM3LGBYnVaxtY23bxLA48WJV/qE488XaOc1uZQyLkyrW/jm2ujsZFidVrKOGOEmsYR9aK7eGPmUMi5Mq1uGzu7aMYXGyxWpeLbHyxDppaleVMSxOqlinzqu+ibPjRLu1NCFOsFg1D2kqy5gR58O9PRtWssbUUPmMsczgsy+ULVblM+XK//IBo4sXa8ytT/3dT+jN1ho5l/MuOixOqlgeL+U+TCFW3aXnxYkU6/IP8GMXIE4LsWw6INbk+82jliFOC7FafYs5am+nOBeL1XMr+uYljYyTJ1bPjds7X57pGWfDqirjrPFWbXarf5yv1lYcZ93Bqg1upcT5cIX1cdZNrHp+cw5HyptYneOssrZS3Mp6v69tnLWnG8dWpSQK+K1wxulhww5Daxhnr1i5m7KHHbHXLY5Tk0EsEAvEMgUQC8QCsQBigVggFkAsEAvEAogFYoFYALFALBALIBaIhVvxB3KPKuNAMMfdAAAAAElFTkSuQmCC', 'base64'), NULL),
+  (4, 4, 'cartao_jose_moura_2019.png', decode('iVBORw0KGgoAAAANSUhEUgAAAMgAAABQCAIAAADTD63nAAAB7ElEQVR42u3cy23DQBAE0Q1C0Tn/FHzRyQFYgCR+htPDB9TV4PZ0WaCo5a7n8xc4nGUEIBaIBWIBxAKxQCyAWCAWiAUQC8QCsQBigVggFkAsEAvEAogFYoFY1/J4/Pwnd8TD4kSK9bKD3D6GxUkV620NWWUMi5Mq1ttZZ5UxLE6qWJ+POKKMYXFSxfp2uM3LGBYnVaxtY23bxLA48WJV/qE488XaOc1uZQyLkyrW/jm2ujsZFidVrKOGOEmsYR9aK7eGPmUMi5Mq1uGzu7aMYXGyxWpeLbHyxDppaleVMSxOqlinzqu+ibPjRLu1NCFOsFg1D2kqy5gR58O9PRtWssbUUPmMsczgsy+ULVblM+XK//IBo4sXa8ytT/3dT+jN1ho5l/MuOixOqlgeL+U+TCFW3aXnxYkU6/IP8GMXIE4LsWw6INbk+82jliFOC7FafYs5am+nOBeL1XMr+uYljYyTJ1bPjds7X57pGWfDqirjrPFWbXarf5yv1lYcZ93Bqg1upcT5cIX1cdZNrHp+cw5HyptYneOssrZS3Mp6v69tnLWnG8dWpSQK+K1wxulhww5Daxhnr1i5m7KHHbHXLY5Tk0EsEAvEMgUQC8QCsQBigVggFkAsEAvEAogFYoFYALFALBALIBaIhVvxB3KPKuNAMMfdAAAAAElFTkSuQmCC', 'base64'), DATE '2023-06-30'),
+  (5, 5, 'cartao_rio_verde.png', decode('iVBORw0KGgoAAAANSUhEUgAAAMgAAABQCAIAAADTD63nAAAB7ElEQVR42u3cy23DQBAE0Q1C0Tn/FHzRyQFYgCR+htPDB9TV4PZ0WaCo5a7n8xc4nGUEIBaIBWIBxAKxQCyAWCAWiAUQC8QCsQBigVggFkAsEAvEAogFYoFY1/J4/Pwnd8TD4kSK9bKD3D6GxUkV620NWWUMi5Mq1ttZZ5UxLE6qWJ+POKKMYXFSxfp2uM3LGBYnVaxtY23bxLA48WJV/qE488XaOc1uZQyLkyrW/jm2ujsZFidVrKOGOEmsYR9aK7eGPmUMi5Mq1uGzu7aMYXGyxWpeLbHyxDppaleVMSxOqlinzqu+ibPjRLu1NCFOsFg1D2kqy5gR58O9PRtWssbUUPmMsczgsy+ULVblM+XK//IBo4sXa8ytT/3dT+jN1ho5l/MuOixOqlgeL+U+TCFW3aXnxYkU6/IP8GMXIE4LsWw6INbk+82jliFOC7FafYs5am+nOBeL1XMr+uYljYyTJ1bPjds7X57pGWfDqirjrPFWbXarf5yv1lYcZ93Bqg1upcT5cIX1cdZNrHp+cw5HyptYneOssrZS3Mp6v69tnLWnG8dWpSQK+K1wxulhww5Daxhnr1i5m7KHHbHXLY5Tk0EsEAvEMgUQC8QCsQBigVggFkAsEAvEAogFYoFYALFALBALIBaIhVvxB3KPKuNAMMfdAAAAAElFTkSuQmCC', 'base64'), NULL)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_mat.fornecedor (codigo_fornecedor, razao_social, id_entidade) VALUES
+  (1001, 'Antônio Carlos Ribeiro', 101),
+  (1002, 'Agropecuária Santa Clara Ltda', 102),
+  (1003, 'Maria Helena Fonseca', 103),
+  (1004, 'José Aparecido Moura', 104),
+  (1005, 'Pecuária Rio Verde S.A.', 105),
+  (1006, 'Geraldo Teixeira Nunes', 106)
+ON CONFLICT DO NOTHING;
+
+-- Stamped forms (Paraguay): one valid for a year, one that expired yesterday.
+INSERT INTO talvo_fis.controle_timbrado (id_controle_timbrado, codigo_fornecedor, numero_timbrado, data_validade) VALUES
+  (1, 1001, '12345678', CURRENT_DATE + 365),
+  (2, 1002, '23456789', CURRENT_DATE - 1),
+  (3, 1003, '34567890', CURRENT_DATE + 180)
+ON CONFLICT (id_controle_timbrado) DO UPDATE SET data_validade = excluded.data_validade;
+
+INSERT INTO talvo_ven.transportadora (sequencial_transportadora, id_entidade, razao_social) VALUES
+  (1, 121, 'Transportes Boiadeiro do Pantanal Ltda'),
+  (2, 122, 'Rodogado Transportes S.A.'),
+  (3, 123, 'Transportadora Inativa Ltda')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_rh.funcionario (codigo_funcionario, nome, id_entidade, situacao, username,
+       permite_recepcionar_especie, permite_pesomanual_recebimento) VALUES
+  (1, 'Valdir Souza Lima', 131, 'A', NULL, 0, 0),
+  (2, 'Edson Pereira Gomes', 132, 'A', NULL, 0, 0),
+  (3, 'Marcos Antunes', 133, 'I', NULL, 0, 0),
+  (10, 'Operador da Balança', NULL, 'A', 'demo_operador', 1, 1),
+  (11, 'Consulta', NULL, 'A', 'demo_consulta', 0, 0),
+  (12, 'Supervisor do Recebimento', NULL, 'A', 'demo_supervisor', 1, 1)
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Fleet: types and trucks with and without reception stamp
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_fro.tipo_frota (codigo_tipo, descricao, visibilidade_compras) VALUES
+  (1, 'Carreta Boiadeira', 1), (2, 'Truck Boiadeiro', 1), (3, 'Veículo Administrativo', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_fro.equipamento (codigo_equipamento, numero_placa, uf_placa, carimbo_recepcao, ativo_inativo, codigo_tipo) VALUES
+  (1, 'ABC1D23', 'MS', 'CR-000123', 'A', 1),
+  (2, 'QWE4R56', 'MS', NULL, 'A', 2),
+  (3, 'JKL7M89', 'MT', 'CR-000456', 'I', 1),
+  (4, 'BRA2E19', 'MS', 'CR-000789', 'A', 2),
+  (5, 'HAB123', 'PY', 'CR-PY-001', 'A', 1),
+  (6, 'XYZ9A87', 'MS', NULL, 'A', 3)
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Livestock registers
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_ven.produto (codigo_material, descricao) VALUES
+  (50001, 'Boi gordo para abate'), (50002, 'Vaca gorda para abate'), (50003, 'Novilha para abate'),
+  (50004, 'Garrote para abate')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.especie_gado (id_especie_gado, descricao, sexo, ativo, codigo_material_recebimento) VALUES
+  (1, 'Boi', 'M', 1, 50001),
+  (2, 'Vaca', 'F', 1, 50002),
+  (3, 'Novilha', 'F', 1, 50003),
+  (4, 'Garrote', 'M', 1, 50004),
+  (5, 'Touro (descontinuado)', 'M', 0, NULL)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.raca (id_raca, codigo_raca, descricao) VALUES
+  (1, 'NEL', 'Nelore'), (2, 'ANG', 'Angus'), (3, 'CRU', 'Cruzamento Industrial'), (4, 'BRA', 'Brahman'),
+  (5, 'SRD', 'Sem raça definida')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, descricao, cep, inscricao_produtor,
+       cnpj_propriedade, endereco, numero, telefone) VALUES
+  (1, 101, 'Fazenda Boa Vista', '79002000', '28.123.456-7', NULL, 'Rodovia BR-163, km 480', 'S/N', '(67) 99901-2345'),
+  (2, 101, 'Fazenda Boa Vista II', '79750000', '28.123.457-5', NULL, 'Estrada do Baile', 'km 12', '(67) 99901-2345'),
+  (3, 102, 'Fazenda Santa Clara', '79600000', '28.234.567-8', '34567890000294', 'Rodovia MS-395', 'km 30', '(67) 3521-1000'),
+  (4, 103, 'Estância Bela Aurora', '79800000', '28.345.678-9', NULL, 'Estrada Vicinal Picadinha', 'km 8', '(67) 99822-3344'),
+  (5, 104, 'Sítio Três Irmãos', '19000000', '562.123.456.110', NULL, 'Rodovia Raposo Tavares', 'km 570', '(18) 99711-2233'),
+  (6, 105, 'Fazenda Rio Verde', '78700000', '13.456.789-0', '45678901000204', 'Rodovia BR-364', 'km 210', '(66) 3411-5000'),
+  (7, 105, 'Fazenda Rio Verde - Retiro', '78005000', '13.456.790-3', '45678901000387', 'Rodovia MT-251', 'km 45', '(65) 3322-1100'),
+  (8, 106, 'Fazenda Esperança', '74000000', '10.567.890-1', NULL, 'GO-060', 'km 99', '(62) 99655-4433')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.propriedade_rural_distancia (id_propriedade_rural, codigo_empresa, distancia_terra, distancia_asfalto) VALUES
+  (1, 1, 12, 85), (2, 1, 35, 160), (3, 1, 20, 310), (4, 1, 8, 230), (5, 1, 5, 420), (6, 1, 40, 520),
+  (1, 2, 12, 710), (3, 2, 20, 880), (6, 2, 40, 215), (7, 2, 25, 110)
+ON CONFLICT DO NOTHING;
+
+-- Property 2 is blocked (latest history row).
+INSERT INTO talvo_pec.historico_bloqueio_propriedade (id_historico_bloqueio_propriedade, id_propriedade_rural, data, tipo, motivo) VALUES
+  (1, 2, TIMESTAMP '2024-01-10 09:00:00', 'B', 'Pendência de vacinação contra aftosa'),
+  (2, 2, TIMESTAMP '2024-03-02 14:30:00', 'D', 'Vacinação comprovada'),
+  (3, 2, TIMESTAMP '2025-02-15 10:00:00', 'B', 'Embargo ambiental (área de preservação)')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.destino_abate (id_destino_abate, descricao, exige_conferencia_assinatura, rebaixa_procedencia_lote_aut,
+       prioridade, tipo_destino, ativo) VALUES
+  (1, 'Exportação União Europeia', 1, 1, 1, 'P', 1),
+  (2, 'Exportação China', 1, 0, 2, 'P', 1),
+  (3, 'Mercado Interno', 0, 0, 3, 'P', 1),
+  (4, 'Mercado Interno - Varejo', 0, 0, 4, 'P', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.motivo_recusa_documentacao (id_motivo_recusa_documentacao, motivo) VALUES
+  (1, 'Assinatura divergente do cartão'), (2, 'GTA ilegível ou rasurada'), (3, 'Documento sem assinatura do produtor'),
+  (4, 'Responsável legal não identificado')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.categoria_pesagem (id_categoria_pesagem, descricao, visualiza_recebimento) VALUES
+  (1, 'Gado em pé', 1), (2, 'Insumos', 0)
+ON CONFLICT DO NOTHING;
+
+-- General weighbridge weighings of the last days (offered by the reception's import button).
+INSERT INTO talvo_pec.pesagem (id_pesagem, placa, uf_placa, data_criacao, peso_bruto, data_peso_bruto, tara, data_tara,
+       peso_liquido, observacao, id_categoria_pesagem, cancelado) VALUES
+  (1, 'ABC1D23', 'MS', CURRENT_DATE, 32000, CURRENT_DATE + TIME '06:10', 14500, CURRENT_DATE + TIME '07:05', 17500,
+   'Carreta com 38 cabeças', 1, 0),
+  (2, 'BRA2E19', 'MS', CURRENT_DATE - 1, 21400, CURRENT_DATE - 1 + TIME '15:20', 9800, CURRENT_DATE - 1 + TIME '16:00', 11600,
+   'Truck com 24 cabeças', 1, 0),
+  (3, 'QWE4R56', 'MS', CURRENT_DATE - 1, 20000, CURRENT_DATE - 1 + TIME '11:00', 9500, CURRENT_DATE - 1 + TIME '11:40', 10500,
+   'Pesagem cancelada', 1, 1),
+  (4, 'XYZ9A87', 'MS', CURRENT_DATE, 5200, CURRENT_DATE + TIME '08:00', 2100, CURRENT_DATE + TIME '08:10', 3100,
+   'Ração', 2, 0),
+  (5, 'JKL7M89', 'MT', CURRENT_DATE - 5, 30500, CURRENT_DATE - 5 + TIME '05:40', 14200, CURRENT_DATE - 5 + TIME '06:30', 16300,
+   'Pesagem antiga', 1, 0)
+ON CONFLICT (id_pesagem) DO UPDATE
+  SET data_criacao = excluded.data_criacao, data_peso_bruto = excluded.data_peso_bruto, data_tara = excluded.data_tara;
+
+------------------------------------------------------------------------------------------
+-- Purchase orders around tomorrow's slaughter
+------------------------------------------------------------------------------------------
+-- Company 1 (receives approved orders): line 1 weighs animals by pen, line 2 types them.
+-- Company 2 (receives orders closed by the buyer): line 4.
+
+INSERT INTO talvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao, data_compra, data_abate,
+       usuario, id_entidade_acessor, id_entidade_proprietario, id_propriedade_rural, valor_total, situacao,
+       usuario_fechamento, data_fechamento, usuario_aprovacao, data_aprovacao, pesar_balanca, sequencial_transportadora,
+       observacao_recebimento, id_ordem_compra_integracao, peso_morto, rastreado, id_destino_abate) VALUES
+  (1001, 1, 1, CURRENT_DATE - 6, CURRENT_DATE + 1, 'demo_operador', 111, 101, 1, 114000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 5 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 4 + TIME '09:30', 1, 1,
+   'Descarregar no curral 5. Animais mansos.', 90001, 0, 1, 3),
+  (1002, 1, 1, CURRENT_DATE - 5, CURRENT_DATE + 1, 'demo_operador', 112, 102, 3, 171000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 4 + TIME '11:00', 'demo_supervisor', CURRENT_DATE - 3 + TIME '08:00', 1, 2,
+   'Lote para União Europeia: conferir documentação com o cartão de assinatura.', 90002, 0, 1, 1),
+  (1003, 1, 1, CURRENT_DATE - 7, CURRENT_DATE + 1, 'demo_operador', 111, 103, 4, 96000.00, 'RE',
+   'demo_operador', CURRENT_DATE - 6 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 5 + TIME '09:00', 1, 1,
+   NULL, 90003, 0, 1, 3),
+  (1004, 1, 1, CURRENT_DATE - 4, CURRENT_DATE + 1, 'demo_operador', 112, 105, 6, 88000.00, 'FE',
+   'demo_operador', CURRENT_DATE - 3 + TIME '16:00', NULL, NULL, 1, NULL,
+   'Aguardando aprovação do gerente.', NULL, 0, 0, 3),
+  (1005, 1, 1, CURRENT_DATE - 8, CURRENT_DATE, 'demo_operador', 111, 101, 2, 62000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 7 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 6 + TIME '09:00', 1, NULL,
+   NULL, 90005, 0, 0, 3),
+  (1006, 1, 1, CURRENT_DATE - 3, CURRENT_DATE + 2, 'demo_operador', 112, 104, 5, 133000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 2 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 1 + TIME '09:00', 1, 2,
+   'Rancher sem cartão de assinatura vigente.', 90006, 0, 1, 2),
+  (1007, 1, 1, CURRENT_DATE - 10, CURRENT_DATE - 1, 'demo_operador', 111, 102, 3, 75000.00, 'RE',
+   'demo_operador', CURRENT_DATE - 9 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 8 + TIME '09:00', 1, 1,
+   'Acerto encerrado.', 90007, 0, 1, 3),
+  (1008, 1, 1, CURRENT_DATE - 5, CURRENT_DATE + 1, 'demo_operador', NULL, NULL, NULL, 41000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 4 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 3 + TIME '09:00', 1, NULL,
+   'Compra por peso morto, fornecedor a definir na chegada.', 90008, 1, 0, 3),
+  (1010, 1, 2, CURRENT_DATE - 5, CURRENT_DATE + 1, 'demo_operador', 112, 105, 6, 102000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 4 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 3 + TIME '09:00', 0, 2,
+   'Pesagem do caminhão dispensada.', NULL, 0, 0, 3),
+  (1011, 1, 2, CURRENT_DATE - 6, CURRENT_DATE + 1, 'demo_operador', 111, 101, 1, 58000.00, 'RE',
+   'demo_operador', CURRENT_DATE - 5 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 4 + TIME '09:00', 1, 1,
+   NULL, NULL, 0, 0, 3),
+  (2001, 2, 4, CURRENT_DATE - 6, CURRENT_DATE + 1, 'demo_operador', 111, 105, 7, 140000.00, 'FE',
+   'demo_operador', CURRENT_DATE - 5 + TIME '10:00', NULL, NULL, 1, 2, NULL, NULL, 0, 1, 3),
+  (2002, 2, 4, CURRENT_DATE - 7, CURRENT_DATE + 1, 'demo_operador', 112, 105, 6, 91000.00, 'RE',
+   'demo_operador', CURRENT_DATE - 6 + TIME '10:00', NULL, NULL, 1, 1, NULL, NULL, 0, 1, 3),
+  (2003, 2, 4, CURRENT_DATE - 4, CURRENT_DATE + 1, 'demo_operador', 111, 102, 3, 77000.00, 'AP',
+   'demo_operador', CURRENT_DATE - 3 + TIME '10:00', 'demo_supervisor', CURRENT_DATE - 2 + TIME '09:00', 1, NULL,
+   'Aprovada sem fechamento do comprador: não aparece no recebimento.', NULL, 0, 0, 3),
+  (2004, 2, 4, CURRENT_DATE - 2, CURRENT_DATE + 2, 'demo_operador', 112, 103, 4, 66000.00, 'FE',
+   'demo_operador', CURRENT_DATE - 1 + TIME '10:00', NULL, NULL, 1, NULL, NULL, NULL, 0, 0, 3)
+ON CONFLICT (id_ordem_compra_gado) DO UPDATE
+  SET data_compra = excluded.data_compra, data_abate = excluded.data_abate,
+      data_fechamento = excluded.data_fechamento, data_aprovacao = excluded.data_aprovacao;
+
+INSERT INTO talvo_pec.item_ordem_compra_gado (id_item_ordem_compra_gado, id_ordem_compra_gado, id_especie_gado, quantidade, valor_unitario) VALUES
+  (1, 1001, 1, 24, 3200.00), (2, 1001, 2, 14, 2650.00),
+  (3, 1002, 1, 36, 3400.00), (4, 1002, 3, 16, 3037.50),
+  (5, 1003, 1, 20, 3300.00), (6, 1003, 2, 10, 2700.00),
+  (7, 1004, 1, 28, 3142.86),
+  (8, 1005, 2, 24, 2583.33),
+  (9, 1006, 1, 30, 3300.00), (10, 1006, 4, 12, 2833.33),
+  (11, 1007, 1, 25, 3000.00),
+  (12, 1008, 1, 0, NULL),
+  (13, 1010, 1, 20, 3300.00), (14, 1010, 2, 13, 2769.23),
+  (15, 1011, 2, 22, 2636.36),
+  (16, 2001, 1, 40, 3500.00),
+  (17, 2002, 1, 18, 3300.00), (18, 2002, 2, 12, 2633.33),
+  (19, 2003, 2, 30, 2566.67),
+  (20, 2004, 1, 20, 3300.00)
+ON CONFLICT DO NOTHING;
+
+-- Order 1007 is settled with the rancher.
+INSERT INTO talvo_pec.acerto (id_acerto, id_ordem_compra_gado, data, encerrado, cancelado) VALUES
+  (1, 1007, CURRENT_DATE - 1 + TIME '18:00', 1, 0)
+ON CONFLICT (id_acerto) DO UPDATE SET data = excluded.data;
+
+-- Slaughter lots: order 1003 has one on tomorrow's schedule; order 1007's schedule is closed.
+INSERT INTO talvo_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, sequencia, numero_lote, integral, situacao_lote,
+       rastreado, habilitado_ue, data_fechamento, usuario_fechamento, id_destino_abate) VALUES
+  (1, 1003, CURRENT_DATE + 1, 3, 103, 1, 'C', 1, 0, NULL, NULL, 3),
+  (2, 1007, CURRENT_DATE - 1, 1, 95, 1, 'C', 1, 0, CURRENT_DATE - 2 + TIME '17:00', 'demo_supervisor', 3),
+  (3, 1011, CURRENT_DATE + 1, 5, 105, 1, 'C', 0, 0, NULL, NULL, 3),
+  (4, 2002, CURRENT_DATE + 1, 1, 201, 1, 'C', 1, 0, NULL, NULL, 3)
+ON CONFLICT (id_lote_abate) DO UPDATE SET data = excluded.data, data_fechamento = excluded.data_fechamento;
+
+------------------------------------------------------------------------------------------
+-- Receptions already made (orders in 'RE'), with weighings, head counts and invoices
+------------------------------------------------------------------------------------------
+
+-- Truck weighings: 1, 2 and 4 per reception (company 1); 3 per order (company 2).
+INSERT INTO talvo_pec.pesagem_gado (id_pesagem_gado, id_ordem_compra_gado, id_propriedade_rural, peso_bruto, tara, peso_liquido,
+       data_peso_bruto, data_tara, data, balanceiro, quantidade_bovino, placa_caminhao, uf_placa, km_rodado, motorista,
+       data_embarque, data_chegada, observacao) VALUES
+  (1, 1003, 4, 31240, 14520, 16720, CURRENT_DATE - 1 + TIME '06:12', CURRENT_DATE - 1 + TIME '07:03',
+   CURRENT_DATE - 1 + TIME '06:12', 'demo_operador', 30, 'ABC1D23', 'MS', 238, 'Valdir Souza Lima',
+   CURRENT_DATE - 2 + TIME '21:30', CURRENT_DATE - 1 + TIME '05:50', 'Chegada sem ocorrências'),
+  (2, 1007, 3, 29800, 14400, 15400, CURRENT_DATE - 2 + TIME '06:40', CURRENT_DATE - 2 + TIME '07:20',
+   CURRENT_DATE - 2 + TIME '06:40', 'demo_operador', 25, 'BRA2E19', 'MS', 330, 'Edson Pereira Gomes',
+   CURRENT_DATE - 3 + TIME '20:00', CURRENT_DATE - 2 + TIME '06:30', NULL),
+  (3, 2002, 6, 30120, 14300, 15820, CURRENT_DATE - 1 + TIME '09:10', CURRENT_DATE - 1 + TIME '10:00',
+   CURRENT_DATE - 1 + TIME '09:10', 'demo_operador', 30, 'JKL7M89', 'MT', 255, 'Valdir Souza Lima',
+   CURRENT_DATE - 1 + TIME '02:00', CURRENT_DATE - 1 + TIME '08:45', NULL),
+  (4, 1011, 1, 23100, 9900, 13200, CURRENT_DATE - 1 + TIME '10:30', CURRENT_DATE - 1 + TIME '11:00',
+   CURRENT_DATE - 1 + TIME '10:30', 'demo_operador', 22, 'BRA2E19', 'MS', 97, 'Edson Pereira Gomes',
+   CURRENT_DATE - 1 + TIME '06:00', CURRENT_DATE - 1 + TIME '08:30', NULL)
+ON CONFLICT (id_pesagem_gado) DO NOTHING;
+
+-- The document check of order 1002's destination is done when a reception is added; order
+-- 1007's was accepted.
+INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
+       data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,
+       id_motivo_recusa_documentacao, documentacao_aceita) VALUES
+  (1, 2, 1007, CURRENT_DATE - 2 + TIME '06:20', 'demo_supervisor', 'Paulo Henrique Clara', '529.982.247-25', NULL, 1)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado, conferente, data_emissao, id_propriedade_rural,
+       id_entidade_proprietario, pecuarista_principal, observacao, id_pesagem_gado, tempo_viagem, meio_transporte,
+       sequencial_transportadora, motorista, codigo_motorista, data_embarque, data_chegada, km_recebimento, km_negociado,
+       km_negociado_terra, placa_caminhao, uf_placa, minuta, codigo_tipo_frota, equipamento_codigo, valor_frete,
+       cabecas_negociada, id_recebimento_gado_assinatura, id_recebimento_gado_integra, usuario_fechamento, data_fechamento) VALUES
+  (1, 1003, 'demo_operador', CURRENT_DATE + 1, 4, 103, 0, 'Dois animais mancando.', 1, '08:33', 'CA',
+   1, 'Valdir Souza Lima', 1, CURRENT_DATE - 2 + TIME '21:30', CURRENT_DATE - 1 + TIME '05:50', 238, 0,
+   8, 'ABC1D23', 'MS', '000123', 1, 1, 2850.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '08:00'),
+  (2, 1007, 'demo_operador', CURRENT_DATE - 1, 3, 102, 0, NULL, 2, '10:50', 'CA',
+   1, 'Edson Pereira Gomes', 2, CURRENT_DATE - 3 + TIME '20:00', CURRENT_DATE - 2 + TIME '06:30', 330, 0,
+   20, 'BRA2E19', 'MS', '000124', 2, 4, 3600.00, 25, 1, NULL, 'demo_operador', CURRENT_DATE - 2 + TIME '09:00'),
+  (3, 2002, 'demo_operador', CURRENT_DATE + 1, 6, 105, 0, NULL, 3, '06:75', 'CA',
+   2, 'Valdir Souza Lima', 1, CURRENT_DATE - 1 + TIME '02:00', CURRENT_DATE - 1 + TIME '08:45', 255, 0,
+   40, 'JKL7M89', 'MT', '000125', 1, 3, 3100.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '12:00'),
+  (4, 1011, 'demo_operador', CURRENT_DATE + 1, 1, 101, 0, NULL, 4, '02:50', 'CA',
+   1, 'Edson Pereira Gomes', 2, CURRENT_DATE - 1 + TIME '06:00', CURRENT_DATE - 1 + TIME '08:30', 97, 0,
+   12, 'BRA2E19', 'MS', '000126', 2, 4, 1250.00, 22, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '11:30')
+ON CONFLICT (id_recebimento_gado) DO NOTHING;
+
+INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado, id_especie_gado, quantidade, id_raca) VALUES
+  (1, 1, 1, 20, 1), (2, 1, 2, 10, 3),
+  (3, 2, 1, 25, 1),
+  (4, 3, 1, 18, 2), (5, 3, 2, 12, 1),
+  (6, 4, 2, 22, 1)
+ON CONFLICT DO NOTHING;
+
+-- Pen weighings of order 1003 (line 1 weighs by pen): the database puts them in the pens.
+INSERT INTO talvo_pec.lote_abate_pesagem (id_lote_abate_pesagem, id_item_recebimento_gado, numero_curral, quantidade, peso, tara,
+       manual, tipo_pesagem, data_criacao, usuario_criacao)
+SELECT v.id, v.item, v.curral, v.qtd, v.peso, 0, v.manual, v.tipo, CURRENT_DATE - 1, 'demo_operador'
+  FROM (VALUES (1, 1, 5, 10, 5640.0, 0, 'V'), (2, 1, 5, 8, 4480.0, 0, 'V'), (3, 1, 6, 1, 510.0, 1, 'M'),
+               (4, 1, 6, 1, 545.0, 0, 'R'), (5, 2, 7, 9, 4050.0, 0, 'V'), (6, 2, 7, 1, 432.0, 0, 'E'))
+       AS v(id, item, curral, qtd, peso, manual, tipo)
+ WHERE NOT EXISTS (SELECT 1 FROM talvo_pec.lote_abate_pesagem p WHERE p.id_lote_abate_pesagem = v.id);
+
+UPDATE talvo_pec.lote_abate_curral SET id_lote_abate = 1, observacao = 'Baia coberta'
+ WHERE id_item_recebimento_gado IN (1, 2) AND id_lote_abate IS NULL;
+
+-- Pens typed by hand for the receptions of lines without pen weighing.
+INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, id_lote_abate, numero_curral, quantidade, quantidade_morto,
+       quantidade_rejeitado, quantidade_emergencia, observacao, situacao, rastreado)
+SELECT v.item, v.lote, v.curral, v.vivos, v.mortos, 0, 0, NULL, 'C', v.rastreado
+  FROM (VALUES (3, 2, 11, 24, 1, 1), (4, 4, 21, 18, 0, 1), (5, 4, 22, 12, 0, 1), (6, 3, 12, 22, 0, 0))
+       AS v(item, lote, curral, vivos, mortos, rastreado)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, id_recebimento_gado, id_propriedade_rural,
+       id_entidade, codigo_natureza_operacao, numero_nota_fiscal_produtor, serie, data_emissao, data_entrada,
+       modelo_documento_fiscal, especie, chave_acesso, base_calculo_icms, aliquota_icms, valor_icms,
+       valor_icms_frete_rec_origem, valor_total, id_controle_timbrado, forma_pagamento) VALUES
+  (1, 1003, 1, 4, 103, 1101, 4521, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 4, 'NFP', NULL, 0, 0, 0, NULL, 93000.00, NULL, NULL),
+  (2, 1007, 2, 3, 102, 1101, 88213, '2', CURRENT_DATE - 3, CURRENT_DATE - 2, 5, 'NFe',
+   '50240334567890000112550020000882131000882135', 0, 0, 0, NULL, 75000.00, NULL, NULL),
+  (3, 2002, 3, 6, 105, 2101, 1207, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 4, 'NFP', NULL, 90990.00, 7.0000, 6369.30,
+   180.00, 90990.00, NULL, NULL),
+  (4, 1011, 4, 1, 101, 1901, 733, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 7, 'GTA', NULL, 0, 0, 0, NULL, 58000.00, NULL, NULL)
+ON CONFLICT (id_nota_fiscal_produtor) DO NOTHING;
+
+INSERT INTO talvo_pec.item_nota_fiscal_produtor (id_item_nota_fiscal_produtor, id_nota_fiscal_produtor, id_especie_gado, quantidade,
+       valor, observacao, base_calculo_icms, aliquota_icms, valor_icms) VALUES
+  (1, 1, 1, 20, 66000.00, NULL, 0, 0, 0),
+  (2, 1, 2, 10, 27000.00, NULL, 0, 0, 0),
+  (3, 2, 1, 25, 75000.00, NULL, 0, 0, 0),
+  (4, 3, 1, 18, 59400.00, NULL, 59400.00, 7.0000, 4158.00),
+  (5, 3, 2, 12, 31590.00, NULL, 31590.00, 7.0000, 2211.30),
+  (6, 4, 2, 22, 58000.00, NULL, 0, 0, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pec.atestado_sanitario (id_atestado_sanitario, id_nota_fiscal_produtor, numero_atestado) VALUES
+  (1, 1, 'GTA-MS-458712'), (2, 2, 'GTA-MS-458990'), (3, 3, 'GTA-MT-102233')
+ON CONFLICT DO NOTHING;
+
+-- The invoice of order 1007 was taken over by a supplies entry invoice.
+INSERT INTO talvo_mat.nota_entrada (sequencial_nota_entrada, nota_entrada, serie, data_entrada, codigo_empresa) VALUES
+  (1, 55012, '1', CURRENT_DATE - 1, 1)
+ON CONFLICT (sequencial_nota_entrada) DO UPDATE SET data_entrada = excluded.data_entrada;
+INSERT INTO talvo_mat.nota_entrada_documentos (id_nota_entrada_documentos, sequencial_nota_entrada, id_nota_fiscal_produtor) VALUES
+  (1, 1, 2)
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Scale parameters of the workstation that loads the demo: the scale-indicator simulator
+-- over TCP on 127.0.0.1, read by the generic routine (STX, status, six weight digits, six
+-- tare digits, CR; stable after three equal readings).
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_pcp.balanca (id_balanca, nome_modelo_balanca, rotina, forma_envio_peso, posicao_inicio_seq_pesagem, tamanho_seq_pesagem) VALUES
+  (1, 'GENERICA', 'G', 0, NULL, NULL),
+  (2, 'TOLEDO', 'M', 0, NULL, NULL),
+  (3, 'LIDER', 'M', 0, NULL, NULL)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO talvo_pcp.parametro_balanca (estacao, codigo_empresa, balanca, armazena_buffer, bits_dados, bits_parada, bits_segundos,
+       caracter_estab, caracter_zerada, controle_fluxo, fim_string, inicio_string, intervalo_peso, mascara_string_peso,
+       numero_decimais, paridade, porta, posicoes_estab, posicoes_peso, quantidade_verificacao_peso, sleep, tamanho_string,
+       utiliza_estabilizacao_balanca, utiliza_estabilizacao_balancao, variacao_verificacao_peso, terminal_sem_porta_serial)
+SELECT upper(:'workstation'), e.codigo_empresa, 'GENERICA', 0, 8, 1, 9600, ' ', 'Z', 'Nenhum', 13, 2, 0, '#,##0',
+       0, 'Nenhum', 'COM1', 2, 3, 3, 0, 6, 0, 0, 0, 0
+  FROM talvo_fis.empresa e
+ WHERE e.codigo_empresa IN (1, 2)
+ON CONFLICT (estacao, codigo_empresa) DO NOTHING;
+
+INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca, id_balanca, padrao, descricao, comunicacao, ip, ip_porta,
+       detectar_porta_serial, tamanho_buffer, protocolo_captura_peso)
+SELECT p.id_parametro_balanca, 1, 1, 'Balança do recebimento (simulador)', 'I', '127.0.0.1', :balanca_porta, 0, 0, 0
+  FROM talvo_pcp.parametro_balanca p
+ WHERE p.estacao = upper(:'workstation') AND p.codigo_empresa IN (1, 2)
+   AND NOT EXISTS (SELECT 1 FROM talvo_pcp.parametro_balanca_item i WHERE i.id_parametro_balanca = p.id_parametro_balanca);
+
+-- A second station of the yard, on a serial port, searching for its scale when it opens.
+INSERT INTO talvo_pcp.parametro_balanca (estacao, codigo_empresa, balanca, bits_dados, bits_parada, bits_segundos, caracter_estab,
+       controle_fluxo, fim_string, inicio_string, mascara_string_peso, numero_decimais, paridade, porta, posicoes_estab,
+       posicoes_peso, quantidade_verificacao_peso, sleep, tamanho_string, utiliza_estabilizacao_balanca,
+       utiliza_estabilizacao_balancao, terminal_sem_porta_serial)
+VALUES ('BALANCA-PATIO', 1, 'TOLEDO', 8, 1, 4800, ' ', 'Nenhum', 13, 2, '#,##0', 0, 'Nenhum', 'COM3', 2, 3, 3, 50, 6, 1, 1, 0)
+ON CONFLICT (estacao, codigo_empresa) DO NOTHING;
+INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca, id_balanca, padrao, descricao, comunicacao, porta, detectar_porta_serial)
+SELECT p.id_parametro_balanca, 2, 1, 'Balança rodoviária', 'S', 'COM3', 1
+  FROM talvo_pcp.parametro_balanca p
+ WHERE p.estacao = 'BALANCA-PATIO' AND p.codigo_empresa = 1
+   AND NOT EXISTS (SELECT 1 FROM talvo_pcp.parametro_balanca_item i WHERE i.id_parametro_balanca = p.id_parametro_balanca);
+
+------------------------------------------------------------------------------------------
+-- Integration: the suite's integration service and the reception webhook (local stubs)
+------------------------------------------------------------------------------------------
+
+INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) VALUES
+  (1, 'MORVANTAAPI', :'api_url', nullif(:'api_usuario', ''), nullif(:'api_senha', '')),
+  (2, 'MorvantaWebhooks', :'webhook_url', nullif(:'api_usuario', ''), nullif(:'api_senha', '')),
+  -- an outside ERP integration registered but not configured (no URL): inactive
+  (3, 'PROTHEUS', NULL, NULL, NULL)
+ON CONFLICT (id_integracao_api) DO UPDATE
+  SET url = excluded.url, usuario = excluded.usuario, senha = excluded.senha;
+
+INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, stored_procedure, frequencia,
+       resolve_automatico) VALUES
+  (1, 1, 'Recebimento', '/recebimento', 0, 0),
+  (2, 1, 'EscalaAbate', '/escala-abate', 0, 0),
+  (3, 1, 'PesagemAbate', '/pesagem-abate', 0, 0),
+  (4, 2, 'RecebimentoAnimais', 'recebimento-animais', 0, 0),
+  (5, 3, 'RECEBIMENTOANIMAIS', 'talvo_mat.pkg_integracao_erp__recebimento_animais', 0, 0)
+ON CONFLICT DO NOTHING;
+
+------------------------------------------------------------------------------------------
+-- Sequences continue after the demo's own ids
+------------------------------------------------------------------------------------------
+
+DO $$
+DECLARE
+  s record;
+  v_max numeric;
+BEGIN
+  FOR s IN
+    SELECT sn.nspname AS esquema, sc.relname AS sequencia, tn.nspname AS esquema_tabela, t.relname AS tabela, a.attname AS coluna
+      FROM pg_class sc
+      JOIN pg_namespace sn ON sn.oid = sc.relnamespace
+      JOIN pg_depend d ON d.objid = sc.oid AND d.classid = 'pg_class'::regclass AND d.deptype = 'a'
+      JOIN pg_class t ON t.oid = d.refobjid
+      JOIN pg_namespace tn ON tn.oid = t.relnamespace
+      JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = d.refobjsubid
+     WHERE sc.relkind = 'S' AND sn.nspname LIKE 'talvo%'
+  LOOP
+    EXECUTE format('SELECT max(%I) FROM %I.%I', s.coluna, s.esquema_tabela, s.tabela) INTO v_max;
+    IF v_max IS NOT NULL THEN
+      PERFORM setval(format('%I.%I', s.esquema, s.sequencia),
+                     greatest(v_max::bigint, (SELECT last_value FROM pg_sequences
+                                               WHERE schemaname = s.esquema AND sequencename = s.sequencia)), true);
+    END IF;
+  END LOOP;
+END
+$$;
