@@ -12,12 +12,6 @@
 
 TDataModule_Library* DataModule_Library = nullptr;
 
-namespace {
-
-int idiomaAtivo = 1;
-
-} // namespace
-
 // ---- grid localizer ----------------------------------------------------------------------------
 
 bool TLocalizadorGrade::Carrega(const std::string& arquivo, int idioma) {
@@ -96,7 +90,6 @@ void AtivaPapelTalvoUser(db::Database& banco) {
 
 TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     setObjectName("DataModule_Library");
-    idiomaAtivo = 1;
     Database1.setParams(ParametrosIniciaisDatabase1());
     Database1.afterConnect = [this](db::Database& banco) { Database1AfterConnect(banco); };
     DataModuleCreate();
@@ -106,12 +99,6 @@ TDataModule_Library::~TDataModule_Library() {
     // The host's connection stays open: an attached connection is only let go.
     Database1.close();
 }
-
-void TDataModule_Library::DefineIdioma(int idioma) {
-    idiomaAtivo = (idioma >= 1 && idioma <= 3) ? idioma : 1;
-}
-
-int TDataModule_Library::Idioma() const { return idiomaAtivo; }
 
 std::string TDataModule_Library::PastaPrograma() {
     char caminho[PATH_MAX + 1] = {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DespachanteIdiomas.h"
 #include "platform/db/Database.h"
 
 // The grids' own texts (menus, filter and customisation dialogs) in the workstation's
@@ -37,13 +38,15 @@ public:
     explicit TDataModule_Library(QObject* owner = nullptr);
     ~TDataModule_Library() override;
 
+    // Created in this order: the dispatcher, the database, the localizer.
+    TDespachanteIdiomas siLangDispatcher_Main{{"Portuguese", "Spanish", "English"}};
     db::Database Database1{"Data_Base"};
     TLocalizadorGrade cxLocalizer;
 
     // The language of the framework forms' texts: 1 Portuguese, 2 Spanish, 3 English. Any
     // other number selects Portuguese.
-    void DefineIdioma(int idioma);
-    int Idioma() const;
+    void DefineIdioma(int idioma) { siLangDispatcher_Main.DefineIdiomaAtivo(idioma); }
+    int Idioma() const { return siLangDispatcher_Main.IdiomaAtivo(); }
 
     // Makes a company the session's current company.
     void SetEmpresa(double codigoEmpresa);
