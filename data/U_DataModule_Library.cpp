@@ -90,6 +90,7 @@ void AtivaPapelTalvoUser(db::Database& banco) {
 
 TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     setObjectName("DataModule_Library");
+    siLangDispatcher_Main.setActiveLanguage(1);
     Database1.setParams(ParametrosIniciaisDatabase1());
     Database1.afterConnect = [this](db::Database& banco) { Database1AfterConnect(banco); };
     DataModuleCreate();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/DespachanteIdiomas.h"
 #include "platform/db/Database.h"
+#include "platform/ui/Translation.h"
 
 // The grids' own texts (menus, filter and customisation dialogs) in the workstation's
 // language, read from the optional file "traducaodevexpress.ini" beside the host program.
@@ -38,15 +38,16 @@ public:
     explicit TDataModule_Library(QObject* owner = nullptr);
     ~TDataModule_Library() override;
 
-    // Created in this order: the dispatcher, the database, the localizer.
-    TDespachanteIdiomas siLangDispatcher_Main{{"Portuguese", "Spanish", "English"}};
+    // The dispatcher the browse and detail forms' text tables are bound to; Portuguese at
+    // creation.
+    ui::LangDispatcher& siLangDispatcher_Main = ui::LangDispatcher::instance();
     db::Database Database1{"Data_Base"};
     TLocalizadorGrade cxLocalizer;
 
     // The language of the framework forms' texts: 1 Portuguese, 2 Spanish, 3 English. Any
     // other number selects Portuguese.
-    void DefineIdioma(int idioma) { siLangDispatcher_Main.DefineIdiomaAtivo(idioma); }
-    int Idioma() const { return siLangDispatcher_Main.IdiomaAtivo(); }
+    void DefineIdioma(int idioma) { siLangDispatcher_Main.setActiveLanguage(idioma); }
+    int Idioma() const { return siLangDispatcher_Main.activeLanguage(); }
 
     // Makes a company the session's current company.
     void SetEmpresa(double codigoEmpresa);

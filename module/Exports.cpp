@@ -2,26 +2,20 @@
 //
 // The library starts while it is being loaded when the host already runs its QApplication
 // (the host's order); loaded earlier, it starts on the first call of DBSync or
-// Ex_F_RecebimentoGado instead. Exceptions cross the boundary as C++ exceptions: the host is
-// built with the same compiler and reports them.
+// Ex_F_RecebimentoGado instead. The library stays mapped once loaded (it hooks into the
+// host's QApplication), so a host that unloads and loads it again gets the same code without
+// a new load-time start: the first export after LibExit starts the module afresh.
+// Exceptions cross the boundary as C++ exceptions: the host is built with the same compiler
+// and reports them.
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 
 #include "module/ModuleApi.h"
 #include "module/U_Biblioteca.h"
 
 namespace {
-
-bool liberada = false;
-
-void exigeAtiva(const char* exportacao) {
-    if (liberada)
-        throw std::logic_error(std::string("recebimento_gado: ") + exportacao +
-                               " called after LibExit; the library must be unloaded");
-}
 
 __attribute__((constructor)) void carregaBiblioteca() {
     if (!QCoreApplication::instance()) return;
@@ -39,19 +33,9 @@ __attribute__((destructor)) void descarregaBiblioteca() { FinalizaAplicacaoModul
 
 extern "C" {
 
-void DBSync(void*, PGconn* connection, void*) {
-    exigeAtiva("DBSync");
-    SincronizaBanco(connection);
-}
+void DBSync(void*, PGconn* connection, void*) { SincronizaBanco(connection); }
 
-void Ex_F_RecebimentoGado(void*, uint8_t modal) {
-    exigeAtiva("Ex_F_RecebimentoGado");
-    ExibeRecebimentoGado(modal != 0);
-}
+void Ex_F_RecebimentoGado(void*, uint8_t modal) { ExibeRecebimentoGado(modal != 0); }
 
-void LibExit(void) {
-    if (liberada) return;
-    FinalizaBiblioteca();
-    liberada = true;
-}
+void LibExit(void) { FinalizaBiblioteca(); }
 }

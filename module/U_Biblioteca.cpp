@@ -79,6 +79,9 @@ void IniciaBiblioteca() {
     if (iniciada) return;
     if (!QApplication::instance())
         throw std::logic_error("recebimento_gado: the module cannot start before the host's QApplication exists");
+    // Started again after LibExit: what the previous run left to the unload (the report search
+    // dialog, reception lists) goes now.
+    FinalizaAplicacaoModulo();
     F_PesquisaGlobal = ui::create<TF_PesquisaGlobal>();
     PossuiNaAplicacao(F_PesquisaGlobal);
     F_PesquisaGlobal2 = ui::create<TF_PesquisaGlobal2>();

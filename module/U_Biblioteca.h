@@ -15,7 +15,8 @@ class QObject;
 
 // Creates, in order, the four search dialogs, the error form and the shared data module (all
 // hidden), and sets the short date format to "dd/mm/yyyy". Needs the host's QApplication.
-// Does nothing when the module is already started.
+// Does nothing when the module is already started; after FinalizaBiblioteca it first
+// releases what the previous run left.
 void IniciaBiblioteca();
 bool BibliotecaIniciada();
 

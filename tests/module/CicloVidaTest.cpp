@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Translation.h"
 #include "tests/module/Apoio.h"
 #include "tests/support/TestDb.h"
 
@@ -88,15 +89,18 @@ TEST_F(Modulo, DBSyncMakesLanguageActive) {
         const char* valor;
         int idioma;
     } casos[] = {{"3", 3}, {"2", 2}, {"1", 1}, {" 3 ", 3}, {"x", 1}, {"", 1}, {"7", 1}, {nullptr, 1}};
-    // An open form's translation table hears of each change.
-    std::vector<int> ouvidos;
-    DataModule_Library->siLangDispatcher_Main.Registra([&](int i) { ouvidos.push_back(i); });
+    // An open form's text table follows each change.
+    QObject dono;
+    auto* tabela = new ui::TextTable(&dono, DataModule_Library->siLangDispatcher_Main);
+    std::string legenda;
+    tabela->add([&](const std::string& t) { legenda = t; }, {"Gravar", "Grabar", "Save"});
     for (const auto& c : casos) {
         DataModule_Library->DefineIdioma(2);
         if (c.valor) apoio::linhaSessao(host_, "*BDE*LANGUAGE", c.valor, 1);
         SincronizaBanco(host_);
         EXPECT_EQ(DataModule_Library->Idioma(), c.idioma) << (c.valor ? c.valor : "(no row)");
-        EXPECT_EQ(ouvidos.back(), c.idioma);
+        const char* const legendas[] = {"Gravar", "Grabar", "Save"};
+        EXPECT_EQ(legenda, legendas[c.idioma - 1]);
     }
 }
 

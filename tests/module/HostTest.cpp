@@ -1,11 +1,10 @@
 // The host program and the loaded library together: the session rows written and consumed in
-// one transaction, a failing DBSync reported with a non-zero exit, and the exports refusing
-// work after LibExit.
+// one transaction, a failing DBSync reported with a non-zero exit, and a library loaded again
+// after LibExit.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #include "module/ModuleApi.h"
@@ -73,21 +72,33 @@ TEST_F(Host, ReportsAFailingDBSyncAndLeavesNoRows) {
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
 }
 
-TEST(Exports, RefuseWorkAfterLibExit) {
+TEST(Exports, StartAgainAfterLibExit) {
     apoio::garanteAplicacao();
     void* lib = dlopen(testpaths::modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
-    auto ex = reinterpret_cast<ExRecebimentoGadoFn>(dlsym(lib, "Ex_F_RecebimentoGado"));
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
-    ASSERT_TRUE(dbSync && ex && libExit);
+    ASSERT_TRUE(dbSync && libExit);
     PGconn* host = testdb::connect();
+    apoio::executa(host, "begin");
+    apoio::linhaSessao(host, "*BDE*LANGUAGE", "3", 1);
     EXPECT_NO_THROW(dbSync(nullptr, host, nullptr));
+    EXPECT_EQ(testdb::scalar(host, "select count(*) from talvo.talvo_session"), "0");
     libExit();
-    EXPECT_THROW(dbSync(nullptr, host, nullptr), std::logic_error);
-    EXPECT_THROW(ex(nullptr, 0), std::logic_error);
-    EXPECT_NO_THROW(libExit());
     dlclose(lib);
+
+    // Loaded again (the code stayed mapped): the first export starts a fresh module.
+    lib = dlopen(testpaths::modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+    libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+    apoio::linhaSessao(host, "*BDE*LANGUAGE", "2", 1);
+    EXPECT_NO_THROW(dbSync(nullptr, host, nullptr));
+    EXPECT_EQ(testdb::scalar(host, "select count(*) from talvo.talvo_session"), "0");
+    libExit();
+    libExit(); // a second LibExit finds nothing to release
+    dlclose(lib);
+    apoio::executa(host, "rollback");
     EXPECT_EQ(PQstatus(host), CONNECTION_OK);
     PQfinish(host);
 }
