@@ -43,7 +43,7 @@ QString lines(const std::string& s) {
     return t;
 }
 
-const char* buttonCaption(Button b) {
+const char* buttonCaption(MsgButton b) {
     switch (b) {
     case mbOK: return "OK";
     case mbCancel: return "Cancelar";
@@ -60,7 +60,7 @@ const char* buttonCaption(Button b) {
     }
 }
 
-QMessageBox::ButtonRole roleOf(Button b) {
+QMessageBox::ButtonRole roleOf(MsgButton b) {
     switch (b) {
     case mbOK: case mbYes: case mbYesToAll: case mbAll: return QMessageBox::AcceptRole;
     case mbNo: case mbNoToAll: return QMessageBox::NoRole;
@@ -78,7 +78,7 @@ int closeAnswer(Buttons buttons) {
 
 } // namespace
 
-int resultOf(Button b) {
+int resultOf(MsgButton b) {
     switch (b) {
     case mbOK: return mrOk;
     case mbCancel: return mrCancel;
@@ -95,16 +95,16 @@ int resultOf(Button b) {
     }
 }
 
-std::vector<Button> buttonList(Buttons buttons) {
-    static const Button order[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+std::vector<MsgButton> buttonList(Buttons buttons) {
+    static const MsgButton order[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
                                    mbAll, mbNoToAll, mbYesToAll, mbClose};
-    std::vector<Button> out;
-    for (Button b : order)
+    std::vector<MsgButton> out;
+    for (MsgButton b : order)
         if (buttons & b) out.push_back(b);
     return out;
 }
 
-const char* buttonName(Button b) {
+const char* buttonName(MsgButton b) {
     switch (b) {
     case mbOK: return "OK";
     case mbCancel: return "Cancel";
@@ -153,9 +153,9 @@ int QtDialogs::message(const Message& m) {
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    std::vector<std::pair<QAbstractButton*, Button>> made;
-    std::vector<Button> list = buttonList(m.buttons ? m.buttons : static_cast<Buttons>(mbOK));
-    for (Button b : list) {
+    std::vector<std::pair<QAbstractButton*, MsgButton>> made;
+    std::vector<MsgButton> list = buttonList(m.buttons ? m.buttons : static_cast<Buttons>(mbOK));
+    for (MsgButton b : list) {
         QPushButton* pb = box.addButton(qs(buttonCaption(b)), roleOf(b));
         made.emplace_back(pb, b);
         if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front()))
@@ -266,7 +266,7 @@ void QtDialogs::runModal(Form& form) {
 const std::string& applicationTitle() { return titleStore(); }
 void setApplicationTitle(std::string title) { titleStore() = std::move(title); }
 
-int messageDlg(const std::string& text, Icon icon, Buttons buttons, Button defaultButton) {
+int messageDlg(const std::string& text, Icon icon, Buttons buttons, MsgButton defaultButton) {
     Message m;
     m.icon = icon;
     switch (icon) {
@@ -283,7 +283,7 @@ int messageDlg(const std::string& text, Icon icon, Buttons buttons, Button defau
 }
 
 int messageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
-               Button defaultButton) {
+               MsgButton defaultButton) {
     Message m;
     m.icon = icon;
     m.caption = caption;

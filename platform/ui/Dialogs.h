@@ -36,7 +36,7 @@ enum ModalResult : int {
 enum class Icon { None, Error, Warning, Information, Question };
 
 // Buttons of a message, combined with |.
-enum Button : unsigned {
+enum MsgButton : unsigned {
     mbNone = 0,
     mbOK = 1u << 0,
     mbCancel = 1u << 1,
@@ -56,11 +56,11 @@ constexpr Buttons mbYesNo = mbYes | mbNo;
 constexpr Buttons mbYesNoCancel = mbYes | mbNo | mbCancel;
 
 // The modal result a button gives (mbYes -> mrYes).
-int resultOf(Button b);
+int resultOf(MsgButton b);
 // Buttons in display order.
-std::vector<Button> buttonList(Buttons buttons);
+std::vector<MsgButton> buttonList(Buttons buttons);
 // "OK", "Cancel", "Yes"...: the stable English name of a button, for logs and tests.
-const char* buttonName(Button b);
+const char* buttonName(MsgButton b);
 const char* iconName(Icon i);
 
 struct Message {
@@ -68,7 +68,7 @@ struct Message {
     std::string caption;     // window title
     std::string text;        // UTF-8; line breaks ("\n", "\r\n" or "\r") start new lines
     Buttons buttons = mbOK;
-    Button defaultButton = mbNone; // mbNone: the first button
+    MsgButton defaultButton = mbNone; // mbNone: the first button
 };
 
 // The printer chosen for a printed job (dot-matrix tickets, reports).
@@ -128,10 +128,10 @@ void setApplicationTitle(std::string title);
 // A message dialog with the caption of its kind ("Erro", "Aviso", "Informação",
 // "Confirmação"; the application title without an icon).
 int messageDlg(const std::string& text, Icon icon, Buttons buttons = mbOK,
-               Button defaultButton = mbNone);
+               MsgButton defaultButton = mbNone);
 // A message box with a caption of the caller's choice ("Atenção").
 int messageBox(const std::string& text, const std::string& caption, Icon icon,
-               Buttons buttons = mbOK, Button defaultButton = mbNone);
+               Buttons buttons = mbOK, MsgButton defaultButton = mbNone);
 // The text alone, OK button, the application title as caption.
 void showMessage(const std::string& text);
 // A question with Yes and No; true for Yes.

@@ -37,7 +37,6 @@ public:
     }
 
     bool replaying = false;
-    QPointer<QWidget> entered; // the control whose enter handler ran last
 
 private:
     bool keyPress(QObject* obj, QKeyEvent* ke) {
@@ -121,15 +120,18 @@ private:
         return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason;
     }
 
-    void focusIn(QObject* obj, QFocusEvent* fe) {
-        if (!obj->isWidgetType() || ignoredReason(fe->reason())) return;
+    void focusIn(QObject* obj, QFocusEvent*) {
+        // Also when the window comes back or is shown: the control that gets the focus is
+        // entered unless it was the one entered last in that window.
+        if (!obj->isWidgetType()) return;
         auto* w = static_cast<QWidget*>(obj);
-        if (!qobject_cast<Form*>(w->window())) return;
+        Form* form = qobject_cast<Form*>(w->window());
+        if (!form) return;
         ControlEvents* ce = controlOf(w);
         if (!ce) return;
         QWidget* cw = ce->widget();
-        if (entered == cw) return;
-        entered = cw;
+        if (form->enteredControl() == cw) return;
+        form->setEnteredControl(cw);
         runAction(cw, [&] {
             ce->controlEnter();
             if (ce->onEnter) ce->onEnter(cw);
@@ -139,13 +141,14 @@ private:
     void focusOut(QObject* obj, QFocusEvent* fe) {
         if (!obj->isWidgetType() || ignoredReason(fe->reason())) return;
         auto* w = static_cast<QWidget*>(obj);
-        if (!qobject_cast<Form*>(w->window())) return;
+        Form* form = qobject_cast<Form*>(w->window());
+        if (!form) return;
         ControlEvents* ce = controlOf(w);
         if (!ce) return;
         QWidget* cw = ce->widget();
         QWidget* now = QApplication::focusWidget();
         if (now && now != w && controlOf(now) == ce) return; // moving inside the control
-        if (entered == cw) entered = nullptr;
+        if (form->enteredControl() == cw) form->setEnteredControl(nullptr);
         QPointer<QWidget> guard(cw);
         runAction(cw, [&] {
             if (!guard) return;

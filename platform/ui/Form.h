@@ -15,6 +15,7 @@
 //
 // Never delete a form with `delete`: a descendant's FormDestroy could not run. Use
 // release(), a FormPtr, or let its owner form release it.
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -102,6 +103,10 @@ public:
     virtual void FormKeyDown(int& /*key*/, Qt::KeyboardModifiers /*shift*/) {}
     virtual void FormKeyPress(char16_t& /*key*/) {}
 
+    // The control whose enter handler ran last (the key and focus dispatcher keeps it).
+    QWidget* enteredControl() const { return entered_; }
+    void setEnteredControl(QWidget* w) { entered_ = w; }
+
     // Used by the Dialogs drivers and the guard.
     bool modalDone() const { return modalDone_; }
     // Runs the close query of a modal form that has a modal result; true when it closed.
@@ -135,6 +140,7 @@ private:
     BorderStyle border_ = BorderStyle::bsSizeable;
     Position position_ = Position::poDesigned;
     PopupMenu* popup_ = nullptr;
+    QPointer<QWidget> entered_;
 };
 
 // Creates a form and runs its FormCreate. If FormCreate throws, the form is released and the

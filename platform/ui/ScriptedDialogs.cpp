@@ -35,7 +35,7 @@ int harmlessAnswer(Buttons buttons) {
     if (buttons & mbCancel) return mrCancel;
     if (buttons & mbNo) return mrNo;
     if (buttons & mbOK) return mrOk;
-    std::vector<Button> list = buttonList(buttons);
+    std::vector<MsgButton> list = buttonList(buttons);
     return list.empty() ? mrOk : resultOf(list.front());
 }
 
@@ -44,7 +44,7 @@ std::string describe(const Message& m) {
     s += iconName(m.icon);
     s += "] \"" + m.caption + "\": \"" + m.text + "\" (";
     bool first = true;
-    for (Button b : buttonList(m.buttons)) {
+    for (MsgButton b : buttonList(m.buttons)) {
         if (!first) s += ", ";
         s += buttonName(b);
         first = false;

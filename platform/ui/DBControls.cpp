@@ -1,0 +1,612 @@
+#include "platform/ui/DBControls.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+
+#include "platform/rtl/Format.h"
+#include "platform/ui/Action.h"
+
+namespace ui {
+
+void refocusLater(QWidget* w) {
+    QPointer<QWidget> p(w);
+    QTimer::singleShot(0, w, [p] {
+        if (p && canFocus(p)) p->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+// ---- FieldLink -------------------------------------------------------------------------------
+
+void FieldLink::setFieldName(const std::string& name) {
+    fieldName_ = name;
+    changed();
+}
+
+db::Field* FieldLink::field() const {
+    db::Query* q = dataSet();
+    if (!q || !q->active() || fieldName_.empty()) return nullptr;
+    return q->findField(fieldName_);
+}
+
+bool FieldLink::canModify() const {
+    db::Field* f = field();
+    db::Query* q = dataSet();
+    return f && q && q->canModify() && !f->readOnly() && !f->calculated();
+}
+
+void FieldLink::recordChanged(db::Field* f) {
+    if (writing) return;
+    if (!f || f == field()) changed();
+}
+
+void FieldLink::editingChanged() {
+    if (onEditingChange) onEditingChange();
+}
+
+void FieldLink::updateData() {
+    if (onUpdateData) onUpdateData();
+}
+
+void FieldLink::changed() {
+    if (onDataChange) onDataChange();
+}
+
+namespace {
+
+// Keys that change the text of an edit: characters, Backspace, Delete, paste, cut.
+bool changesText(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
+        e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
+        return true;
+    int k = e->key();
+    if (k == Qt::Key_Backspace || k == Qt::Key_Delete) return true;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    QString t = e->text();
+    return t.size() == 1 && t[0].isPrint();
+}
+
+// Whether a typed character can go into a field of this type.
+bool validChar(const db::Field* f, QChar c) {
+    if (!f) return true;
+    switch (f->dataType()) {
+    case db::FieldType::Integer: return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+');
+    case db::FieldType::Float:
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char(',') ||
+               c == QLatin1Char('.') || c == QLatin1Char('E') || c == QLatin1Char('e');
+    default: return true;
+    }
+}
+
+// Puts the query into edit state for a key the user typed; false drops the key.
+bool beginEdit(QWidget* w, FieldLink& link, bool readOnly) {
+    if (readOnly || !link.field() || !link.canModify()) return false;
+    bool ok = false;
+    runAction(w, [&] { ok = link.edit(); });
+    return ok;
+}
+
+} // namespace
+
+void updateRecords(QWidget* w) {
+    if (!w) return;
+    if (auto* d = dynamic_cast<DataAware*>(w)) d->updateRecord();
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (auto* d = dynamic_cast<DataAware*>(c)) d->updateRecord();
+}
+
+// ---- DBEdit --------------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget* parent) : Edit(parent) {
+    link_.onDataChange = [this] { dataChange(); };
+    link_.onUpdateData = [this] { updateRecord(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { modified_ = true; });
+    dataChange();
+}
+
+void DBEdit::setReadOnly(bool on) {
+    readOnly_ = on;
+    Edit::setReadOnly(on || !link_.canModify());
+}
+
+void DBEdit::dataChange() {
+    db::Field* f = field();
+    if (!f) {
+        if (!appliedMask_.empty()) {
+            setEditMask("");
+            appliedMask_.clear();
+        }
+        QLineEdit::setText(QString());
+        modified_ = false;
+        QLineEdit::setReadOnly(true);
+        applyReadOnlyColour();
+        return;
+    }
+    if (f->editMask() != appliedMask_) {
+        appliedMask_ = f->editMask();
+        setEditMask(appliedMask_);
+    }
+    if (f->dataType() == db::FieldType::String && f->size() > 0 && mask_.isEmpty())
+        setMaxLength(f->size());
+    if (!mask_.isEmpty()) Edit::setText(f->editText());
+    else if (hasFocus() && link_.canModify()) QLineEdit::setText(qstr(f->editText()));
+    else QLineEdit::setText(qstr(f->displayText()));
+    setModified(false);
+    modified_ = false;
+    Edit::setReadOnly(readOnly_ || !link_.canModify());
+}
+
+void DBEdit::write() {
+    db::Field* f = field();
+    if (!f || !modified_) return;
+    checkMask();
+    std::string v = mask_.isEmpty() ? str(QLineEdit::text()) : mask_.value(str(QLineEdit::displayText()));
+    link_.writing = true;
+    try {
+        link_.edit();
+        f->setText(v);
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+}
+
+void DBEdit::updateRecord() { write(); }
+
+void DBEdit::reset() { dataChange(); }
+
+void DBEdit::controlEnter() {
+    // Focused: the edit text (no display format) while the field can be changed.
+    if (!modified_) dataChange();
+}
+
+void DBEdit::controlExit() {
+    try {
+        write();
+    } catch (...) {
+        selectAll();
+        refocusLater(this);
+        throw;
+    }
+    if (!modified_) dataChange();
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && modified_) {
+        reset();
+        selectAll();
+        e->accept();
+        return;
+    }
+    if (changesText(e)) {
+        QString t = e->text();
+        if (t.size() == 1 && t[0].isPrint() && mask_.isEmpty() && !validChar(field(), t[0])) {
+            QApplication::beep();
+            e->accept();
+            return;
+        }
+        if (!beginEdit(this, link_, readOnly_)) {
+            e->accept();
+            return;
+        }
+    }
+    Edit::keyPressEvent(e);
+}
+
+// ---- DBMemo --------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent) : Memo(parent) {
+    link_.onDataChange = [this] { dataChange(); };
+    link_.onUpdateData = [this] { updateRecord(); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loading_) modified_ = true;
+    });
+    dataChange();
+}
+
+void DBMemo::setReadOnly(bool on) {
+    readOnly_ = on;
+    Memo::setReadOnly(on || !link_.canModify());
+}
+
+void DBMemo::dataChange() {
+    db::Field* f = field();
+    loading_ = true;
+    setText(f ? f->asString() : std::string());
+    loading_ = false;
+    modified_ = false;
+    Memo::setReadOnly(readOnly_ || !link_.canModify());
+}
+
+void DBMemo::updateRecord() {
+    db::Field* f = field();
+    if (!f || !modified_) return;
+    link_.writing = true;
+    try {
+        link_.edit();
+        f->setAsString(text());
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+}
+
+void DBMemo::reset() { dataChange(); }
+
+void DBMemo::controlExit() {
+    try {
+        updateRecord();
+    } catch (...) {
+        refocusLater(this);
+        throw;
+    }
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && modified_) {
+        reset();
+        e->accept();
+        return;
+    }
+    bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if ((changesText(e) || enter) && !beginEdit(this, link_, readOnly_)) {
+        e->accept();
+        return;
+    }
+    Memo::keyPressEvent(e);
+}
+
+void DBMemo::insertFromMimeData(const QMimeData* source) {
+    if (!beginEdit(this, link_, readOnly_)) return;
+    Memo::insertFromMimeData(source);
+}
+
+// ---- DBText --------------------------------------------------------------------------------
+
+DBText::DBText(QWidget* parent) : Label(parent) {
+    link_.onDataChange = [this] { dataChange(); };
+    dataChange();
+}
+
+void DBText::dataChange() {
+    db::Field* f = field();
+    setText(f ? qstr(f->displayText()) : QString());
+}
+
+// ---- DBCheckBox ----------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(QWidget* parent, const std::string& caption) : CheckBox(parent, caption) {
+    link_.onDataChange = [this] { dataChange(); };
+    dataChange();
+}
+
+void DBCheckBox::setValues(const std::string& checkedValue, const std::string& uncheckedValue) {
+    valueChecked = checkedValue;
+    valueUnchecked = uncheckedValue;
+    dataChange();
+}
+
+void DBCheckBox::dataChange() {
+    db::Field* f = field();
+    bool on = false;
+    if (f && !f->isNull()) {
+        if (f->dataType() == db::FieldType::Boolean)
+            on = f->asBoolean() == (QString::fromStdString(valueChecked).compare("False", Qt::CaseInsensitive) != 0 &&
+                                    valueChecked != "0");
+        else
+            on = QString::fromStdString(f->asString()).compare(qstr(valueChecked), Qt::CaseInsensitive) == 0;
+    }
+    setCheckedSilently(on);
+}
+
+bool DBCheckBox::userToggled() {
+    db::Field* f = field();
+    if (readOnly_ || !f || !link_.canModify()) return false;
+    if (!link_.edit()) return false;
+    link_.writing = true;
+    try {
+        f->setAsString(isChecked() ? valueChecked : valueUnchecked);
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    return true;
+}
+
+// ---- DBComboBox ----------------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget* parent, Style style) : ComboBox(parent, style) {
+    link_.onDataChange = [this] { dataChange(); };
+    link_.onUpdateData = [this] { updateRecord(); };
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString&) {
+        if (!silent_) modified_ = true;
+    });
+    dataChange();
+}
+
+void DBComboBox::dataChange() {
+    db::Field* f = field();
+    setText(f ? f->asString() : std::string());
+    modified_ = false;
+}
+
+bool DBComboBox::userSelected() {
+    db::Field* f = field();
+    if (!f || !link_.canModify() || !link_.edit()) {
+        dataChange();
+        return false;
+    }
+    link_.writing = true;
+    try {
+        f->setAsString(text());
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+    return true;
+}
+
+void DBComboBox::updateRecord() {
+    db::Field* f = field();
+    if (!f || !modified_ || !isEditable()) return;
+    link_.writing = true;
+    try {
+        link_.edit();
+        f->setAsString(text());
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+}
+
+void DBComboBox::controlExit() {
+    try {
+        updateRecord();
+    } catch (...) {
+        refocusLater(this);
+        throw;
+    }
+}
+
+void DBComboBox::keyPressEvent(QKeyEvent* e) {
+    if (isEditable() && changesText(e) && !beginEdit(this, link_, readOnly_)) {
+        e->accept();
+        return;
+    }
+    ComboBox::keyPressEvent(e);
+}
+
+// ---- DBLookupComboBox ------------------------------------------------------------------------
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : ComboBox(parent, Style::DropDownList) {
+    link_.onDataChange = [this] { dataChange(); };
+}
+
+void DBLookupComboBox::setListSource(db::DataSource* ds) { list_.setDataSource(ds); }
+
+void DBLookupComboBox::setKeyField(const std::string& f) {
+    keyField_ = f;
+    refreshList();
+}
+
+void DBLookupComboBox::setListField(const std::string& f) {
+    listField_ = f;
+    refreshList();
+}
+
+void DBLookupComboBox::refreshList() {
+    silent_ = true;
+    clear();
+    keys_.clear();
+    db::Query* q = list_.dataSet();
+    if (q && q->active() && !keyField_.empty() && !listField_.empty()) {
+        db::Field* kf = q->findField(keyField_);
+        db::Field* lf = q->findField(listField_);
+        if (kf && lf) {
+            int n = q->displayCount();
+            for (int i = 0; i < n; ++i) {
+                keys_.push_back(q->valueAt(i, *kf));
+                addItem(qstr(q->displayTextAt(i, *lf)));
+            }
+        }
+    }
+    silent_ = false;
+    selectKey();
+}
+
+void DBLookupComboBox::selectKey() {
+    silent_ = true;
+    int found = -1;
+    if (!key_.isNull())
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == key_) {
+                found = static_cast<int>(i);
+                break;
+            }
+    setCurrentIndex(found);
+    silent_ = false;
+}
+
+void DBLookupComboBox::setKeyValue(const rtl::Variant& key) {
+    key_ = key;
+    selectKey();
+}
+
+void DBLookupComboBox::dataChange() {
+    if (dataField().empty()) return;
+    db::Field* f = field();
+    key_ = f ? f->value() : rtl::Variant();
+    selectKey();
+}
+
+bool DBLookupComboBox::userSelected() {
+    int i = currentIndex();
+    if (i < 0 || i >= static_cast<int>(keys_.size())) return false;
+    rtl::Variant key = keys_[static_cast<size_t>(i)];
+    if (!dataField().empty()) {
+        db::Field* f = field();
+        if (!f || !link_.canModify() || !link_.edit()) {
+            dataChange();
+            return false;
+        }
+        link_.writing = true;
+        try {
+            f->setValue(key);
+        } catch (...) {
+            link_.writing = false;
+            dataChange();
+            throw;
+        }
+        link_.writing = false;
+    }
+    key_ = key;
+    if (db::Query* q = list_.dataSet(); q && q->active()) q->locate(keyField_, key);
+    return true;
+}
+
+// ---- DBDateTimeEdit --------------------------------------------------------------------------
+
+DBDateTimeEdit::DBDateTimeEdit(QWidget* parent, Kind kind) : DateTimeEdit(parent, kind) {
+    link_.onDataChange = [this] { dataChange(); };
+    link_.onUpdateData = [this] { updateRecord(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { modified_ = true; });
+    dataChange();
+}
+
+void DBDateTimeEdit::setReadOnly(bool on) {
+    readOnly_ = on;
+    Edit::setReadOnly(on || !link_.canModify());
+}
+
+void DBDateTimeEdit::dataChange() {
+    db::Field* f = field();
+    if (!f || f->isNull()) setDateTime(std::nullopt);
+    else setDateTime(f->asDateTime());
+    setModified(false);
+    modified_ = false;
+    Edit::setReadOnly(readOnly_ || !link_.canModify());
+}
+
+void DBDateTimeEdit::write() {
+    db::Field* f = field();
+    if (!f || !modified_) return;
+    std::optional<rtl::TDateTime> v = dateTime(); // throws for a text that is not a date
+    link_.writing = true;
+    try {
+        link_.edit();
+        if (v) f->setAsDateTime(*v);
+        else f->clear();
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+}
+
+void DBDateTimeEdit::updateRecord() { write(); }
+
+void DBDateTimeEdit::reset() { dataChange(); }
+
+void DBDateTimeEdit::controlExit() {
+    try {
+        write();
+    } catch (...) {
+        selectAll();
+        refocusLater(this);
+        throw;
+    }
+}
+
+void DBDateTimeEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && modified_) {
+        reset();
+        e->accept();
+        return;
+    }
+    if (changesText(e) && !beginEdit(this, link_, readOnly_)) {
+        e->accept();
+        return;
+    }
+    DateTimeEdit::keyPressEvent(e);
+}
+
+// ---- DBNumEdit -----------------------------------------------------------------------------
+
+DBNumEdit::DBNumEdit(QWidget* parent, int decimals, bool thousands) : NumEdit(parent, decimals, thousands) {
+    link_.onDataChange = [this] { dataChange(); };
+    link_.onUpdateData = [this] { updateRecord(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { modified_ = true; });
+    dataChange();
+}
+
+void DBNumEdit::setReadOnly(bool on) {
+    readOnly_ = on;
+    NumEdit::setReadOnly(on || !link_.canModify());
+}
+
+void DBNumEdit::dataChange() {
+    db::Field* f = field();
+    if (!f || f->isNull()) QLineEdit::setText(QString());
+    else setValue(f->asFloat());
+    modified_ = false;
+    NumEdit::setReadOnly(readOnly_ || !link_.canModify());
+}
+
+void DBNumEdit::write() {
+    db::Field* f = field();
+    if (!f || !modified_) return;
+    bool empty = isEmpty();
+    double v = value();
+    link_.writing = true;
+    try {
+        link_.edit();
+        if (empty) f->clear();
+        else f->setAsFloat(v);
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    link_.writing = false;
+    modified_ = false;
+}
+
+void DBNumEdit::updateRecord() { write(); }
+
+void DBNumEdit::reset() { dataChange(); }
+
+void DBNumEdit::controlExit() {
+    try {
+        write();
+    } catch (...) {
+        refocusLater(this);
+        throw;
+    }
+    if (!modified_) dataChange();
+}
+
+void DBNumEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && modified_) {
+        reset();
+        e->accept();
+        return;
+    }
+    if (changesText(e) && !beginEdit(this, link_, readOnly_)) {
+        e->accept();
+        return;
+    }
+    NumEdit::keyPressEvent(e);
+}
+
+} // namespace ui
