@@ -19,15 +19,21 @@ AS $$
 $$;
 
 -- The slaughter lot numbers of an order, in slaughter order, as one text ("101, 102").
+-- PL/pgSQL keeps the statement's plan for the session: the reception list calls it per order.
 CREATE OR REPLACE FUNCTION talvo_pec.pkg_ordem_compra_gado__lotes(p_id_ordem_compra_gado double precision) RETURNS text
-LANGUAGE sql STABLE PARALLEL SAFE
+LANGUAGE plpgsql STABLE PARALLEL SAFE
 AS $$
-  SELECT string_agg(l.numero_lote::text, ', ' ORDER BY l.primeira)
-    FROM (SELECT la.numero_lote, min((la.data, la.sequencia, la.id_lote_abate)::text) AS primeira
+DECLARE
+  v_lotes text;
+BEGIN
+  SELECT string_agg(l.numero_lote::text, ', ' ORDER BY l.data, l.sequencia, l.numero_lote) INTO v_lotes
+    FROM (SELECT la.numero_lote, min(la.data) AS data, min(la.sequencia) AS sequencia
             FROM talvo_pec.lote_abate la
            WHERE la.id_ordem_compra_gado = p_id_ordem_compra_gado::numeric
              AND la.numero_lote IS NOT NULL
-           GROUP BY la.numero_lote) l
+           GROUP BY la.numero_lote) l;
+  RETURN v_lotes;
+END
 $$;
 
 -- Situation an order returns to when its reception is reopened: 'AP' where the company
@@ -49,16 +55,22 @@ $$;
 CREATE OR REPLACE FUNCTION talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural(
   p_id_propriedade_rural double precision, p_codigo_empresa double precision, p_tipo text)
 RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE
+LANGUAGE plpgsql STABLE PARALLEL SAFE
 AS $$
-  SELECT CASE upper(p_tipo)
-           WHEN 'T' THEN coalesce((SELECT d.distancia_terra FROM talvo_pec.propriedade_rural_distancia d
-                                    WHERE d.id_propriedade_rural = p_id_propriedade_rural::numeric
-                                      AND d.codigo_empresa = p_codigo_empresa::numeric), 0)
-           WHEN 'A' THEN coalesce((SELECT d.distancia_asfalto FROM talvo_pec.propriedade_rural_distancia d
-                                    WHERE d.id_propriedade_rural = p_id_propriedade_rural::numeric
-                                      AND d.codigo_empresa = p_codigo_empresa::numeric), 0)
-         END
+DECLARE
+  v_tipo  text := upper(p_tipo);
+  v_terra numeric;
+  v_asfalto numeric;
+BEGIN
+  IF v_tipo IS NULL OR v_tipo NOT IN ('T', 'A') THEN
+    RETURN NULL;
+  END IF;
+  SELECT d.distancia_terra, d.distancia_asfalto INTO v_terra, v_asfalto
+    FROM talvo_pec.propriedade_rural_distancia d
+   WHERE d.id_propriedade_rural = p_id_propriedade_rural::numeric
+     AND d.codigo_empresa = p_codigo_empresa::numeric;
+  RETURN coalesce(CASE v_tipo WHEN 'T' THEN v_terra ELSE v_asfalto END, 0);
+END
 $$;
 
 ------------------------------------------------------------------------------------------
