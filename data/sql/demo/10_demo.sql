@@ -178,7 +178,7 @@ INSERT INTO talvo_pec.parametro_ordem_compra_gado (codigo_empresa, exibicao_asse
 ON CONFLICT DO NOTHING;
 
 INSERT INTO talvo_mat.nota_entrada_parametros (codigo_empresa, mascara_numero_documento) VALUES
-  (1, '999-999-9999999;0;_'), (2, '999-999-9999999;0;_')
+  (1, '000-000-0000000;0;_'), (2, '000-000-0000000;0;_')
 ON CONFLICT DO NOTHING;
 
 INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo,
@@ -528,13 +528,22 @@ SELECT v.item, v.lote, v.curral, v.vivos, v.mortos, 0, 0, NULL, 'C', v.rastreado
        AS v(item, lote, curral, vivos, mortos, rastreado)
 ON CONFLICT DO NOTHING;
 
+-- Check digit of an electronic invoice's access key (modulus 11 over the first 43 digits).
+CREATE FUNCTION pg_temp.chave_acesso(p_43 text) RETURNS text
+LANGUAGE sql IMMUTABLE
+AS $$
+  SELECT p_43 || CASE WHEN s % 11 IN (0, 1) THEN 0 ELSE 11 - s % 11 END
+    FROM (SELECT sum(substr(reverse(p_43), i, 1)::int * (2 + (i - 1) % 8)) AS s
+            FROM generate_series(1, 43) i) t
+$$;
+
 INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, id_recebimento_gado, id_propriedade_rural,
        id_entidade, codigo_natureza_operacao, numero_nota_fiscal_produtor, serie, data_emissao, data_entrada,
        modelo_documento_fiscal, especie, chave_acesso, base_calculo_icms, aliquota_icms, valor_icms,
        valor_icms_frete_rec_origem, valor_total, id_controle_timbrado, forma_pagamento) VALUES
   (1, 1003, 1, 4, 103, 1101, 4521, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 4, 'NFP', NULL, 0, 0, 0, NULL, 93000.00, NULL, NULL),
   (2, 1007, 2, 3, 102, 1101, 88213, '2', CURRENT_DATE - 3, CURRENT_DATE - 2, 5, 'NFe',
-   '50240334567890000112550020000882131000882135', 0, 0, 0, NULL, 75000.00, NULL, NULL),
+   pg_temp.chave_acesso('50' || to_char(CURRENT_DATE - 3, 'YYMM') || '34567890000112' || '55' || '002' || '000088213' || '1' || '00088213'), 0, 0, 0, NULL, 75000.00, NULL, NULL),
   (3, 2002, 3, 6, 105, 2101, 1207, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 4, 'NFP', NULL, 90990.00, 7.0000, 6369.30,
    180.00, 90990.00, NULL, NULL),
   (4, 1011, 4, 1, 101, 1901, 733, '1', CURRENT_DATE - 2, CURRENT_DATE - 1, 7, 'GTA', NULL, 0, 0, 0, NULL, 58000.00, NULL, NULL)
