@@ -942,7 +942,12 @@ bool NumEdit::acceptChar(QChar c) const {
     if (c.isDigit()) return true;
     const rtl::FormatSettings& fs = rtl::formatSettings();
     QString t = QLineEdit::text();
-    if (c == QLatin1Char('-')) return cursorPosition() == 0 && !t.contains(QLatin1Char('-'));
+    if (c == QLatin1Char('-')) {
+        // Only first, and only once (a selection being replaced counts as gone).
+        int at = hasSelectedText() ? selectionStart() : cursorPosition();
+        QString rest = hasSelectedText() ? QString(t).remove(selectionStart(), selectedText().size()) : t;
+        return at == 0 && !rest.contains(QLatin1Char('-'));
+    }
     if ((c == QLatin1Char(fs.decimalSeparator) || c == QLatin1Char('.') || c == QLatin1Char(',')) &&
         decimals_ > 0)
         return !t.contains(QLatin1Char(fs.decimalSeparator)) || selectedText().contains(QLatin1Char(fs.decimalSeparator));

@@ -128,11 +128,18 @@ void DBEdit::dataChange() {
         appliedMask_ = f->editMask();
         setEditMask(appliedMask_);
     }
-    if (f->dataType() == db::FieldType::String && f->size() > 0 && mask_.isEmpty())
+    // (Setting the length again would drop the selection being typed over.)
+    if (f->dataType() == db::FieldType::String && f->size() > 0 && mask_.isEmpty() && maxLength() != f->size())
         setMaxLength(f->size());
-    if (!mask_.isEmpty()) Edit::setText(f->editText());
-    else if (hasFocus() && link_.canModify()) QLineEdit::setText(qstr(f->editText()));
-    else QLineEdit::setText(qstr(f->displayText()));
+    // The same text is not set again: a selection the user is typing over stays.
+    QString now = mask_.isEmpty() ? QLineEdit::text() : QLineEdit::displayText();
+    QString want = !mask_.isEmpty() ? qstr(mask_.editText(f->editText()))
+                 : (hasFocus() && link_.canModify()) ? qstr(f->editText())
+                                                     : qstr(f->displayText());
+    if (now != want) {
+        if (!mask_.isEmpty()) Edit::setText(f->editText());
+        else QLineEdit::setText(want);
+    }
     setModified(false);
     modified_ = false;
     Edit::setReadOnly(readOnly_ || !link_.canModify());
@@ -216,7 +223,8 @@ void DBMemo::setReadOnly(bool on) {
 void DBMemo::dataChange() {
     db::Field* f = field();
     loading_ = true;
-    setText(f ? f->asString() : std::string());
+    std::string want = f ? f->asString() : std::string();
+    if (want != text()) setText(want);
     loading_ = false;
     modified_ = false;
     Memo::setReadOnly(readOnly_ || !link_.canModify());
@@ -308,15 +316,20 @@ void DBCheckBox::dataChange() {
 bool DBCheckBox::userToggled() {
     db::Field* f = field();
     if (readOnly_ || !f || !link_.canModify()) return false;
-    if (!link_.edit()) return false;
+    const bool want = isChecked();
     link_.writing = true;
     try {
-        f->setAsString(isChecked() ? valueChecked : valueUnchecked);
+        if (!link_.edit()) {
+            link_.writing = false;
+            return false;
+        }
+        f->setAsString(want ? valueChecked : valueUnchecked);
     } catch (...) {
         link_.writing = false;
         throw;
     }
     link_.writing = false;
+    setCheckedSilently(want);
     return true;
 }
 
@@ -339,13 +352,22 @@ void DBComboBox::dataChange() {
 
 bool DBComboBox::userSelected() {
     db::Field* f = field();
-    if (!f || !link_.canModify() || !link_.edit()) {
+    const std::string chosen = text();
+    link_.writing = true;
+    bool editing = false;
+    try {
+        editing = f && link_.canModify() && link_.edit();
+    } catch (...) {
+        link_.writing = false;
+        throw;
+    }
+    if (!editing) {
+        link_.writing = false;
         dataChange();
         return false;
     }
-    link_.writing = true;
     try {
-        f->setAsString(text());
+        f->setAsString(chosen);
     } catch (...) {
         link_.writing = false;
         throw;
@@ -456,11 +478,19 @@ bool DBLookupComboBox::userSelected() {
     rtl::Variant key = keys_[static_cast<size_t>(i)];
     if (!dataField().empty()) {
         db::Field* f = field();
-        if (!f || !link_.canModify() || !link_.edit()) {
+        link_.writing = true;
+        bool editing = false;
+        try {
+            editing = f && link_.canModify() && link_.edit();
+        } catch (...) {
+            link_.writing = false;
+            throw;
+        }
+        if (!editing) {
+            link_.writing = false;
             dataChange();
             return false;
         }
-        link_.writing = true;
         try {
             f->setValue(key);
         } catch (...) {
@@ -491,8 +521,16 @@ void DBDateTimeEdit::setReadOnly(bool on) {
 
 void DBDateTimeEdit::dataChange() {
     db::Field* f = field();
-    if (!f || f->isNull()) setDateTime(std::nullopt);
-    else setDateTime(f->asDateTime());
+    std::optional<rtl::TDateTime> v;
+    if (f && !f->isNull()) v = f->asDateTime();
+    std::optional<rtl::TDateTime> shown;
+    try {
+        shown = dateTime();
+    } catch (const rtl::ConvertError&) {
+        shown = rtl::TDateTime(-1e9); // a partial text differs from any value
+    }
+    bool same = (!v && !shown) || (v && shown && v->value() == shown->value());
+    if (!same) setDateTime(v);
     setModified(false);
     modified_ = false;
     Edit::setReadOnly(readOnly_ || !link_.canModify());
@@ -558,8 +596,11 @@ void DBNumEdit::setReadOnly(bool on) {
 
 void DBNumEdit::dataChange() {
     db::Field* f = field();
-    if (!f || f->isNull()) QLineEdit::setText(QString());
-    else setValue(f->asFloat());
+    if (!f || f->isNull()) {
+        if (!isEmpty()) QLineEdit::setText(QString());
+    } else if (isEmpty() || value() != f->asFloat()) {
+        setValue(f->asFloat());
+    }
     modified_ = false;
     NumEdit::setReadOnly(readOnly_ || !link_.canModify());
 }

@@ -522,6 +522,7 @@ double DBGrid::footerValue(int c) const {
 
 std::string DBGrid::footerText(int c) const {
     if (c < 0 || c >= columnCount() || column(c).footerKind == FooterKind::None) return {};
+    if (db::Query* q = dataSet(); !q || !q->active()) return {};
     double v = footerValue(c);
     const std::string& fmt = column(c).footerFormat;
     return fmt.empty() ? rtl::FloatToStr(v) : rtl::FormatFloat(fmt, v);
