@@ -43,9 +43,9 @@ int sizeOf(Oid oid, int typmod) {
 }
 
 rtl::Variant parseCell(const PGresult* r, int row, int col, FieldType t) {
-    if (PQgetisnull(r, row, col)) return {};
     const char* s = PQgetvalue(r, row, col);
     int len = PQgetlength(r, row, col);
+    if (len == 0 && PQgetisnull(r, row, col)) return {};
     switch (t) {
     case FieldType::Integer: {
         long long v = 0;
@@ -456,6 +456,13 @@ void Query::ensureCalc(int rowIndex) {
 }
 
 rtl::Variant Query::currentValue(const Field& f) const {
+    if (state_ == DataSetState::Browse && !f.calc_) {
+        // The common case, reading a loaded record: straight from the result.
+        if (pos_ < 0) return {};
+        const Row& r = rows_[static_cast<size_t>(visible_[static_cast<size_t>(pos_)])];
+        if (!r.cur && !r.base && r.src >= 0) return parseCell(result_.get(), r.src, f.column_, f.type_);
+        return rowValue(r, f);
+    }
     checkActive();
     Query* self = const_cast<Query*>(this);
     if (f.calc_) {
