@@ -83,6 +83,7 @@ Element::Element(std::string name) : name_(std::move(name)) {}
 Element::~Element() = default;
 
 QRectF Element::placed(const QRectF& band) const {
+    if (alignToBand) return QRectF(band.left(), band.top() + top, band.width(), height);
     return QRectF(band.left() + left, band.top() + top, width, height);
 }
 

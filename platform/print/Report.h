@@ -99,6 +99,9 @@ public:
     const std::string& name() const { return name_; }
     double left = 0, top = 0, width = 0, height = 0;
     bool enabled = true;
+    // Spans the band's whole width whatever left and width say (a right-aligned title stays
+    // at the right edge, a line runs from margin to margin, also after the page is turned).
+    bool alignToBand = false;
     double right() const { return left + width; }
     void setBounds(double l, double t, double w, double h) { left = l; top = t; width = w; height = h; }
 

@@ -1,0 +1,373 @@
+#include "framework/C_DetailGrid5.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "data/U_TALVO.h"
+#include "framework/C_EntryGrid5.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/ControlEvents.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+bool editando(const db::Query& q) {
+    return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
+}
+
+// Runs `f` when the scope ends, however it ends.
+template <class F>
+struct AoSair {
+    F f;
+    ~AoSair() { f(); }
+};
+template <class F>
+AoSair(F) -> AoSair<F>;
+
+// Every object of the form in creation order, without going into other forms it holds.
+void objetosDoForm(QObject* o, std::vector<QObject*>& out) {
+    for (QObject* c : o->children()) {
+        out.push_back(c);
+        if (!dynamic_cast<ui::Form*>(c)) objetosDoForm(c, out);
+    }
+}
+
+} // namespace
+
+TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
+    setObjectName("F_DetailGrid5");
+    setCaption("<Inserir um Título>");
+    setBorderStyle(ui::BorderStyle::bsSingle);
+    setPosition(ui::Position::poScreenCenter);
+    setKeyPreview(true);
+    resize(560, 380);
+
+    Panel_ToolBar = new ui::Panel(this);
+    Panel_ToolBar->setName("Panel_ToolBar");
+    Panel_ToolBar->setBevel(ui::Panel::Bevel::None);
+    Panel_ToolBar->setColor(ui::clWhite);
+    ui::setBounds(Panel_ToolBar, 0, 0, 560, 34);
+    ui::setAlign(Panel_ToolBar, ui::Align::alTop);
+    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
+    ToolBar1->setName("ToolBar1");
+    ToolBar1->setColor(ui::clWhite);
+    ui::setBounds(ToolBar1, 0, 4, 560, 28);
+    ui::setAlign(ToolBar1, ui::Align::alTop);
+    B_Novo = ToolBar1->addButton("B_Novo", "&Novo", "Gravar e inserir um registro");
+    B_Grava = ToolBar1->addButton("B_Grava", "&Grava", "Gravar e fechar a tela");
+    ToolBar1->addSeparator("Panel_Separator_1", 8);
+    B_Sair = ToolBar1->addButton("B_Sair", "&Sair", "Fechar a janela");
+    B_Novo->onClick = [this](QObject* s) { B_NovoClick(s); };
+    B_Grava->onClick = [this](QObject* s) { B_GravaClick(s); };
+    B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
+
+    PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
+    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", "Insert", [this](QObject*) { B_Novo->click(); });
+    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", "Ctrl+S", [this](QObject*) { B_Grava->click(); });
+    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", "Esc", [this](QObject*) { B_Sair->click(); });
+    setPopupMenu(PopupMenu1);
+
+    PopupMenu2 = new ui::PopupMenu(this, "PopupMenu2");
+    Adiciona1 = PopupMenu2->addItem("Adiciona1", "&Adiciona", "Insert");
+    Modifica1 = PopupMenu2->addItem("Modifica1", "&Modifica", "Enter");
+    Exclui1 = PopupMenu2->addItem("Exclui1", "&Exclui", "Ctrl+Del");
+
+    siLang_F_DetailGrid5 = new ui::TextTable(this);
+    siLang_F_DetailGrid5->addString(
+        "IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
+    siLang_F_DetailGrid5->addString(
+        "IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"});
+}
+
+TF_DetailGrid5::~TF_DetailGrid5() = default;
+
+void TF_DetailGrid5::FormCreate() {
+    ui::Form::FormCreate();
+    OnCommit = [](bool) {};
+    FirstTabField = activeControl();
+}
+
+void TF_DetailGrid5::FormShow() {
+    ui::Form::FormShow();
+    if (FirstTabField && ui::canFocus(FirstTabField)) ui::setFocus(FirstTabField);
+}
+
+void TF_DetailGrid5::LeDireitos() {
+    const TDireitosUsuario d = LeDireitosUsuario();
+    NO_Insert = d.NO_Insert;
+    NO_Update = d.NO_Update;
+    NO_Delete = d.NO_Delete;
+}
+
+void TF_DetailGrid5::CancelaPendente() {
+    if (MainTable && MainTable->active() && editando(*MainTable)) MainTable->cancel();
+}
+
+// ---- read-only mode ----------------------------------------------------------------------------
+
+void TF_DetailGrid5::DesfazSomenteLeitura() {
+    for (int i = 0; i < SavedObjectsCount && i < static_cast<int>(SavedObjects.size()); ++i) {
+        const TSavedObject& e = SavedObjects[static_cast<size_t>(i)];
+        if (i == 0) {
+            if (e.OnShow) onShow = e.OnShow;
+            continue;
+        }
+        QObject* o = e.SavedObject.data();
+        if (!o) continue;
+        if (e.SavedClass == "TSpeedButton") {
+            if (auto* b = dynamic_cast<ui::SpeedButton*>(o)) b->setEnabled(e.Enabled);
+        } else if (e.SavedClass == "TMenuItem") {
+            if (auto* m = dynamic_cast<ui::MenuItem*>(o)) m->setEnabled(e.Enabled);
+        } else if (e.SavedClass == "TDBGrid") {
+            if (auto* g = dynamic_cast<ui::DBGrid*>(o)) g->setReadOnly(e.ReadOnly);
+        }
+    }
+    SavedObjects.clear();
+    SavedObjectsCount = 0;
+    SaveObjectsNow = false;
+}
+
+void TF_DetailGrid5::FormActivate() {
+    ui::Form::FormActivate();
+    if (!SaveObjectsNow) return;
+    raise();
+    // A read-only showing still in force is put back first, so that what is kept below is
+    // the state the form really had.
+    DesfazSomenteLeitura();
+
+    TSavedObject forma;
+    forma.SavedObject = this;
+    forma.SavedClass = "TForm";
+    forma.OnShow = onShow;
+    SavedObjects.push_back(forma);
+    onShow = nullptr;
+    SavedObjectsCount = 1;
+
+    std::vector<QObject*> objetos;
+    objetosDoForm(this, objetos);
+    for (QObject* o : objetos) {
+        TSavedObject e;
+        e.SavedObject = o;
+        if (typeid(*o) == typeid(ui::SpeedButton)) {
+            if (o == B_Sair) continue;
+            auto* b = static_cast<ui::SpeedButton*>(o);
+            e.SavedClass = "TSpeedButton";
+            e.Enabled = b->isEnabled();
+            b->setEnabled(false);
+        } else if (typeid(*o) == typeid(ui::MenuItem)) {
+            if (o == Sair1) continue;
+            auto* m = static_cast<ui::MenuItem*>(o);
+            e.SavedClass = "TMenuItem";
+            e.Enabled = m->isEnabled();
+            m->setEnabled(false);
+        } else if (typeid(*o) == typeid(ui::DBGrid)) {
+            auto* g = static_cast<ui::DBGrid*>(o);
+            e.SavedClass = "TDBGrid";
+            e.ReadOnly = g->readOnly();
+            g->setReadOnly(true);
+        } else {
+            continue;
+        }
+        SavedObjects.push_back(std::move(e));
+        ++SavedObjectsCount;
+    }
+    SaveObjectsNow = false;
+}
+
+// ---- entry operations --------------------------------------------------------------------------
+
+void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    DesfazSomenteLeitura();
+    Novo();
+    AoSair depois{[this] { CancelaPendente(); }};
+    ui::showModal(*this);
+}
+
+void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    // A form shown read-only before gets its controls back before the rights of this
+    // showing are applied.
+    DesfazSomenteLeitura();
+    SaveObjectsNow = NO_Update;
+    Altera();
+    AoSair depois{[this] { CancelaPendente(); }};
+    ui::showModal(*this);
+}
+
+void TF_DetailGrid5::ExcluiRegistro(db::Query& MTable, bool Pergunta, int Retorno) {
+    if (Pergunta)
+        Retorno = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_0"), ui::Icon::Question, ui::mbYesNo);
+    if (Retorno != ui::mrYes) return;
+    MainTable = &MTable;
+    db::Database& banco = MTable.database();
+    if (!banco.inTransaction()) banco.startTransaction();
+    try {
+        MTable.remove();
+        MTable.applyUpdates();
+        if (OnCommit) OnCommit(true);
+        if (banco.inTransaction()) banco.commit();
+    } catch (...) {
+        if (banco.inTransaction()) {
+            try {
+                banco.rollback();
+            } catch (...) {
+            }
+        }
+        try {
+            if (MTable.active()) Cancela();
+        } catch (...) {
+        }
+        throw;
+    }
+    MTable.commitUpdates();
+}
+
+void TF_DetailGrid5::ConsultaRegistro(db::Query& MTable) {
+    MainTable = &MTable;
+    const bool grava = Grava1->isEnabled();
+    const bool novo = Novo1->isEnabled();
+    B_Grava->setEnabled(false);
+    B_Novo->setEnabled(false);
+    Grava1->setEnabled(false);
+    Novo1->setEnabled(false);
+    AoSair depois{[&] {
+        B_Grava->setEnabled(grava);
+        Grava1->setEnabled(grava);
+        B_Novo->setEnabled(novo);
+        Novo1->setEnabled(novo);
+    }};
+    ui::showModal(*this);
+}
+
+// ---- routines ----------------------------------------------------------------------------------
+
+namespace {
+db::Query& tabela(db::Query* q) {
+    if (!q) throw std::logic_error("TF_DetailGrid5: no MainTable to work on");
+    return *q;
+}
+} // namespace
+
+void TF_DetailGrid5::Novo() { tabela(MainTable).insert(); }
+void TF_DetailGrid5::Altera() { tabela(MainTable).edit(); }
+void TF_DetailGrid5::Cancela() { tabela(MainTable).cancelUpdates(); }
+
+void TF_DetailGrid5::Grava() {
+    db::Query& q = tabela(MainTable);
+    db::Database& banco = q.database();
+    if (!banco.inTransaction()) banco.startTransaction();
+    try {
+        if (editando(q)) q.post();
+        q.applyUpdates();
+        if (OnCommit) OnCommit(false);
+        if (banco.inTransaction()) banco.commit();
+    } catch (...) {
+        if (banco.inTransaction()) {
+            try {
+                banco.rollback();
+            } catch (...) {
+            }
+        }
+        // The row goes back to edit with what was typed (still in the cache), so that the
+        // user can correct it and save again.
+        try {
+            if (q.active() && !editando(q) && q.displayCount() > 0) q.edit();
+        } catch (...) {
+        }
+        throw;
+    }
+    q.commitUpdates();
+}
+
+void TF_DetailGrid5::ExecutaOnExit() {
+    QWidget* ativo = activeControl();
+    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
+    QPointer<QWidget> w = ctl ? ctl->widget() : nullptr;
+    ui::NotifyEvent saida;
+    if (ctl) {
+        saida = ctl->onExit;
+        ctl->onExit = nullptr;
+    }
+    auto devolve = [&] {
+        if (!ctl || !w) return;
+        ctl->onExit = saida;
+        if (ui::canFocus(w)) {
+            try {
+                ui::setFocus(w);
+            } catch (...) {
+            }
+        }
+    };
+    try {
+        setActiveControl(nullptr);
+        if (saida && w) saida(w);
+    } catch (...) {
+        devolve();
+        throw;
+    }
+    devolve();
+}
+
+// ---- handlers ----------------------------------------------------------------------------------
+
+void TF_DetailGrid5::B_NovoClick(QObject*) {
+    ExecutaOnExit();
+    Grava();
+    Novo();
+    if (onShow) onShow();
+}
+
+void TF_DetailGrid5::B_GravaClick(QObject*) {
+    ExecutaOnExit();
+    Grava();
+    Close();
+}
+
+void TF_DetailGrid5::B_SairClick(QObject*) { Close(); }
+
+void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
+    ui::Form::FormClose(Action);
+    if (!MainTable || NO_Update || !MainTable->active()) return;
+    if (editando(*MainTable)) ExecutaOnExit();
+    if (MainTable->cachedUpdates() && (MainTable->updatesPending() || RegistroAlterado(MainTable))) {
+        const int r = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_1"), ui::Icon::Question, ui::mbYesNoCancel);
+        if (r == ui::mrYes) {
+            Grava(); // a failure keeps the form open and is reported
+        } else if (r == ui::mrNo) {
+            Cancela();
+        } else {
+            Action = ui::CloseAction::caNone;
+        }
+    }
+}
+
+void TF_DetailGrid5::FormKeyPress(char16_t& Key) {
+    if (Key != u'\r') return;
+    QWidget* ativo = activeControl();
+    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
+    if (auto* grade = dynamic_cast<ui::DBGrid*>(ctl)) {
+        std::vector<int> cols = grade->visibleColumns();
+        if (!cols.empty()) {
+            auto it = std::find(cols.begin(), cols.end(), grade->selectedIndex());
+            int proxima = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
+            grade->setSelectedIndex(proxima);
+        }
+        Key = 0;
+        return;
+    }
+    if (dynamic_cast<ui::Memo*>(ctl)) return; // a memo takes the line break
+    Key = 0;
+    selectNext(true);
+}
+
+void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& Grade, const ui::GridColumn& Column) {
+    db::Query* q = Grade.dataSet();
+    if (!q) return;
+    ui::WaitCursor espera;
+    OrdenaQuery(*q, Column.fieldName, false);
+}
