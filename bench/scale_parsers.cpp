@@ -3,7 +3,8 @@
 // its end character, the least any reader of the string must do.
 //
 //   bench_scale_parsers [--benchmark_filter=...]
-// The last lines print "ratio <name> = <parser time / baseline time>".
+// The last lines print "ratio <name> = <parser CPU time / baseline CPU time>" (CPU time: the
+// machine may be shared while the benchmark runs).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -191,7 +192,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                tempos_[r.benchmark_name()] = r.GetAdjustedRealTime();
+                tempos_[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
     void Finalize() override
     {
