@@ -1,5 +1,6 @@
 // The stored routines the screens call, by the effect the screens rely on.
 #include <string>
+#include <vector>
 
 #include "tests/data/sql/SqlApoio.h"
 
@@ -399,6 +400,48 @@ TEST_F(Rotinas, PapelHabilitadoSoComASenhaCerta) {
     run(c, "SET SESSION AUTHORIZATION talvo_teste_dentro");
     EXPECT_EQ(errorOf(c, "CALL talvo.set_role('TALVO_USER', 'ABC123XYZ')"), "");
     run(c, "RESET SESSION AUTHORIZATION");
+}
+
+}  // namespace
+
+namespace {
+
+// The screens bind numbers as numeric, texts as text and dates as timestamp; every routine
+// they call accepts its arguments typed that way (and untyped).
+TEST_F(Rotinas, AceitamOsTiposQueAsTelasEnviam) {
+    criarPlanta(c);
+    run(c, "INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome) VALUES (1, 'MORVANTAAPI')");
+    run(c, "INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) VALUES (7, 1, 'R')");
+    struct Chamada {
+        const char* sql;
+        std::vector<Oid> tipos;
+        std::vector<const char*> valores;
+    } chamadas[] = {
+        {"CALL talvo.pkg_talvo__set_empresa($1)", {1700}, {"1"}},
+        {"SELECT talvo.permissao_empresa($1)", {1700}, {"1"}},
+        {"SELECT talvo.permissao_empresa($1)", {20}, {"1"}},
+        {"SELECT talvo.so_numero($1)", {25}, {"12.345/0001-90"}},
+        {"SELECT talvo.horas(talvo.diferenca_data_hora($1, $2))", {1114, 1114}, {"2024-03-10 14:30:00", "2024-03-10 06:00:00"}},
+        {"SELECT talvo.pkg_erro__mensagem_erro($1)", {25}, {"x"}},
+        {"SELECT talvo_pec.pkg_ordem_compra_gado__lotes($1)", {1700}, {"1001"}},
+        {"SELECT talvo_pec.pkg_ordem_compra_gado__descricao_situacao($1)", {25}, {"AP"}},
+        {"SELECT talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural($1, $2, $3)", {1700, 1700, 25}, {"601", "1", "T"}},
+        {"CALL talvo_pec.pkg_item_recebimento_gado__inserir_itens_automatico($1, $2)", {1700, 1700}, {"1001", "2001.0"}},
+        {"CALL talvo_pcp.pkg_parametro_balanca_item__setar_porta_serial_balanca($1, $2)", {1700, 25}, {"0", "COM2"}},
+        {"CALL talvo_mat.pkg_integracao_log__inserir_log($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+         {1700, 25, 25, 25, 25, 25, 25, 1700, 1700}, {"7", "id", "1001", "Executada", "{}", "{}", "ok", "0", "0"}},
+        {"CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc($1, $2)", {1700, 25}, {"1001", "F"}},
+        {"CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc($1, $2)", {0, 0}, {"1001", "R"}},
+    };
+    for (const auto& k : chamadas) {
+        run(c, "SAVEPOINT tipos");
+        PGresult* r = PQexecParams(c, k.sql, static_cast<int>(k.tipos.size()), k.tipos.data(), k.valores.data(), nullptr,
+                                   nullptr, 0);
+        auto st = PQresultStatus(r);
+        EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << k.sql << "\n" << PQresultErrorMessage(r);
+        PQclear(r);
+        run(c, st == PGRES_FATAL_ERROR ? "ROLLBACK TO SAVEPOINT tipos" : "RELEASE SAVEPOINT tipos");
+    }
 }
 
 }  // namespace
