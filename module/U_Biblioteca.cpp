@@ -9,7 +9,7 @@
 
 #include "data/U_DataModule_Library.h"
 #include "data/U_TALVO.h"
-#include "module/FormulariosProvisorios.h"
+#include "module/FormulariosGlobais.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -58,15 +58,6 @@ void trataExcecao(QObject* sender, const std::exception& e) {
         ui::showException(e);
 }
 
-// Splits the imported text into the parameter list's lines.
-std::vector<std::string> linhas(const std::string& texto) {
-    std::vector<std::string> out;
-    if (texto.empty()) return out;
-    for (auto& l : rtl::SplitString(texto, '\n')) out.push_back(l);
-    if (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-}
-
 } // namespace
 
 void PossuiNaAplicacao(QObject* objeto) {
@@ -100,22 +91,32 @@ void IniciaBiblioteca() {
 
 bool BibliotecaIniciada() { return iniciada; }
 
-void ImportaParametrosSessao(std::string& parametros) {
-    db::Database* banco = db::Database::find("Data_Base");
+namespace {
+
+// The "*BDE*" rows of this session in N_VALUE order as NAME=value lines, then deleted.
+std::vector<std::string> importaLinhas() {
+    db::Database* banco = DataModule_Library ? &DataModule_Library->Database1 : db::Database::find("Data_Base");
     if (!banco) throw db::DatabaseError("Database \"Data_Base\" not found");
-    parametros.clear();
+    std::vector<std::string> linhas;
     {
         db::PgResult r =
             banco->execSQL("select * from talvo.talvo_session where name like '*BDE*%' order by n_value");
         const int colNome = PQfnumber(r.get(), "name");
         const int colValor = PQfnumber(r.get(), "c_value");
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            std::string nome = PQgetvalue(r.get(), i, colNome);
-            nome = rtl::StringReplace(nome, "*BDE*", "", rtl::rfReplaceAll);
-            parametros += nome + "=" + PQgetvalue(r.get(), i, colValor) + "\n";
+            const std::string nome = rtl::StringReplace(PQgetvalue(r.get(), i, colNome), "*BDE*", "", rtl::rfReplaceAll);
+            linhas.push_back(nome + "=" + PQgetvalue(r.get(), i, colValor));
         }
     }
     banco->execSQL("delete from talvo.talvo_session where name like '*BDE*%'");
+    return linhas;
+}
+
+} // namespace
+
+void ImportaParametrosSessao(std::string& parametros) {
+    parametros.clear();
+    for (const auto& l : importaLinhas()) parametros += l + "\n";
 }
 
 void SincronizaBanco(PGconn* conexao) {
@@ -123,13 +124,15 @@ void SincronizaBanco(PGconn* conexao) {
     // From here on every exception that no screen handles reaches the error form.
     ui::setApplicationExceptionHandler(trataExcecao);
 
+    // Without the host's connection the import would make Database1 log in by itself.
+    if (!conexao) throw db::DatabaseError("DBSync: conexão do programa principal não informada");
     db::Database& banco = DataModule_Library->Database1;
     banco.close();
     banco.attach(conexao);
-    std::string parametros;
-    ImportaParametrosSessao(parametros);
+    // The lines go straight into the list: a value holding a line break stays one parameter.
+    std::vector<std::string> parametros = importaLinhas();
     banco.detach();
-    banco.setParams(linhas(parametros));
+    banco.setParams(std::move(parametros));
     banco.attach(conexao);
 
     int idioma = rtl::StrToIntDef(rtl::Trim(banco.paramValue("LANGUAGE")), 1);

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "data/U_DataModule_Library.h"
-#include "module/FormulariosProvisorios.h"
+#include "module/FormulariosGlobais.h"
 #include "module/U_Biblioteca.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Format.h"
@@ -66,11 +66,13 @@ TEST_F(Modulo, DBSyncImportsTheRowsInOrderAndConsumesThem) {
     apoio::linhaSessao(host_, "*BDE*SERVER NAME", "host=db1", 1);
     apoio::linhaSessao(host_, "*BDE*TAG*BDE*X", "dois", 3);
     apoio::linhaSessao(host_, "*BDE*PASSWORD", "s=e;nha", 4);
+    apoio::linhaSessao(host_, "*BDE*OBS", "duas\nlinhas", 5);
     apoio::linhaSessao(host_, "OUTRA", "fica", 0);
 
     SincronizaBanco(host_);
     EXPECT_EQ(parametros(),
-              (std::vector<std::string>{"SERVER NAME=host=db1", "USER NAME=balanca", "TAGX=dois", "PASSWORD=s=e;nha"}));
+              (std::vector<std::string>{"SERVER NAME=host=db1", "USER NAME=balanca", "TAGX=dois", "PASSWORD=s=e;nha",
+                                        "OBS=duas\nlinhas"}));
     EXPECT_EQ(DataModule_Library->Database1.paramValue("PASSWORD"), "s=e;nha");
     EXPECT_EQ(valor("select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
     EXPECT_EQ(valor("select c_value from talvo.talvo_session where name = 'OUTRA'"), "fica");
@@ -126,6 +128,22 @@ TEST_F(Modulo, DBSyncFailureReachesTheCallerAndKeepsThePreviousList) {
     EXPECT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
     EXPECT_EQ(DataModule_Library->Database1.handle(), host_);
     EXPECT_EQ(DataModule_Library->Idioma(), 3);
+
+    // No connection from the host: refused before Database1 could log in by itself.
+    EXPECT_THROW(SincronizaBanco(nullptr), db::DatabaseError);
+    EXPECT_EQ(DataModule_Library->Database1.handle(), host_);
+    EXPECT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
+}
+
+TEST_F(Modulo, ImportaParametrosSessaoAsText) {
+    SincronizaBanco(host_);
+    apoio::linhaSessao(host_, "*BDE*B", "2", 2);
+    apoio::linhaSessao(host_, "*BDE*A", "1", 1);
+    std::string texto = "x";
+    ImportaParametrosSessao(texto);
+    EXPECT_EQ(texto, "A=1\nB=2\n");
+    ImportaParametrosSessao(texto);
+    EXPECT_EQ(texto, "");
 }
 
 TEST(RelogioServidorAceitavel, ThreeHoursEitherWay) {
