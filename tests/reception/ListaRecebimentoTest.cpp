@@ -1,0 +1,375 @@
+// The reception list on screen against the suite's database: what it opens on, the two
+// configuration checks, the search from the combo box and the date edit, the totals and their
+// differences, the colours of the rows, the record form and what the list re-reads after it,
+// filter and ordering across searches, printing, and the workstation's scale parameters.
+#include <gtest/gtest.h>
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+
+#include <string>
+#include <vector>
+
+#include "data/U_TALVO.h"
+#include "framework/C_FiltroGlobal2.h"
+#include "framework/U_Relatorio_Default5.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "reception/U_RecebimentoGado.h"
+#include "reception/U_RecebimentoGadoDetalhe.h"
+#include "tests/reception/Apoio.h"
+
+namespace {
+
+using namespace apoio;
+
+const char* const MensagemLotesReservados =
+    "Operação não permitida! O sistema está configurado para utilizar lotes reservados por pecuarista e para "
+    "isso é preciso utilizar o novo cadastro de Recebimentos de Animais!";
+const char* const MensagemOrdemRecebimento =
+    "Atenção! Para utilizar esta tela é necessario que o parametro \"Utiliza Ordem Recebimento\" nas "
+    "Configurações do Sistema seja igual a zero\"!";
+
+std::string texto(const QLabel* l) { return l->text().toStdString(); }
+
+class ListaRecebimento : public Planta {
+protected:
+    void SetUp() override {
+        Planta::SetUp();
+        dialogos_ = std::make_unique<ui::ScriptedDialogs>();
+    }
+    void TearDown() override {
+        liberaForm();
+        dialogos_.reset();
+        Planta::TearDown();
+    }
+    void liberaForm() {
+        if (!form_) return;
+        TF_RecebimentoGado* f = form_;
+        form_ = nullptr;
+        if (F_RecebimentoGado == f) F_RecebimentoGado = nullptr;
+        f->release();
+    }
+
+    // Creates the list and shows it as the module does when it is not modal.
+    TF_RecebimentoGado& abre() {
+        form_ = ui::create<TF_RecebimentoGado>();
+        F_RecebimentoGado = form_;
+        // Count the searches and the slaughter date each one used.
+        auto antes = form_->MainTable.afterOpen;
+        form_->MainTable.afterOpen = [this, antes](db::Query& q) {
+            antes(q);
+            datasBuscadas_.push_back(q.paramByName("DATA_ABATE").isNull()
+                                         ? std::string("null")
+                                         : rtl::FormatDateTime("dd/mm/yyyy", q.paramByName("DATA_ABATE").asDateTime()));
+        };
+        form_->Show();
+        return *form_;
+    }
+    std::string amanha() { return valor("select to_char(current_date + 1, 'DD/MM/YYYY')"); }
+    std::vector<long long> ordensListadas() {
+        std::vector<long long> out;
+        db::Query& q = form_->MainTable;
+        for (int i = 0; i < q.displayCount(); ++i)
+            out.push_back(q.valueAt(i, q.fieldByName("Número Ordem Compra")).toInt());
+        return out;
+    }
+    void configura(int lotesReservados, int ordemRecebimento) {
+        sql("UPDATE talvo.config_talvo SET lotes_abate_manual_reservados = " + std::to_string(lotesReservados) +
+            ", utiliza_ordem_recebimento = " + std::to_string(ordemRecebimento));
+    }
+    // Types one character into the date edit as the keyboard does.
+    void digita(char c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(form_->AdrockDateTimeEdit1, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(form_->AdrockDateTimeEdit1, &release);
+    }
+    std::vector<std::string> totais() {
+        TF_RecebimentoGado& f = *form_;
+        return {texto(f.DBText_BoiAReceber),  texto(f.DBText_BoiRecebido),  texto(f.Label_DiferencaMachos),
+                texto(f.DBText_VacaAReceber), texto(f.DBText_VacaRecebido), texto(f.Label_DiferencaFemeas),
+                texto(f.DBText_GeralAReceber), texto(f.DBText_GeralRecebido), texto(f.Label_DiferencaGeral)};
+    }
+
+    std::unique_ptr<ui::ScriptedDialogs> dialogos_;
+    TF_RecebimentoGado* form_ = nullptr;
+    std::vector<std::string> datasBuscadas_;
+};
+
+TEST_F(ListaRecebimento, OpensOnTomorrowWithTheFirstLineAndItsOrders) {
+    TF_RecebimentoGado& f = abre();
+    EXPECT_TRUE(dialogos_->log().empty());
+    EXPECT_EQ(f.caption(), "Recebimento do Gado");
+    EXPECT_EQ(f.DBLookupComboBox1->keyValue().toInt(), LINHA_APROVA);
+    EXPECT_EQ(f.DBLookupComboBox1->currentText().toStdString(), "Abate Bovinos");
+    EXPECT_EQ(f.Q_Empresa.fieldByName("CODIGO_EMPRESA").asInteger(), EMPRESA_APROVA);
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), amanha());
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
+    // 710001: 20 M + 15 F ordered, 8 M + 4 F received; 710002: 30 M, all received.
+    EXPECT_EQ(totais(), (std::vector<std::string>{"50", "38", "12", "15", "4", "11", "65", "42", "23"}));
+    EXPECT_EQ(f.MainTable.fieldByName("Valor Total").displayText(), "150.000,50");
+    EXPECT_EQ(f.MainTable.fieldByName("Valor Total Geral").displayText(), "240.000,50");
+
+    // Commands: open the order ("&Detalhe"), search, filter, print, exit; no new, no delete.
+    EXPECT_EQ(f.B_Altera->caption(), "&Detalhe");
+    EXPECT_TRUE(f.B_Altera->isEnabled());
+    EXPECT_TRUE(f.B_Print->isEnabled());
+    EXPECT_TRUE(f.B_Novo->isHidden());
+    EXPECT_TRUE(f.B_Exclui->isHidden());
+    EXPECT_TRUE(f.B_Pesquisa_Principal->isHidden());
+    EXPECT_NE(F_RecebimentoGadoDetalhe, nullptr);
+
+    // Grid columns, titles and the slaughter sequence column.
+    std::vector<std::pair<std::string, std::string>> colunas;
+    for (int i = 0; i < f.DBGrid1->columnCount(); ++i)
+        colunas.emplace_back(f.DBGrid1->column(i).fieldName, f.DBGrid1->column(i).title);
+    EXPECT_EQ(colunas, (std::vector<std::pair<std::string, std::string>>{
+                           {"Número Ordem Compra", "Ordem Compra"}, {"Data", "Data"},
+                           {"Assessor", "Assessor Pecuário"}, {"Pecuarista", "Pecuarista"},
+                           {"Observação", "Observação"}, {"Quantidade a Receber", "Qtde Receber"},
+                           {"Quantidade Recebida", "Qtde Recebida"}, {"Sequencia", "Seq Abate"}}));
+    const ui::GridColumn& seq = f.DBGrid1->column(7);
+    EXPECT_EQ(seq.color, 12320767);
+    EXPECT_EQ(*seq.alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    for (int i = 0; i < f.DBGrid1->columnCount(); ++i)
+        EXPECT_EQ(f.DBGrid1->column(i).titleAlignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(f.DBGrid1->cellText(0, 7), "101, 102");
+}
+
+TEST_F(ListaRecebimento, ReservedSlaughterLotsShowOnlyTheirMessageAndClose) {
+    for (int ordemRecebimento : {0, 1}) {
+        SCOPED_TRACE(ordemRecebimento);
+        configura(1, ordemRecebimento);
+        dialogos_->answer(ui::mrOk);
+        TF_RecebimentoGado& f = abre();
+        ASSERT_EQ(dialogos_->messages().size(), 1u);
+        EXPECT_EQ(dialogos_->messages()[0].text, MensagemLotesReservados);
+        EXPECT_EQ(dialogos_->messages()[0].icon, ui::Icon::Error);
+        EXPECT_EQ(dialogos_->messages()[0].buttons, ui::mbOK);
+        // Nothing was loaded.
+        EXPECT_FALSE(f.Q_Empresa.active());
+        EXPECT_TRUE(f.DBLookupComboBox1->keyValue().isNull());
+        EXPECT_TRUE(f.AdrockDateTimeEdit1->isEmpty());
+        EXPECT_TRUE(f.MainTable.isEmpty());
+        EXPECT_TRUE(f.isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(f.isVisible());
+        dialogos_->clearLog();
+        liberaForm();
+    }
+}
+
+TEST_F(ListaRecebimento, ReceptionOrderSettingLoadsTheListThenWarnsAndCloses) {
+    configura(0, 1);
+    dialogos_->answer(ui::mrOk);
+    TF_RecebimentoGado& f = abre();
+    ASSERT_EQ(dialogos_->messages().size(), 1u);
+    EXPECT_EQ(dialogos_->messages()[0].text, MensagemOrdemRecebimento);
+    EXPECT_EQ(dialogos_->messages()[0].icon, ui::Icon::Error);
+    // The list was loaded before the warning.
+    EXPECT_EQ(f.DBLookupComboBox1->keyValue().toInt(), LINHA_APROVA);
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), amanha());
+    EXPECT_EQ(ordensListadas().size(), 3u);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(ListaRecebimento, ReceivedOrdersAreBlueAndTheFocusedSelectionWhite) {
+    TF_RecebimentoGado& f = abre();
+    const int recebida = 1, aprovada = 0; // rows of 710002 ('RE') and 710001 ('AP')
+    ASSERT_EQ(ordensListadas()[recebida], OC_RECEBIDA);
+    f.DBGrid1->selectCell(aprovada, 0);
+    for (int c = 0; c < f.DBGrid1->columnCount(); ++c) {
+        EXPECT_EQ(f.DBGrid1->drawArgs(recebida, c).fontColor, ui::clBlue) << c;
+        EXPECT_EQ(f.DBGrid1->drawArgs(2, c).fontColor, ui::clDefault) << c;
+    }
+    // Selected without the focus: still blue.
+    f.DBGrid1->selectCell(recebida, 3);
+    EXPECT_EQ(f.MainTable.fieldByName("Número Ordem Compra").asInteger(), OC_RECEBIDA);
+    if (!f.DBGrid1->hasFocus()) {
+        EXPECT_EQ(f.DBGrid1->drawArgs(recebida, 3).fontColor, ui::clBlue);
+    }
+
+    // In the focused grid the selected row is drawn in white, received or not.
+    QApplication::setActiveWindow(&f);
+    f.DBGrid1->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.DBGrid1->hasFocus());
+    for (int c = 0; c < f.DBGrid1->columnCount(); ++c) EXPECT_EQ(f.DBGrid1->drawArgs(recebida, c).fontColor, ui::clWhite);
+    f.DBGrid1->selectCell(aprovada, 0);
+    EXPECT_EQ(f.DBGrid1->drawArgs(aprovada, 0).fontColor, ui::clWhite);
+    EXPECT_EQ(f.DBGrid1->drawArgs(recebida, 0).fontColor, ui::clBlue);
+}
+
+TEST_F(ListaRecebimento, DateTypedCharacterByCharacterSearchesOnlyPastSevenCharacters) {
+    TF_RecebimentoGado& f = abre();
+    const std::string data = amanha(); // dd/mm/yyyy
+    const std::string digitos = data.substr(0, 2) + data.substr(3, 2) + data.substr(6, 4);
+    f.AdrockDateTimeEdit1->setDateTime(std::nullopt);
+    f.AdrockDateTimeEdit1->setCursorPosition(0);
+    datasBuscadas_.clear();
+
+    std::vector<size_t> buscas;
+    for (char c : digitos) {
+        digita(c);
+        buscas.push_back(datasBuscadas_.size());
+    }
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
+    // "dd/mm/2" has 7 characters: nothing yet. "dd/mm/20" reads as a date of 2020 and is
+    // searched; "dd/mm/20x" is no date yet and is not; the full date is searched.
+    EXPECT_EQ(buscas, (std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 2}));
+    ASSERT_EQ(datasBuscadas_.size(), 2u);
+    EXPECT_EQ(datasBuscadas_[0], data.substr(0, 6) + "2020");
+    EXPECT_EQ(datasBuscadas_[1], data);
+    EXPECT_TRUE(dialogos_->log().empty());
+    EXPECT_EQ(ordensListadas().size(), 3u);
+}
+
+TEST_F(ListaRecebimento, ADateThatDoesNotExistIsRefusedWithAMessage) {
+    TF_RecebimentoGado& f = abre();
+    datasBuscadas_.clear();
+    dialogos_->answer(ui::mrOk);
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("31/02/2031"); });
+    ASSERT_EQ(dialogos_->messages().size(), 1u);
+    EXPECT_EQ(dialogos_->messages()[0].text, "Data do Abate inválida: 31/02/2031");
+    EXPECT_TRUE(datasBuscadas_.empty());
+    // the list still shows the last date searched
+    EXPECT_EQ(ordensListadas().size(), 3u);
+}
+
+TEST_F(ListaRecebimento, NoOrdersLeaveEmptyTotalsAndZeroDifferences) {
+    TF_RecebimentoGado& f = abre();
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("01/01/2030"); });
+    ASSERT_EQ(datasBuscadas_.back(), "01/01/2030");
+    EXPECT_TRUE(f.MainTable.isEmpty());
+    EXPECT_EQ(totais(), (std::vector<std::string>{"", "", "0", "", "", "0", "", "", "0"}));
+    // Nothing to open or print.
+    EXPECT_FALSE(f.B_Altera->isEnabled());
+    EXPECT_FALSE(f.B_Print->isEnabled());
+}
+
+TEST_F(ListaRecebimento, ChoosingAnotherLineSearchesItsOrdersAndCompany) {
+    TF_RecebimentoGado& f = abre();
+    const int i = f.DBLookupComboBox1->findText("Abate Rio Verde");
+    ASSERT_GE(i, 0);
+    f.DBLookupComboBox1->setCurrentIndex(i);
+    emit f.DBLookupComboBox1->activated(i);
+    EXPECT_EQ(f.DBLookupComboBox1->keyValue().toInt(), LINHA_FECHA);
+    EXPECT_EQ(f.Q_Empresa.fieldByName("ID_LINHA_PRODUCAO").asInteger(), LINHA_FECHA);
+    EXPECT_EQ(f.Q_Empresa.fieldByName("CODIGO_EMPRESA").asInteger(), EMPRESA_FECHA);
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_FE_FECHADA, OC_FE_RECEBIDA}));
+    EXPECT_EQ(totais(), (std::vector<std::string>{"7", "0", "7", "7", "4", "3", "14", "4", "10"}));
+}
+
+TEST_F(ListaRecebimento, QuantitiesAreReadAgainAfterTheRecordFormCloses) {
+    TF_RecebimentoGado& f = abre();
+    ASSERT_TRUE(f.MainTable.locate("Número Ordem Compra", rtl::Variant(OC_APROVADA)));
+    bool mostrou = false;
+    dialogos_->modal<TF_RecebimentoGadoDetalhe>([&](TF_RecebimentoGadoDetalhe& d) {
+        mostrou = true;
+        ASSERT_EQ(d.MainTable, &f.MainTable);
+        EXPECT_EQ(d.MainTable->state(), db::DataSetState::Browse);
+        EXPECT_EQ(d.MainTable->fieldByName("Número Ordem Compra").asInteger(), OC_APROVADA);
+        EXPECT_EQ(texto(d.DBText_Numero), std::to_string(OC_APROVADA));
+        EXPECT_EQ(d.caption(), "Detalhes do Recebimento de Gado");
+        // Meanwhile a truck with 6 cows is received for the order.
+        sql("INSERT INTO talvo_pec.item_recebimento_gado (id_recebimento_gado, id_especie_gado, quantidade)"
+            " VALUES (7401, 7002, 6)");
+    });
+    f.B_Altera->click();
+    EXPECT_TRUE(mostrou);
+    // Back on the same order, with what was received.
+    EXPECT_EQ(f.MainTable.fieldByName("Número Ordem Compra").asInteger(), OC_APROVADA);
+    EXPECT_EQ(f.MainTable.fieldByName("Quantidade Recebida").asInteger(), 18);
+    EXPECT_EQ(totais(), (std::vector<std::string>{"50", "38", "12", "15", "10", "5", "65", "48", "17"}));
+}
+
+TEST_F(ListaRecebimento, FilterAndOrderingSurviveLaterSearches) {
+    TF_RecebimentoGado& f = abre();
+    // Order by rancher with a click on the column title.
+    const int colPecuarista = f.DBGrid1->columnOf("Pecuarista");
+    emit f.DBGrid1->horizontalHeader()->sectionClicked(colPecuarista);
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, OC_APROVADA, OC_RECEBIDA}));
+
+    // Only the approved orders.
+    dialogos_->modal<TF_FiltroGlobal2>([](TF_FiltroGlobal2& d) {
+        d.InsereCriterio();
+        d.Q_Criterio.fieldByName("CAMPO").setAsString("Situação");
+        d.Q_Criterio.fieldByName("OPERADOR").setAsString("IGUAL");
+        d.Q_Criterio.fieldByName("VALOR1").setAsString("AP");
+        d.Q_Criterio.post();
+        d.B_OK->click();
+    });
+    f.B_Filtro->click();
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, OC_APROVADA}));
+
+    // A new order comes in; searching again keeps both.
+    sql("INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome) VALUES (7014, 97014, 'Bruno Tavares');"
+        "INSERT INTO talvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao,"
+        " data_abate, id_entidade_proprietario, situacao) VALUES (710009, 71, 7101, current_date + 1, 7014, 'AP')");
+    f.B_Localiza->click();
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, 710009, OC_APROVADA}));
+    // and so does a search from the date edit
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("01/01/2030"); });
+    EXPECT_TRUE(f.MainTable.isEmpty());
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText(amanha()); });
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, 710009, OC_APROVADA}));
+}
+
+TEST_F(ListaRecebimento, PrintsTheGridTitledAfterTheScreen) {
+    TF_RecebimentoGado& f = abre();
+    std::string titulo;
+    dialogos_->modal([&](ui::Form& janela) {
+        if (auto* v = dynamic_cast<TF_VisualizacaoRelatorio*>(&janela)) titulo = v->Relatorio.QRLabel1->caption;
+    });
+    f.B_Print->click();
+    EXPECT_EQ(f.Grid, f.DBGrid1);
+    EXPECT_EQ(titulo, "Listagem Recebimento do Gado");
+}
+
+// ---- the workstation's scale parameters -------------------------------------------------------
+
+class ParametroPerifericoLista : public ListaRecebimento {
+protected:
+    void parametriza(int empresa) {
+        sql("INSERT INTO talvo_pcp.parametro_balanca (codigo_empresa, estacao, balanca, porta, tamanho_string)"
+            " VALUES (" + std::to_string(empresa) + ", '" + NomeComputadorCliente() + "', 'lider', 'com4', 7)");
+    }
+};
+
+TEST_F(ParametroPerifericoLista, ParametrizedStationLoadsItsOwnScale) {
+    parametriza(EMPRESA_APROVA);
+    TF_RecebimentoGado& f = abre();
+    EXPECT_TRUE(f.parametroPeriferico.Parametrizado);
+    EXPECT_EQ(f.parametroPeriferico.Balanca, "LIDER");
+    EXPECT_EQ(f.parametroPeriferico.PortaComunicacao, "COM4");
+    EXPECT_EQ(f.parametroPeriferico.TamanhoString, 7);
+}
+
+TEST_F(ParametroPerifericoLista, StationWithoutParametersGetsTheCompanyDefaultModel) {
+    parametriza(EMPRESA_FECHA);
+    TF_RecebimentoGado& f = abre();
+    // Company 71 has no row for this station: its default model, also right after opening.
+    EXPECT_FALSE(f.parametroPeriferico.Parametrizado);
+    EXPECT_EQ(f.parametroPeriferico.Balanca, "TOLEDO");
+    EXPECT_EQ(f.parametroPeriferico.PortaComunicacao, "");
+
+    // The line of company 72, for which the station is parametrized.
+    const int i = f.DBLookupComboBox1->findText("Abate Rio Verde");
+    f.DBLookupComboBox1->setCurrentIndex(i);
+    emit f.DBLookupComboBox1->activated(i);
+    EXPECT_TRUE(f.parametroPeriferico.Parametrizado);
+    EXPECT_EQ(f.parametroPeriferico.PortaComunicacao, "COM4");
+
+    // Company 72 loses the station's row and has no default model: nothing.
+    sql("DELETE FROM talvo_pcp.parametro_balanca WHERE codigo_empresa = 72");
+    f.B_Localiza->click();
+    EXPECT_FALSE(f.parametroPeriferico.Parametrizado);
+    EXPECT_EQ(f.parametroPeriferico.Balanca, "");
+    EXPECT_EQ(f.parametroPeriferico.UtilizaEstabilizacaoBalanca, 1);
+}
+
+} // namespace
