@@ -161,6 +161,12 @@ Database* Database::find(std::string_view name) {
     return nullptr;
 }
 
+bool Database::exists(const Database* db) {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto& r = registry();
+    return std::find(r.begin(), r.end(), db) != r.end();
+}
+
 std::string Database::paramValue(std::string_view name) const {
     std::string_view v;
     for (const auto& l : params_)

@@ -54,6 +54,8 @@ public:
 
     // The most recently created Database of that name (any letter case), or nullptr.
     static Database* find(std::string_view name);
+    // Whether this Database still exists (has not been destroyed).
+    static bool exists(const Database* db);
 
     const std::string& databaseName() const { return name_; }
     void setDatabaseName(std::string name) { name_ = std::move(name); }
@@ -73,7 +75,8 @@ public:
 
     // Uses a connection owned by someone else. Any own connection is closed first.
     void attach(PGconn* conn);
-    // Lets go of the connection without closing a foreign one; returns it.
+    // Lets go of the connection and returns it; a foreign one stays open, an own one is
+    // closed (and nullptr returned). The datasets of this database are closed.
     PGconn* detach();
     // Opens a connection of its own from the parameter list, then runs afterConnect.
     // Does nothing when already connected.

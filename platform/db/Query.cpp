@@ -145,7 +145,10 @@ void Query::setDatabase(Database* db) {
 }
 
 Database& Query::database() const {
-    if (db_) return *db_;
+    if (db_) {
+        if (!Database::exists(db_)) throw DatabaseError(qualify("The database of this query no longer exists"));
+        return *db_;
+    }
     Database* d = Database::find(dbName_);
     if (!d) throw DatabaseError(qualify("Database '" + dbName_ + "' not found"));
     return *d;
@@ -1022,7 +1025,6 @@ void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* 
     std::vector<BoundStatement> one;
     one.push_back(buildUpdateStatement(kind, r, values));
     std::string who = name_.empty() ? "" : name_ + ": ";
-    database();
     openDb_->executeBatch(one, nullptr, [&](int, const PGresult* res) { checkOneRow(who, res); });
 }
 
@@ -1073,7 +1075,6 @@ void Query::applyUpdates() {
     }
     if (statements.empty()) return;
     std::string who = name_.empty() ? "" : name_ + ": ";
-    database();
     openDb_->executeBatch(statements, nullptr, [&](int, const PGresult* res) { checkOneRow(who, res); });
 }
 

@@ -260,3 +260,18 @@ TEST_F(Transactions, ScriptRunsSeveralStatements) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatabaseLifetime, QueryOutlivingItsDatabaseFailsCleanly) {
+    auto d = std::make_unique<db::Database>("Short_Base");
+    d->attach(testdb::conn());
+    db::Query q(*d);
+    q.sql().setText("select 1 as x");
+    q.open();
+    d.reset(); // closes its datasets
+    EXPECT_FALSE(q.active());
+    EXPECT_THROW(q.open(), db::DatabaseError);
+}
+
+} // namespace
