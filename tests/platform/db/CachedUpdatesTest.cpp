@@ -324,22 +324,32 @@ TEST_F(CachedUpdates, ChangesApplyInTheOrderTheyWereMade) {
     EXPECT_EQ(scalar("select name from t_item where id = 3"), "substituto");
 }
 
+// Hundreds of changes go out in bounded chunks; a failure near the end undoes them all, with
+// or without a transaction around them.
 TEST_F(CachedUpdates, ManyChangesApplyAllOrNothing) {
-    for (int i = 0; i < 700; ++i) {
-        q.append();
-        q.fieldByName("id").setAsInteger(1000 + i);
-        q.fieldByName("name").setAsString("lote " + std::to_string(i));
-        q.fieldByName("qty").setAsFloat(i == 650 ? -5 : i);
-        q.post();
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
+        q.cancelUpdates();
+        for (int i = 0; i < 700; ++i) {
+            q.append();
+            q.fieldByName("id").setAsInteger(1000 + i);
+            q.fieldByName("name").setAsString("lote " + std::to_string(i));
+            q.fieldByName("qty").setAsFloat(i == 650 ? -5 : i);
+            q.post();
+        }
+        if (inTransaction) database.startTransaction();
+        EXPECT_THROW(q.applyUpdates(), DatabaseError);
+        EXPECT_EQ(database.inTransaction(), inTransaction);
+        EXPECT_EQ(scalar("select count(*) from t_item"), "3");
+        if (inTransaction) database.rollback();
     }
-    EXPECT_THROW(q.applyUpdates(), DatabaseError);
-    EXPECT_EQ(scalar("select count(*) from t_item"), "3");
-    EXPECT_FALSE(database.inTransaction());
     ASSERT_TRUE(q.locate("id", Variant(1650)));
     q.edit();
     q.fieldByName("qty").setAsFloat(5);
     q.post();
+    database.startTransaction();
     q.applyUpdates();
+    database.commit();
     q.commitUpdates();
     EXPECT_EQ(scalar("select count(*) from t_item"), "703");
 }
