@@ -40,7 +40,10 @@ bool OperadorTexto(std::string_view operador) {
 }
 
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor) {
-    const std::string v = rtl::Trim(valor);
+    std::string v = rtl::Trim(valor);
+    // In a LIKE pattern the backslash escapes the next character; a typed backslash is
+    // searched for as a backslash. "%" and "_" keep their meaning of any text / any letter.
+    if (OperadorTexto(operador)) v = rtl::StringReplace(v, "\\", "\\\\");
     if (operador == "Contendo") return "LIKE " + LiteralPesquisa("%" + v + "%");
     if (operador == "Iniciado") return "LIKE " + LiteralPesquisa(v + "%");
     if (operador == "Finalizado") return "LIKE " + LiteralPesquisa("%" + v);

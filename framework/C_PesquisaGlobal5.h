@@ -54,7 +54,8 @@ std::string LiteralPesquisa(std::string_view valor);
 std::string ColunaPesquisa(std::string_view nome);
 // The comparison of a search: "Contendo" LIKE '%v%', "Iniciado" LIKE 'v%', "Finalizado"
 // LIKE '%v', any other operator ("=", "<", "<=", ">", ">=", "<>") followed by the literal.
-// The value is trimmed first.
+// The value is trimmed first; in the LIKE forms a backslash is written as a plain backslash
+// of the pattern.
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor);
 // Whether an operator compares as text (the LIKE operators).
 bool OperadorTexto(std::string_view operador);
