@@ -179,11 +179,11 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
         int largura;
     };
     const Coluna colunas[] = {
-        {"Número Ordem Compra", "Ordem Compra", 92},
-        {"Data", "Data", 136},
-        {"Assessor", "Assessor Pecuário", 190},
-        {"Pecuarista", "Pecuarista", 230},
-        {"Observação", "Observação", 180},
+        {"Número Ordem Compra", "Ordem Compra", 100},
+        {"Data", "Data", 130},
+        {"Assessor", "Assessor Pecuário", 170},
+        {"Pecuarista", "Pecuarista", 220},
+        {"Observação", "Observação", 166},
         {"Quantidade a Receber", "Qtde Receber", 88},
         {"Quantidade Recebida", "Qtde Recebida", 96},
         {"Sequencia", "Seq Abate", 84},
