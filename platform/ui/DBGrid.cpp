@@ -482,8 +482,7 @@ void DBGrid::setFooterVisible(bool on) {
         footer_->setPalette(p);
     }
     if (footer_) footer_->setVisible(on);
-    int h = on ? fontMetrics().height() + 6 : 0;
-    setViewportMargins(0, 0, 0, h);
+    updateGeometries();
     updateFooter();
 }
 
@@ -559,6 +558,15 @@ void DBGrid::layoutFooter() {
         int w = horizontalHeader()->sectionSize(c);
         footerLabels_[i]->setGeometry(x + 2, 1, std::max(0, w - 4), h - 2);
     }
+}
+
+// The table view keeps its headers in the viewport margins; the footer takes the bottom one.
+void DBGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    int h = footerVisible_ ? fontMetrics().height() + 6 : 0;
+    QMargins m = viewportMargins();
+    if (m.bottom() != h) setViewportMargins(m.left(), m.top(), m.right(), h);
+    layoutFooter();
 }
 
 void DBGrid::resizeEvent(QResizeEvent* e) {

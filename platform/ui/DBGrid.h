@@ -124,6 +124,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void updateGeometries() override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* e) override;

@@ -1,0 +1,256 @@
+// The error form on the test database: the message comes from the database's translation,
+// the technical text goes to the clipboard in five lines, a silent abort shows nothing, and
+// failures of the online accounting posting show the inconsistency list instead, always
+// running both database blocks.
+#include <gtest/gtest.h>
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/U_TALVO.h"
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/db/Database.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "tests/platform/ui/UiTestKit.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+std::string literal(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// Where the pictures of the screens go (the build folder when run by ctest).
+std::string pictureDir() {
+    const char* d = std::getenv("TALVO_SCREENSHOT_DIR");
+    return d ? d : "/tmp";
+}
+
+class ErrorForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        database = new db::Database("Data_Base");
+        database->attach(testdb::conn());
+        PGconn* c = testdb::conn();
+        // Each database block of the accounting path leaves a trace.
+        testdb::exec(c, "CREATE TABLE IF NOT EXISTS erro_teste_log (n serial PRIMARY KEY, o text)");
+        testdb::exec(c, "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RENAME TO grava_original");
+        testdb::exec(c, "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RENAME TO zera_original");
+        testdb::exec(c, "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() LANGUAGE plpgsql AS "
+                        "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('grava'); CALL talvo_fis.grava_original(); END $$");
+        testdb::exec(c, "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() LANGUAGE plpgsql AS "
+                        "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('zera'); CALL talvo_fis.zera_original(); END $$");
+        testdb::exec(c, "CREATE FUNCTION public.erro_teste_delete() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('delete'); RETURN NULL; END $$");
+        testdb::exec(c, "CREATE TRIGGER erro_teste_delete AFTER DELETE ON talvo_fis.inconsistencia_contabilizacao "
+                        "FOR EACH STATEMENT EXECUTE FUNCTION public.erro_teste_delete()");
+        testdb::exec(c, "INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorífico Modelo Ltda') "
+                        "ON CONFLICT DO NOTHING");
+    }
+    static void TearDownTestSuite() {
+        database->detach();
+        delete database;
+    }
+    void SetUp() override {
+        testdb::exec(testdb::conn(), "DELETE FROM erro_teste_log");
+        testdb::exec(testdb::conn(), "SELECT set_config('talvo.empresa', '1', false)");
+        F_Erro = ui::create<TF_Erro>();
+        ui::setApplicationExceptionHandler([](QObject* s, const std::exception& e) { F_Erro->Translate(s, e); });
+    }
+    void TearDown() override {
+        ui::setApplicationExceptionHandler({});
+        F_Erro->release();
+        F_Erro = nullptr;
+    }
+    // The first block runs first; the second (reset, then empty the table) runs last.
+    static void expectBothBlocks() {
+        std::vector<std::string> b = blocks();
+        ASSERT_GE(b.size(), 3u);
+        EXPECT_EQ(b.front(), "grava");
+        EXPECT_EQ(b[b.size() - 2], "zera");
+        EXPECT_EQ(b.back(), "delete");
+    }
+    static std::vector<std::string> blocks() {
+        std::vector<std::string> out;
+        PGresult* r = PQexec(testdb::conn(), "SELECT o FROM erro_teste_log ORDER BY n");
+        for (int i = 0; i < PQntuples(r); ++i) out.push_back(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    }
+    static void registra(const std::string& chave, const std::string& descricao) {
+        testdb::exec(testdb::conn(),
+                     "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, " + literal(chave) +
+                         ", 'NFP', '000123', " + literal(descricao) + ")");
+    }
+    static inline db::Database* database = nullptr;
+};
+
+TEST_F(ErrorForm, AMissingSequenceGoesToTheTranslationUnchangedAndItsAnswerIsShown) {
+    std::string raw;
+    try {
+        ProximoSequencial("  talvo_pec.sq_que_nao_existe  ");
+    } catch (const std::exception& e) {
+        raw = e.what();
+    }
+    ASSERT_EQ(raw, "Sequence talvo_pec.sq_que_nao_existe não existe!");
+    const std::string expected =
+        testdb::scalar(testdb::conn(), "SELECT talvo.pkg_erro__mensagem_erro(" + literal(raw) + ")");
+
+    ui::ScriptedDialogs d;
+    std::string shown, technical;
+    d.modal<TF_Erro>([&](TF_Erro& f) {
+        shown = f.Memo1->text();
+        technical = f.sMensagemTecnica;
+        f.SpeedButton1->click();
+    });
+    ui::runAction(nullptr, [] { ProximoSequencial("  talvo_pec.sq_que_nao_existe  "); });
+    EXPECT_EQ(technical, raw);
+    EXPECT_EQ(shown, expected);
+    ASSERT_EQ(d.log().size(), 1u);
+    EXPECT_EQ(d.log()[0].formCaption, "Mensagem");
+    EXPECT_EQ(d.log()[0].result, ui::mrOk);
+}
+
+TEST_F(ErrorForm, ADatabaseFailureIsShownInTheDatabasesWordsAndReadsWell) {
+    // A duplicate key: the server's text names a constraint; the user reads the rule.
+    testdb::exec(testdb::conn(), "CREATE TABLE IF NOT EXISTS erro_teste_dup (id int CONSTRAINT pk_erro_teste_dup PRIMARY KEY)");
+    testdb::exec(testdb::conn(), "DELETE FROM erro_teste_dup");
+    testdb::exec(testdb::conn(), "INSERT INTO erro_teste_dup VALUES (1)");
+    ui::ScriptedDialogs d;
+    std::string shown, technical;
+    d.modal<TF_Erro>([&](TF_Erro& f) {
+        shown = f.Memo1->text();
+        technical = f.sMensagemTecnica;
+        ASSERT_TRUE(ui::renderToPng(&f, pictureDir() + "/F_Erro.png"));
+        uitest::press(Qt::Key_Return); // Enter closes ("Fechar")
+    });
+    ui::runAction(nullptr, [] { database->execSQL("INSERT INTO erro_teste_dup VALUES (1)"); });
+    EXPECT_NE(technical.find("duplicate key value violates unique constraint"), std::string::npos);
+    EXPECT_EQ(shown.rfind("Registro duplicado!", 0), 0u) << shown;
+    ASSERT_EQ(d.log().size(), 1u);
+    EXPECT_EQ(d.log()[0].result, ui::mrOk);
+}
+
+TEST_F(ErrorForm, TechnicalInformationIsCopiedInFiveLinesWithTheThirdEmpty) {
+    ui::ScriptedDialogs d;
+    QString clip;
+    d.modal<TF_Erro>([&](TF_Erro& f) {
+        f.Copiarinformaestcnicas1->click();
+        clip = QGuiApplication::clipboard()->text();
+        f.Fechar1->click();
+    });
+    ui::runAction(nullptr, [] { throw std::runtime_error("ORA-00001: restrição exclusiva violada"); });
+    const QStringList lines = clip.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << clip.toStdString();
+    EXPECT_EQ(lines[0], "****** Mensagem Exibida ******");
+    EXPECT_EQ(lines[1].toStdString(),
+              testdb::scalar(testdb::conn(), "SELECT talvo.pkg_erro__mensagem_erro('ORA-00001: restrição exclusiva violada')"));
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "****** Mensagem Técnica ******");
+    EXPECT_EQ(lines[4], "ORA-00001: restrição exclusiva violada");
+}
+
+TEST_F(ErrorForm, ASilentAbortShowsNothing) {
+    ui::ScriptedDialogs d; // any window would fail the test
+    ui::runAction(nullptr, [] { db::Abort(); });
+    EXPECT_TRUE(d.log().empty());
+}
+
+TEST_F(ErrorForm, AccountingFailureWithoutInconsistenciesShowsNoWindowButRunsBothBlocks) {
+    ui::ScriptedDialogs d;
+    ui::runAction(nullptr, [] { throw db::DatabaseError("CTB_ONLINE: lançamento não contabilizado"); });
+    EXPECT_TRUE(d.log().empty());
+    expectBothBlocks();
+}
+
+TEST_F(ErrorForm, AccountingFailureListsTheInconsistenciesPrintsThemAndEmptiesTheList) {
+    registra("35261212345678000199550010000001231000001230", "Conta contábil não encontrada para a natureza 1.101");
+    registra("35261212345678000199550010000001241000001241",
+             "Centro de custo inativo no período. " + std::string(60, 'x') + " Verifique o cadastro de centros de custo "
+             "e a parametrização contábil da natureza de operação antes de contabilizar novamente.");
+    ui::ScriptedDialogs d;
+    int rows = -1;
+    std::string footer, empresa, periodo, pdf, caption;
+    d.modal<TF_ProcessarContabilizacaoInconsistencia>([&](TF_ProcessarContabilizacaoInconsistencia& f) {
+         caption = f.caption();
+         rows = f.cxGrid1->model()->rowCount();
+         footer = f.cxGrid1->footerText(0);
+         empresa = f.sEmpresaContabil;
+         periodo = f.sPeriodoContabil;
+         EXPECT_TRUE(ui::renderToPng(&f, pictureDir() + "/F_ProcessarContabilizacaoInconsistencia.png"));
+         f.B_Imprime->click();
+         pdf = f.arquivoRelatorio;
+         auto pages = f.Relatorio.renderImages(96);
+         if (!pages.empty()) pages.front().save(QString::fromStdString(pictureDir() + "/Relatorio_Inconsistencias.png"));
+         uitest::press(Qt::Key_Escape);
+     }).answer(ui::mrOk); // "Nenhuma impressora configurada..."
+    ui::runAction(nullptr, [] { throw db::DatabaseError("CTB_ONLINE: lançamento não contabilizado"); });
+
+    EXPECT_EQ(caption, "Inconsistências Contábeis");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(footer, "Total:2");
+    EXPECT_EQ(empresa, "FRIGORÍFICO MODELO LTDA");
+    const std::string hoje = rtl::DateToStr(DataHoraServidor());
+    EXPECT_EQ(periodo, hoje + " a " + hoje);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_GT(QFileInfo(QString::fromStdString(pdf)).size(), 1000);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_NE(d.messages()[0].text.find(pdf), std::string::npos);
+    std::remove(pdf.c_str());
+    expectBothBlocks();
+    EXPECT_EQ(testdb::scalar(testdb::conn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
+}
+
+TEST_F(ErrorForm, ReportPrintsEveryRecordWithItsFullDescription) {
+    const std::string longa = "Inconsistência " + std::string(300, 'y') + " fim da descrição";
+    registra("chave-1", longa);
+    registra("chave-2", "curta");
+    testdb::exec(testdb::conn(), "CALL talvo_fis.grava_original()");
+    auto f = ui::make<TF_ProcessarContabilizacaoInconsistencia>();
+    std::vector<print::Page> pages = f->Relatorio.paginate();
+    ASSERT_FALSE(pages.empty());
+    std::string all;
+    for (const auto& p : pages)
+        for (const std::string& t : p.texts()) all += t + "|";
+    EXPECT_NE(all.find("Relação Inconsistências Contabilização"), std::string::npos);
+    EXPECT_NE(all.find("FRIGORÍFICO MODELO LTDA"), std::string::npos);
+    EXPECT_NE(all.find("fim da descrição"), std::string::npos); // the memo is not cut at 250
+    EXPECT_NE(all.find("chave-2"), std::string::npos);
+    EXPECT_NE(all.find("Talvo - Sistemas Corporativos - RB"), std::string::npos);
+    EXPECT_NE(all.find("Pag.: 1"), std::string::npos);
+    f.reset();
+    testdb::exec(testdb::conn(), "DELETE FROM talvo_fis.inconsistencia_contabilizacao");
+}
+
+TEST_F(ErrorForm, BothBlocksRunAlsoWhenTheListCannotBeShown) {
+    registra("chave", "qualquer");
+    // The company of the session cannot be read: the list fails while it is being created.
+    testdb::exec(testdb::conn(), "SELECT set_config('talvo.empresa', 'x', false)");
+    ui::ScriptedDialogs d;
+    bool failed = false;
+    try {
+        F_Erro->Translate(nullptr, db::DatabaseError("CTB_ONLINE: falha"));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(d.log().empty());
+    expectBothBlocks();
+    EXPECT_EQ(testdb::scalar(testdb::conn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
+}
+
+} // namespace
