@@ -373,9 +373,17 @@ void TCF_PesquisaGlobal5::DBGrid1TitleClick(QObject*, ui::GridColumn& column, in
 }
 
 void TCF_PesquisaGlobal5::QueryAfterOpen(db::Query& q) {
-    if (!TrataRowid()) return;
-    for (int i = 0; i < q.fieldCount(); ++i)
-        if (rtl::SameText(q.field(i).fieldName(), "ROWID")) q.field(i).setVisible(false);
+    // Each column as wide as its title and the texts of the first rows, within reason.
+    const int amostra = std::min(q.displayCount(), 100);
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        db::Field& f = q.field(i);
+        auto largura = static_cast<int>(rtl::Length(f.displayLabel()));
+        for (int r = 0; r < amostra && largura < 40; ++r)
+            largura = std::max(largura, static_cast<int>(rtl::Length(q.displayTextAt(r, f))));
+        f.setDisplayWidth(std::clamp(largura + 3, 4, 42));
+        if (TrataRowid() && rtl::SameText(f.fieldName(), "ROWID")) f.setVisible(false);
+    }
+    DBGrid1->columnsChanged();
 }
 
 void TCF_PesquisaGlobal5::OK1Click(QObject*) { B_OK->click(); }

@@ -250,6 +250,9 @@ void TF_PesquisaGlobal5Report::AposAbrir() {
         if (ehRowid(Query.field(i).fieldName())) Query.field(i).setVisible(false);
     marcadas_.assign(static_cast<size_t>(Query.recordCount()), 0);
     modelo_->recarrega();
+    cxGrid1->resizeColumnsToContents();
+    for (int c = 0; c < modelo_->columnCount(); ++c)
+        cxGrid1->setColumnWidth(c, std::min(cxGrid1->columnWidth(c) + 8, 320));
     if (Query.recordCount() > 0) cxGrid1->selectRow(0);
 }
 
