@@ -22,9 +22,10 @@ namespace {
 bool iniciada = false;
 
 // What the module's application object owns: released when the library unloads.
+// Never destroyed: the unload hook may run after the library's own statics are gone.
 std::vector<QPointer<QObject>>& possuidos() {
-    static std::vector<QPointer<QObject>> lista;
-    return lista;
+    static auto* lista = new std::vector<QPointer<QObject>>;
+    return *lista;
 }
 
 std::function<rtl::TDateTime()>& relogioLocal() {
@@ -181,11 +182,11 @@ void FinalizaBiblioteca() {
 }
 
 void FinalizaAplicacaoModulo() {
-    auto lista = std::move(possuidos());
-    possuidos().clear();
     // Windows cannot outlive the host's QApplication; when it is already gone the process
     // is ending and the memory goes with it.
     if (!QApplication::instance()) return;
+    auto lista = std::move(possuidos());
+    possuidos().clear();
     for (auto it = lista.rbegin(); it != lista.rend(); ++it)
         if (!it->isNull()) destroi(it->data());
     ui::setApplicationExceptionHandler({});
