@@ -294,6 +294,9 @@ TEST_F(PesquisaGlobal5, QuotesBackslashesAndSqlAreSearchedAsTyped) {
         {"x' OR 1=1 --", rtl::Variant()},
         {"'; DELETE FROM public.pesquisa_produtor; --", rtl::Variant()},
         {"\\'", rtl::Variant()},
+        // A colon in the text is no parameter of the statement.
+        {":WordSearch", rtl::Variant()},
+        {"\\':nome", rtl::Variant()},
     };
     for (const Caso& c : casos) {
         ui::ScriptedDialogs d;
