@@ -15,6 +15,9 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -177,6 +180,29 @@ void ValidaChaveAcesso(const std::string& chaveAcesso, int codigoEstado, const s
     if (!linhas.empty())
         mensagem = "Divergencia entre Chave de Acesso e Informação Digitada na Nota: \n" + linhas +
                    "Por Favor Corrija a Informação e Tente Novamente!";
+}
+
+// ---- controls -----------------------------------------------------------------------------------
+
+void HabilitaControles(QWidget* container, bool habilita) {
+    if (!container) return;
+    for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) HabilitaControles(w, habilita);
+        // The first kind that matches decides; a date edit is an edit box that is switched off
+        // rather than made read-only.
+        if (dynamic_cast<ui::DateTimeEdit*>(w)) {
+            w->setEnabled(habilita);
+        } else if (auto* e = dynamic_cast<ui::DBEdit*>(w)) {
+            e->setReadOnly(!habilita);
+        } else if (auto* e = dynamic_cast<ui::Edit*>(w)) {
+            e->setReadOnly(!habilita);
+        } else if (dynamic_cast<ui::Memo*>(w) || dynamic_cast<ui::NumEdit*>(w) ||
+                   dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::SpeedButton*>(w) ||
+                   dynamic_cast<ui::RadioGroup*>(w) || dynamic_cast<ui::CheckBox*>(w) ||
+                   dynamic_cast<ui::DBLookupComboBox*>(w) || dynamic_cast<ui::DBGrid*>(w)) {
+            w->setEnabled(habilita);
+        }
+    }
 }
 
 // ---- values -------------------------------------------------------------------------------------

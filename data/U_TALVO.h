@@ -14,6 +14,8 @@
 #include "platform/rtl/TDateTime.h"
 #include "platform/rtl/Variant.h"
 
+class QWidget;
+
 namespace db {
 class Query;
 }
@@ -109,6 +111,12 @@ int DigitoVerificadorChaveAcesso(std::string_view digitos);
 // Whether the query's current row holds a change: in edit, a field whose text differs from
 // its old text; in insert, a field that is not null; a blob counts when it was modified.
 bool RegistroAlterado(db::Query* query);
+
+// Makes the editing controls inside `container` (at any depth, inner ones first) usable or
+// not: edit boxes (plain or data-aware) become read-only or editable; other edits (memos,
+// numeric edits, date edits), buttons, radio groups, check boxes, lookup combo boxes and
+// grids are disabled or enabled. Labels, panels and other controls are left alone.
+void HabilitaControles(QWidget* container, bool habilita);
 
 rtl::Variant IIf(const rtl::Variant& condicao, const rtl::Variant& verdadeiro, const rtl::Variant& falso);
 
