@@ -122,11 +122,11 @@ void ImportaParametrosSessao(std::string& parametros) {
 
 void SincronizaBanco(PGconn* conexao) {
     IniciaBiblioteca();
+    // Without the host's connection the import would make Database1 log in by itself.
+    if (!conexao) throw db::DatabaseError("DBSync: conexão do programa principal não informada");
     // From here on every exception that no screen handles reaches the error form.
     ui::setApplicationExceptionHandler(trataExcecao);
 
-    // Without the host's connection the import would make Database1 log in by itself.
-    if (!conexao) throw db::DatabaseError("DBSync: conexão do programa principal não informada");
     db::Database& banco = DataModule_Library->Database1;
     banco.close();
     banco.attach(conexao);
@@ -155,7 +155,12 @@ void ExibeRecebimentoGado(bool modal) {
         F_RecebimentoGado->Show();
         return;
     }
-    TF_RecebimentoGado* form = F_RecebimentoGado;
+    // Shown or not, the list goes before the call returns (unless it already went by itself).
+    QPointer<TF_RecebimentoGado> form = F_RecebimentoGado;
+    auto solta = [&] {
+        if (F_RecebimentoGado == form.data()) F_RecebimentoGado = nullptr;
+        if (form) form->release();
+    };
     try {
         if (!RelogioServidorAceitavel(DataHoraServidor(), agoraLocal()))
             ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::Icon::Warning,
@@ -163,12 +168,10 @@ void ExibeRecebimentoGado(bool modal) {
         else
             form->ShowModal();
     } catch (...) {
-        if (F_RecebimentoGado == form) F_RecebimentoGado = nullptr;
-        form->release();
+        solta();
         throw;
     }
-    if (F_RecebimentoGado == form) F_RecebimentoGado = nullptr;
-    form->release();
+    solta();
 }
 
 void FinalizaBiblioteca() {
@@ -187,9 +190,8 @@ void FinalizaAplicacaoModulo() {
     if (!QApplication::instance()) return;
     auto lista = std::move(possuidos());
     possuidos().clear();
-    for (auto it = lista.rbegin(); it != lista.rend(); ++it)
-        if (!it->isNull()) destroi(it->data());
     ui::setApplicationExceptionHandler({});
+    // References first, then the objects.
     F_PesquisaGlobal5Report = nullptr;
     F_RecebimentoGado = nullptr;
     F_PesquisaGlobal = nullptr;
@@ -198,4 +200,6 @@ void FinalizaAplicacaoModulo() {
     F_Erro = nullptr;
     DataModule_Library = nullptr;
     iniciada = false;
+    for (auto it = lista.rbegin(); it != lista.rend(); ++it)
+        if (!it->isNull()) destroi(it->data());
 }
