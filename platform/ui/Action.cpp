@@ -33,14 +33,22 @@ void deliver(QObject* sender, const std::exception& e) {
         return;
     }
     ExceptionHandler h = s.handler; // the handler may replace itself while running
+    std::string failure;
     try {
         h(sender, e);
+        return;
     } catch (const db::EAbort&) {
+        return;
     } catch (const std::exception& inner) {
-        showException(inner);
+        failure = inner.what();
     } catch (...) {
-        showException(std::runtime_error("Erro desconhecido"));
+        failure = "Erro desconhecido";
     }
+    // The handler could not show the failure (the database that words the message is gone,
+    // for one): the plain box shows the failure itself, and why it came plain.
+    std::string text = e.what();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    showException(std::runtime_error(text + "\n\n(" + failure + ")"));
 }
 
 } // namespace

@@ -35,7 +35,8 @@ void setApplicationExceptionHandler(ExceptionHandler handler);
 bool hasApplicationExceptionHandler();
 
 // Hands one exception to the handler as the outermost guard would. If the handler itself
-// fails, its failure is shown in the plain message box.
+// fails, the plain message box shows the exception's text with the handler's failure after
+// it, so that no failure goes unseen.
 void handleException(QObject* sender, std::exception_ptr e);
 // The plain message box of an exception (what the application shows without a handler):
 // the text, with a final "." added when it ends in a letter or digit.

@@ -164,6 +164,18 @@ TEST_F(ErrorForm, TechnicalInformationIsCopiedInFiveLinesWithTheThirdEmpty) {
     EXPECT_EQ(lines[4], "ORA-00001: restrição exclusiva violada");
 }
 
+TEST_F(ErrorForm, WhenTheMessageCannotBeTranslatedTheRawFailureIsStillShown) {
+    testdb::exec(testdb::conn(), "ALTER FUNCTION talvo.pkg_erro__mensagem_erro(text) RENAME TO mensagem_erro_fora");
+    ui::ScriptedDialogs d;
+    d.answer(ui::mrOk);
+    ui::runAction(nullptr, [] { throw std::runtime_error("Pesagem não gravada"); });
+    testdb::exec(testdb::conn(), "ALTER FUNCTION talvo.mensagem_erro_fora(text) RENAME TO pkg_erro__mensagem_erro");
+    ASSERT_EQ(d.log().size(), 1u); // no error window: a plain message
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.messages()[0].text.rfind("Pesagem não gravada\n\n(", 0), 0u) << d.messages()[0].text;
+    EXPECT_NE(d.messages()[0].text.find("pkg_erro__mensagem_erro"), std::string::npos);
+}
+
 TEST_F(ErrorForm, ASilentAbortShowsNothing) {
     ui::ScriptedDialogs d; // any window would fail the test
     ui::runAction(nullptr, [] { db::Abort(); });

@@ -2,6 +2,8 @@
 // form lifecycle around closing and destruction.
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,15 +59,32 @@ TEST(ActionGuard, WithoutAHandlerAPlainMessageBoxShowsTheText) {
     }
 }
 
-TEST(ActionGuard, AFailingHandlerIsShownInThePlainBox) {
+TEST(ActionGuard, AFailingHandlerStillLetsTheUserSeeTheFailure) {
     HandlerReset reset;
     ui::setApplicationExceptionHandler(
         [](QObject*, const std::exception&) { throw std::runtime_error("sem conexão com o banco"); });
     ui::ScriptedDialogs d;
     d.answer(ui::mrOk);
-    ui::runAction(nullptr, [] { throw std::runtime_error("primeira falha"); });
+    ui::runAction(nullptr, [] { throw std::runtime_error("Pesagem não gravada"); });
     ASSERT_EQ(d.messages().size(), 1u);
-    EXPECT_EQ(d.messages()[0].text, "sem conexão com o banco.");
+    EXPECT_EQ(d.messages()[0].text, "Pesagem não gravada\n\n(sem conexão com o banco)");
+    EXPECT_EQ(d.messages()[0].icon, ui::Icon::Error);
+}
+
+TEST(ActionGuard, TheWaitCursorGoesAwayAlsoWhenTheWorkFails) {
+    EXPECT_FALSE(ui::waitCursorShown());
+    try {
+        ui::WaitCursor busy;
+        EXPECT_TRUE(ui::waitCursorShown());
+        {
+            ui::WaitCursor nested;
+        }
+        EXPECT_TRUE(ui::waitCursorShown());
+        throw std::runtime_error("consulta falhou");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(ui::waitCursorShown());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(ActionGuard, NestedActionsPropagateToTheOutermost) {
