@@ -224,7 +224,9 @@ void Database::connect() {
         } else {
             // host[:port]/database, or a bare database name
             size_t slash = server.find('/');
-            if (slash != std::string::npos) {
+            if (server.front() == '/') {
+                put("host", server); // a socket directory
+            } else if (slash != std::string::npos) {
                 std::string hostPort = server.substr(0, slash);
                 std::string db = server.substr(slash + 1);
                 size_t colon = hostPort.rfind(':');

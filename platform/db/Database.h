@@ -81,7 +81,7 @@ public:
     // Opens a connection of its own from the parameter list, then runs afterConnect.
     // Does nothing when already connected.
     //   SERVER NAME   a postgresql:// address, a "key=value ..." connection string,
-    //                 host[:port]/database, or a database name
+    //                 host[:port]/database, a socket directory (/...), or a database name
     //   USER NAME, PASSWORD, HOST, PORT, DATABASE NAME, SSLMODE, CONNECT TIMEOUT,
     //   APPLICATION NAME
     // The values are handed to libpq one by one, never pasted into a connection string.

@@ -98,6 +98,34 @@ TEST_F(DatabaseConnect, OwnConnectionFromParamsRunsAfterConnect) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+// The other spellings of SERVER NAME: host:port/database over TCP on the loopback address, and
+// a postgresql:// address.
+TEST_F(DatabaseConnect, ServerNameForms) {
+    std::string info = testdb::conninfo();
+    auto value = [&](const std::string& key) {
+        size_t at = info.find(key + "=");
+        size_t end = info.find(' ', at);
+        return info.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+    };
+    const std::string port = value("port"), dbname = value("dbname"), sock = value("host");
+    for (const std::string& server :
+         {"127.0.0.1:" + port + "/" + dbname, "postgresql://127.0.0.1:" + port + "/" + dbname}) {
+        SCOPED_TRACE(server);
+        Database d("Tcp_Base");
+        d.setParams({"SERVER NAME=" + server, "USER NAME=db_test_user", "PASSWORD=p w'd=x"});
+        d.connect();
+        db::Query q(d);
+        q.sql().setText("select inet_server_addr()::text as addr, current_database() as db");
+        q.open();
+        EXPECT_EQ(q.fieldByName("addr").asString(), "127.0.0.1/32");
+        EXPECT_EQ(q.fieldByName("db").asString(), dbname);
+    }
+    Database s("Sock_Base");
+    s.setParams({"SERVER NAME=" + sock, "PORT=" + port, "DATABASE NAME=" + dbname, "USER NAME=postgres"});
+    s.connect();
+    EXPECT_TRUE(s.connected());
+}
+
 TEST_F(DatabaseConnect, WrongPasswordFailsWithoutShowingIt) {
     Database d("Bad_Base");
     d.setParams({"SERVER NAME=" + testdb::conninfo(), "USER NAME=db_test_user", "PASSWORD=secret-guess"});
