@@ -461,7 +461,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     setCaption("Filtro");
     setBorderStyle(ui::BorderStyle::bsSingle);
     setPosition(ui::Position::poScreenCenter);
-    setClientSize(697, 330);
+    setClientSize(697, 318);
 
     Q_Criterio.setName("Q_Criterio");
     Q_Criterio.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ",

@@ -1,0 +1,99 @@
+#include "tests/framework/C_EntryGrid5Apoio.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+
+#include <cstdlib>
+
+#include "platform/ui/Action.h"
+#include "platform/ui/Translation.h"
+
+namespace {
+
+class AmbienteQt : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!QCoreApplication::instance()) app_ = new QApplication(argc_, argv_);
+        ui::ScriptedDialogs::setDefaultFailureHook(
+            [](const std::string& what) { ADD_FAILURE() << "dialogs: " << what; });
+    }
+    void TearDown() override { ui::ScriptedDialogs::setDefaultFailureHook({}); }
+
+private:
+    int argc_ = 1;
+    char name_[20] = "test_framework";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+} // namespace
+
+FormulariosTest::FormulariosTest() {
+    conn = testdb::conn();
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    banco.attach(conn);
+}
+
+FormulariosTest::~FormulariosTest() { banco.detach(); }
+
+void FormulariosTest::SetUp() {
+    exec(R"(
+        SET standard_conforming_strings = on;
+        DROP TABLE IF EXISTS fw_lote, fw_gado CASCADE;
+        CREATE TABLE fw_gado (
+            id          integer PRIMARY KEY,
+            pecuarista  varchar(60) NOT NULL,
+            uf          varchar(2),
+            peso        numeric(12,2) CONSTRAINT ck_fw_gado_peso CHECK (peso IS NULL OR peso >= 0),
+            data_abate  date,
+            chegada     timestamp);
+        CREATE TABLE fw_lote (
+            id       integer PRIMARY KEY,
+            gado_id  integer NOT NULL REFERENCES fw_gado(id) DEFERRABLE INITIALLY DEFERRED);
+        INSERT INTO fw_gado VALUES
+            (1, 'João da Silva', 'MS', 450.5, '2024-02-01', '2024-02-01 05:10:00'),
+            (2, 'Maria Silveira', 'GO', 380, '2024-02-05', '2024-02-05 06:00:00'),
+            (3, 'Pedro D''Ávila', 'MS', NULL, '2024-02-10', NULL),
+            (4, 'Ana Souza', 'MT', 512.25, '2024-03-01', '2024-03-01 04:45:00'),
+            (5, 'Carlos a\b', 'SP', 300, NULL, NULL);
+        DELETE FROM talvo.usuario_direito;
+    )");
+    ui::setApplicationExceptionHandler(
+        [this](QObject*, const std::exception& e) { erros.push_back(e.what()); });
+    ui::LangDispatcher::instance().setActiveLanguage(1);
+}
+
+void FormulariosTest::TearDown() {
+    ui::setApplicationExceptionHandler({});
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) exec("ROLLBACK");
+    ui::LangDispatcher::instance().setActiveLanguage(1);
+}
+
+void FormulariosTest::direitos(int noInsert, int noUpdate, int noDelete) {
+    exec("DELETE FROM talvo.usuario_direito");
+    exec("INSERT INTO talvo.usuario_direito VALUES (session_user, " + std::to_string(noInsert) + ", " +
+         std::to_string(noUpdate) + ", " + std::to_string(noDelete) + ")");
+}
+
+void FormulariosTest::preparaLista(db::Query& q) {
+    q.sql().setLines({"SELECT V.* FROM (SELECT id, pecuarista \"Pecuarista\", uf \"UF\", peso \"Peso\",",
+                      "       data_abate \"Data Abate\", chegada \"Chegada\"",
+                      "  FROM fw_gado) V",
+                      "/* Clausula WHERE */",
+                      "/* Clausula ORDER BY */",
+                      "ORDER BY id"});
+}
+
+void FormulariosTest::digita(QWidget* w, const std::string& texto) {
+    for (QChar c : QString::fromStdString(texto)) {
+        // Qt's key code of a printable Latin-1 character is its upper-case code.
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
