@@ -133,6 +133,36 @@ TEST_F(Listagem5Test, TooManyColumnsTurnThePageOnceAndLeaveOutWhatDoesNotFit) {
     }
 }
 
+TEST_F(Listagem5Test, AColumnHiddenOnScreenIsNotListed) {
+    TF_Listagem5 r;
+    ui::DBGrid* g = grade({{"id", 60}, {"Pecuarista", 220}, {"UF", 40}});
+    g->column(1).visible = false;
+    g->columnsChanged();
+    r.CriaRelatorioBandTV(g);
+    EXPECT_EQ(titulos(r), (std::vector<std::string>{"id", "UF"}));
+    EXPECT_EQ(r.ColumnHeaderBand1->elements().at(1)->left, 71);
+}
+
+TEST_F(Listagem5Test, PrintingGoesToThePrinterChosen) {
+    TF_Listagem5 r;
+    r.CriaRelatorio(grade({{"id", 60}, {"Pecuarista", 220}}));
+    const std::string pdf = ::testing::TempDir() + "listagem5_impressa.pdf";
+    std::remove(pdf.c_str());
+    dialogos.printerSetupAnswer(false);
+    EXPECT_FALSE(r.Imprime());
+    dialogos.printerSetupAnswer([&](ui::PrinterSetup& s) {
+        s.printer = pdf;
+        return true;
+    });
+    EXPECT_TRUE(r.Imprime());
+    FILE* f = std::fopen(pdf.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char cabeca[5] = {};
+    EXPECT_EQ(std::fread(cabeca, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(cabeca), "%PDF");
+}
+
 TEST_F(Listagem5Test, AGridWithoutDatasetGivesAnEmptyListing) {
     TF_Listagem5 r;
     auto* g = new ui::DBGrid(&janela);
