@@ -34,10 +34,19 @@ std::string literal(const std::string& s) {
     return out + "'";
 }
 
-// Where the pictures of the screens go (the build folder when run by ctest).
-std::string pictureDir() {
-    const char* d = std::getenv("TALVO_SCREENSHOT_DIR");
-    return d ? d : "/tmp";
+// Pictures of the screens: drawn always (a window that cannot be drawn fails), written to
+// TALVO_SCREENSHOT_DIR when it is set, for a person to look at.
+void picture(QWidget* w, const std::string& name) {
+    QImage img = ui::renderImage(w);
+    ASSERT_FALSE(img.isNull()) << name;
+    EXPECT_EQ(img.size(), w->size()) << name;
+    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
+        EXPECT_TRUE(img.save(QString::fromStdString(std::string(d) + "/" + name + ".png"))) << name;
+}
+void picture(const QImage& img, const std::string& name) {
+    ASSERT_FALSE(img.isNull()) << name;
+    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
+        EXPECT_TRUE(img.save(QString::fromStdString(std::string(d) + "/" + name + ".png"))) << name;
 }
 
 class ErrorForm : public ::testing::Test {
@@ -135,7 +144,7 @@ TEST_F(ErrorForm, ADatabaseFailureIsShownInTheDatabasesWordsAndReadsWell) {
     d.modal<TF_Erro>([&](TF_Erro& f) {
         shown = f.Memo1->text();
         technical = f.sMensagemTecnica;
-        ASSERT_TRUE(ui::renderToPng(&f, pictureDir() + "/F_Erro.png"));
+        picture(&f, "F_Erro");
         uitest::press(Qt::Key_Return); // Enter closes ("Fechar")
     });
     ui::runAction(nullptr, [] { database->execSQL("INSERT INTO erro_teste_dup VALUES (1)"); });
@@ -203,11 +212,12 @@ TEST_F(ErrorForm, AccountingFailureListsTheInconsistenciesPrintsThemAndEmptiesTh
          footer = f.cxGrid1->footerText(0);
          empresa = f.sEmpresaContabil;
          periodo = f.sPeriodoContabil;
-         EXPECT_TRUE(ui::renderToPng(&f, pictureDir() + "/F_ProcessarContabilizacaoInconsistencia.png"));
+         picture(&f, "F_ProcessarContabilizacaoInconsistencia");
          f.B_Imprime->click();
          pdf = f.arquivoRelatorio;
          auto pages = f.Relatorio.renderImages(96);
-         if (!pages.empty()) pages.front().save(QString::fromStdString(pictureDir() + "/Relatorio_Inconsistencias.png"));
+         EXPECT_EQ(pages.size(), 1u);
+         if (!pages.empty()) picture(pages.front(), "Relatorio_Inconsistencias");
          uitest::press(Qt::Key_Escape);
      }).answer(ui::mrOk); // "Nenhuma impressora configurada..."
     ui::runAction(nullptr, [] { throw db::DatabaseError("CTB_ONLINE: lançamento não contabilizado"); });
