@@ -587,6 +587,8 @@ QString qtInputMask(const rtl::EditMask& m) {
 
 Edit::Edit(QWidget* parent, const std::string& text) : Control<QLineEdit>(parent) {
     setText(text);
+    // Every change of the text, typed or set by the program.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { fire(onChange, this); });
 }
 
 std::string Edit::text() const {
@@ -656,7 +658,10 @@ void Edit::mousePressEvent(QMouseEvent* e) {
 
 // ---- Memo ----------------------------------------------------------------------------------
 
-Memo::Memo(QWidget* parent) : Control<QPlainTextEdit>(parent) { setTabChangesFocus(true); }
+Memo::Memo(QWidget* parent) : Control<QPlainTextEdit>(parent) {
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fire(onChange, this); });
+}
 
 std::string Memo::text() const { return str(toPlainText()); }
 
@@ -882,6 +887,7 @@ NumEdit::NumEdit(QWidget* parent, int decimals, bool thousands)
     : Control<QLineEdit>(parent), decimals_(decimals), thousands_(thousands) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValue(0);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { fire(onChange, this); });
 }
 
 std::string NumEdit::format(double v) const {

@@ -103,6 +103,10 @@ TEST(Edits, DateEditShowsTheEmptyMaskAndReadsDates) {
     dt->setDateTime(rtl::TDateTime::fromDateTime(2026, 12, 15, 5, 40, 0, 0));
     EXPECT_EQ(dt->text(), "15/12/2026 05:40:00");
 
+    // Each change of the text runs the change handler, typed or set.
+    std::vector<std::string> changes;
+    d->onChange = [&](QObject*) { changes.push_back(d->text()); };
+
     // A date being typed is not a date yet.
     uitest::showActive(*f);
     d->setDateTime(std::nullopt);
@@ -113,6 +117,10 @@ TEST(Edits, DateEditShowsTheEmptyMaskAndReadsDates) {
     EXPECT_THROW(d->date(), rtl::ConvertError);
     uitest::type("2024");
     EXPECT_EQ(d->date().value(), rtl::TDateTime::fromDate(2024, 2, 15).value());
+    ASSERT_EQ(changes.size(), 9u); // cleared, then one per digit
+    EXPECT_EQ(changes.front(), "  /  /    ");
+    EXPECT_EQ(changes[7], "15/02/202 ");
+    EXPECT_EQ(changes.back(), "15/02/2024");
     f->Hide();
 }
 
