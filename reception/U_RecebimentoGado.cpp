@@ -262,6 +262,7 @@ void TF_RecebimentoGado::FormShow() {
 
 void TF_RecebimentoGado::FormDestroy() {
     TCF_RecebimentoGado::FormDestroy();
+    if (F_RecebimentoGado == this) F_RecebimentoGado = nullptr;
     TF_RecebimentoGadoDetalhe* detalhe = F_RecebimentoGadoDetalhe;
     if (detalhe && detalhe->parent() == this) {
         F_RecebimentoGadoDetalhe = nullptr;

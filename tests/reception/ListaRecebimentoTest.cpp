@@ -251,6 +251,22 @@ TEST_F(ListaRecebimento, NoOrdersLeaveEmptyTotalsAndZeroDifferences) {
     EXPECT_FALSE(f.B_Print->isEnabled());
 }
 
+TEST_F(ListaRecebimento, WithoutLinesTheComboStaysEmptyAndNothingIsListed) {
+    sql("UPDATE talvo_pcp.linha_producao SET ativa = 0");
+    TF_RecebimentoGado& f = abre();
+    EXPECT_TRUE(dialogos_->log().empty());
+    EXPECT_TRUE(f.DBLookupComboBox1->keyValue().isNull());
+    EXPECT_EQ(f.DBLookupComboBox1->currentIndex(), -1);
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), amanha());
+    EXPECT_TRUE(f.MainTable.isEmpty());
+    EXPECT_EQ(totais(), (std::vector<std::string>{"", "", "0", "", "", "0", "", "", "0"}));
+    EXPECT_FALSE(f.parametroPeriferico.Parametrizado);
+    EXPECT_FALSE(f.B_Altera->isEnabled());
+    // Opening an order from an empty list does nothing (a double click on the grid).
+    f.DBGrid1DblClick(f.DBGrid1);
+    EXPECT_TRUE(dialogos_->log().empty());
+}
+
 TEST_F(ListaRecebimento, ChoosingAnotherLineSearchesItsOrdersAndCompany) {
     TF_RecebimentoGado& f = abre();
     const int i = f.DBLookupComboBox1->findText("Abate Rio Verde");
