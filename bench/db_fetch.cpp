@@ -1,11 +1,14 @@
 // Reading 100 000 rows of 10 columns through a dataset against the same statement read
 // through raw libpq, and writing one cached change against the same UPDATE sent by hand.
-// Prints the ratios at the end (dataset time / libpq time, same process, same data).
+// Prints the ratios at the end (dataset time / libpq time, same process, same data), the
+// medians of the repetitions when run with, for example,
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -167,14 +170,20 @@ BENCHMARK(BM_UpdateCachedDataset)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> real, cpu;
+    std::map<std::string, std::vector<double>> real, cpu;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;
-            real[r.run_name.function_name] = r.GetAdjustedRealTime();
-            cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // Median over the repetitions (--benchmark_repetitions): the machine is shared.
+    static double median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     }
 };
 
@@ -190,10 +199,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b) {
-        auto& rt = reporter.real;
-        auto& ct = reporter.cpu;
-        if (!rt.count(a) || !rt.count(b) || rt[b] <= 0 || ct[b] <= 0) return;
-        std::printf("ratio %s / %s: real time %.2f, cpu time %.2f\n", a, b, rt[a] / rt[b], ct[a] / ct[b]);
+        double ra = RatioReporter::median(reporter.real[a]), rb = RatioReporter::median(reporter.real[b]);
+        double ca = RatioReporter::median(reporter.cpu[a]), cb = RatioReporter::median(reporter.cpu[b]);
+        if (rb <= 0 || cb <= 0 || ra <= 0) return;
+        std::printf("ratio %s / %s: real time %.2f, cpu time %.2f\n", a, b, ra / rb, ca / cb);
     };
     ratio("BM_FetchDataset", "BM_FetchRawLibpq");
     ratio("BM_UpdateCachedDataset", "BM_UpdateRawLibpq");

@@ -607,7 +607,7 @@ void Query::last() {
 
 int Query::moveBy(int distance) {
     checkActive();
-    checkBrowseMode();
+    if (isEditing(state_)) checkBrowseMode();
     if (beforeScroll) beforeScroll(*this);
     int n = displayCount();
     int moved = 0;

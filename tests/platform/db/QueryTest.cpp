@@ -142,6 +142,21 @@ TEST_F(QueryTest, ParametersBindTypedValuesRepeatedAndQuoted) {
     EXPECT_THROW(q.paramByName("NOPE"), DatabaseError);
 }
 
+TEST_F(QueryTest, OpeningIsOneRoundTripInsideOrOutsideATransaction) {
+    Query q;
+    q.sql().setText("select id, name from t_item where id > :ID");
+    q.paramByName("ID").setAsInteger(0);
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction) database.startTransaction();
+        long long rt = database.roundTrips();
+        q.open();
+        EXPECT_EQ(database.roundTrips() - rt, 1);
+        EXPECT_EQ(q.recordCount(), 3);
+        q.close();
+    }
+    database.rollback();
+}
+
 TEST_F(QueryTest, NullParameterOpensWithNoRows) {
     // A list opened before anything is chosen: its parameters are empty.
     Query q;
