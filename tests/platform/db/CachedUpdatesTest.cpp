@@ -370,6 +370,49 @@ TEST_F(CachedUpdates, MissingUpdateStatementOrFieldIsAnErrorNotASilentSkip) {
     EXPECT_EQ(items(), loaded);
 }
 
+// Screens that write each row as soon as it is posted or removed apply and commit the cache
+// in their after-post and after-delete handlers.
+TEST_F(CachedUpdates, AppliedFromAfterPostAndAfterDelete) {
+    auto writeNow = [](Query& d) {
+        d.applyUpdates();
+        d.commitUpdates();
+    };
+    q.afterPost = writeNow;
+    q.afterDelete = writeNow;
+    q.append();
+    q.fieldByName("id").setAsInteger(4);
+    q.fieldByName("name").setAsString("pesado");
+    q.post();
+    EXPECT_EQ(scalar("select name from t_item where id = 4"), "pesado");
+    q.first();
+    q.remove();
+    EXPECT_EQ(scalar("select count(*) from t_item where id = 1"), "0");
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+// The delete of a record form: remove, apply and commit in a transaction; when the server
+// refuses the commit, the record comes back.
+TEST_F(CachedUpdates, DeleteRefusedAtCommitBringsTheRecordBack) {
+    testdb::exec(conn, "insert into t_child values (1, 1)");
+    database.startTransaction();
+    try {
+        q.remove(); // id 1, still referenced (the check waits for the commit)
+        q.applyUpdates();
+        database.commit();
+        FAIL() << "a referenced row was deleted";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "23503");
+        if (database.inTransaction()) database.rollback();
+        q.cancelUpdates();
+    }
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(q.recordCount(), 3);
+    q.first();
+    EXPECT_EQ(q.fieldByName("id").asInteger(), 1);
+    EXPECT_EQ(items(), loaded);
+}
+
 TEST_F(CachedUpdates, TurningCacheOffWithPendingChangesIsRefused) {
     q.edit();
     q.fieldByName("name").setAsString("x");
