@@ -27,7 +27,9 @@ __attribute__((constructor)) void carregaBiblioteca() {
     }
 }
 
-__attribute__((destructor)) void descarregaBiblioteca() { FinalizaAplicacaoModulo(); }
+// No unload hook: the library is linked to stay mapped (-z nodelete), so its finalisers run
+// only while the process exits, after Qt's own globals may already be gone; the windows left
+// for the unload (the report search dialog) go with the process.
 
 } // namespace
 
