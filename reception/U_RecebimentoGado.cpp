@@ -203,10 +203,6 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
 TF_RecebimentoGado::TF_RecebimentoGado(QWidget* owner) : TCF_RecebimentoGado(owner) {
     DBLookupComboBox1->onClick = [this](QObject* s) { DBLookupComboBox1Click(s); };
     AdrockDateTimeEdit1->onChange = [this](QObject* s) { AdrockDateTimeEdit1Change(s); };
-    // Every change of the date's text reaches the change handler, typed or set.
-    connect(AdrockDateTimeEdit1, &QLineEdit::textChanged, this, [this](const QString&) {
-        ui::fire(AdrockDateTimeEdit1->onChange, AdrockDateTimeEdit1);
-    });
     DBGrid1->onDrawColumnCell = [this](ui::DrawCellArgs& a) { DBGrid1DrawColumnCell(a); };
     DBGrid1->onTitleClick = [this](QObject* s, ui::GridColumn& c, int i) { DBGrid1TitleClick(s, c, i); };
     DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
