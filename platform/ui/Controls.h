@@ -85,6 +85,11 @@ public:
 
 protected:
     TColor color_ = clDefault;
+
+private:
+    // Qt's setFocus skips the exit and enter handlers and cannot report their failure: a
+    // control of this layer takes the focus through SetFocus (or ui::setFocus).
+    using W::setFocus;
 };
 
 // Runs a control's event: through the guard when no action is running, directly otherwise.

@@ -124,6 +124,15 @@ protected:
     void accept() override;
 
 private:
+    // QWidget's own show/hide/close and QDialog's exec/open would bypass the handlers, the
+    // close query and the exception guard above: on a form, only Show, ShowModal, Hide and
+    // Close are callable. (Qt itself still reaches them through QWidget.)
+    using QDialog::close;
+    using QDialog::exec;
+    using QDialog::hide;
+    using QDialog::open;
+    using QDialog::show;
+
     void runDestroy();
     void centre();
 

@@ -225,7 +225,7 @@ void ScriptedDialogs::runModal(Form& form) {
             if (log_[index].expected)
                 fail("the modal form " + what + " refused to close at the end of its script");
             f->setModalResult(mrCancel);
-            f->hide();
+            f->QWidget::hide(); // the window goes, the form's handlers are done
         }
     }
     if (f) log_[index].result = f->modalResult();

@@ -195,7 +195,7 @@ TEST_F(ListaRecebimento, ReceivedOrdersAreBlueAndTheFocusedSelectionWhite) {
 
     // In the focused grid the selected row is drawn in white, received or not.
     QApplication::setActiveWindow(&f);
-    f.DBGrid1->setFocus();
+    f.DBGrid1->SetFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.DBGrid1->hasFocus());
     for (int c = 0; c < f.DBGrid1->columnCount(); ++c) EXPECT_EQ(f.DBGrid1->drawArgs(recebida, c).fontColor, ui::clWhite);

@@ -383,7 +383,7 @@ TEST(FormLifecycle, ButtonWithAModalResultEndsTheModalShowing) {
 TEST(FormLifecycle, WindowCloseButtonOfAModalFormRunsTheCloseQuery) {
     std::vector<std::string> log;
     ui::ScriptedDialogs d;
-    d.modal([](ui::Form& f) { f.close(); }); // the window manager's close
+    d.modal([](ui::Form& f) { static_cast<QWidget&>(f).close(); }); // the window manager's close
     auto f = ui::make<Closing>(log);
     EXPECT_EQ(f->ShowModal(), ui::mrCancel);
     EXPECT_EQ(log.front(), "form close");
