@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/BancoDados.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/U_Listagem5.h"
 #include "platform/db/Errors.h"
@@ -12,7 +13,7 @@
 // ---- shared routines ---------------------------------------------------------------------------
 
 TDireitosUsuario LeDireitosUsuario() {
-    db::Query q("Data_Base");
+    db::Query q(kNomeBanco);
     q.setName("Q_Direitos");
     q.sql().setText(
         "SELECT COALESCE(talvo.pkg_talvo__get_no_insert(),0) NO_INSERT, "

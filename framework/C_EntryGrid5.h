@@ -12,6 +12,7 @@
 // every handler it overrides.
 #include <string>
 
+#include "data/BancoDados.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -57,11 +58,11 @@ public:
     explicit TF_EntryGrid5(QWidget* owner = nullptr);
     ~TF_EntryGrid5() override;
 
-    db::Query MainTable{"Data_Base"};
+    db::Query MainTable{kNomeBanco};
     db::DataSource DS_MainTable{&MainTable};
     db::UpdateSQL UPD_MainTable;
     // The filter criteria of this form, kept between filter dialogs (only in the cache).
-    db::Query Q_Criterio_Filtro2{"Data_base"};
+    db::Query Q_Criterio_Filtro2{kNomeBanco};
     db::UpdateSQL Upd_Criterio;
 
     ui::TextTable* siLang_F_EntryGrid5 = nullptr;

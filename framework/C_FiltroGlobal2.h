@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -83,10 +84,10 @@ public:
     ~TF_FiltroGlobal2() override;
 
     // The criteria table: five text columns, kept in the cache only.
-    db::Query Q_Criterio{"Data_base"};
+    db::Query Q_Criterio{kNomeBanco};
     db::UpdateSQL Upd_Criterio;
     db::DataSource DS_Criterio{&Q_Criterio};
-    db::Query QryTeste{"Data_Base"};
+    db::Query QryTeste{kNomeBanco};
 
     ui::Panel* Panel_ToolBar = nullptr;
     ui::ToolBar* ToolBar1 = nullptr;

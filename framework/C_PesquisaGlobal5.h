@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Variant.h"
@@ -93,7 +94,7 @@ class TCF_PesquisaGlobal5 : public ui::Form {
 public:
     ~TCF_PesquisaGlobal5() override;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{kNomeBanco};
     db::DataSource DataSource1;
 
     ui::ToolBar* ToolBar2 = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -36,7 +37,7 @@ public:
 
     static constexpr int MaximoColunas = 10;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{kNomeBanco};
 
     ui::ToolBar* ToolBar2 = nullptr;
     ui::SpeedButton* B_OK = nullptr;

@@ -1,4 +1,5 @@
 #include "weighing/Rotinas.h"
+#include "data/BancoDados.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -388,7 +389,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
 {
     TParametrizacaoPeriferico r;  // every field at its initial value
 
-    db::Query q("Data_Base");
+    db::Query q(kNomeBanco);
     q.sql().beginUpdate();
     for (const char* linha : SqlParametrizacao)
         q.sql().add(linha);
