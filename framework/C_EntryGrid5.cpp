@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/BancoDados.h"
+#include "framework/U_ClausulaSql.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/U_Listagem5.h"
 #include "platform/db/Errors.h"

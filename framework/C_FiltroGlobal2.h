@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/BancoDados.h"
+#include "framework/U_ClausulaSql.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -26,9 +27,6 @@ class QScrollBar;
 class QToolButton;
 
 // ---- the WHERE part ------------------------------------------------------------------------
-
-inline constexpr const char* kMarcadorWhere = "/* Clausula WHERE */";
-inline constexpr const char* kMarcadorOrderBy = "/* Clausula ORDER BY */";
 
 // One criterion as the user composed it (the five columns of the criteria table).
 struct TCriterioFiltro {

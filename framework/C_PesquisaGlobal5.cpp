@@ -12,9 +12,6 @@
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-const char* const MarcadorWhere = "/* Clausula WHERE */";
-const char* const MarcadorOrderBy = "/* Clausula ORDER BY */";
-
 // ---- pieces of the search statement -------------------------------------------------------
 
 std::string LiteralPesquisa(std::string_view valor) {
@@ -114,8 +111,8 @@ int LinhaMarcador(const db::SqlText& sql, std::string_view marcador) {
 }
 
 void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere) {
-    int onde = LinhaMarcador(sql, MarcadorWhere);
-    const int ordem = LinhaMarcador(sql, MarcadorOrderBy);
+    int onde = LinhaMarcador(sql, kMarcadorWhere);
+    const int ordem = LinhaMarcador(sql, kMarcadorOrderBy);
     sql.beginUpdate();
     if (onde < 0) {
         // A statement without the marker gets one before the order (or at the end).
@@ -125,16 +122,16 @@ void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere) {
     } else {
         sql.remove(onde);
     }
-    sql.insert(onde, MarcadorWhere);
+    sql.insert(onde, kMarcadorWhere);
     if (!linhaWhere.empty()) sql.insert(onde + 1, linhaWhere);
     sql.endUpdate();
 }
 
 void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy) {
-    const int ordem = LinhaMarcador(sql, MarcadorOrderBy);
+    const int ordem = LinhaMarcador(sql, kMarcadorOrderBy);
     sql.beginUpdate();
     if (ordem >= 0) sql.truncate(ordem);
-    sql.add(MarcadorOrderBy);
+    sql.add(kMarcadorOrderBy);
     sql.add(linhaOrderBy);
     sql.endUpdate();
 }
@@ -147,8 +144,8 @@ std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& 
     chamador.setText(sql);
     for (const std::string& l : chamador.lines()) linhas.push_back(l);
     linhas.push_back(fechamento);
-    linhas.push_back(MarcadorWhere);
-    linhas.push_back(MarcadorOrderBy);
+    linhas.push_back(kMarcadorWhere);
+    linhas.push_back(kMarcadorOrderBy);
     const std::string campo = rtl::Trim(orderField);
     if (!campo.empty()) linhas.push_back("ORDER BY " + ColunaPesquisa(campo));
     return linhas;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "data/BancoDados.h"
+#include "framework/U_ClausulaSql.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Variant.h"
@@ -43,9 +44,6 @@ enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 enum TCaixaPesquisa { cpMaiusculas, cpMinusculas, cpIdentico };
 
 // ---- pieces of the search statement (shared by the sister dialogs) -----------------------
-
-extern const char* const MarcadorWhere;   // "/* Clausula WHERE */"
-extern const char* const MarcadorOrderBy; // "/* Clausula ORDER BY */"
 
 // A string literal holding `valor` exactly: quotes doubled; with a backslash in the text the
 // escape form (E'...', backslashes doubled), so the literal reads the same whatever the

@@ -189,7 +189,7 @@ TEST_F(PesquisaGlobal5, TwoSearchesLeaveOneWhereLine) {
         pesquisa(f, "a", "Contendo");
         pesquisa(f, "silva", "Contendo");
         EXPECT_EQ(linhasCom(f.Query.sql(), "WHERE"), 1);
-        EXPECT_EQ(f.Query.sql()[LinhaMarcador(f.Query.sql(), MarcadorWhere) + 1],
+        EXPECT_EQ(f.Query.sql()[LinhaMarcador(f.Query.sql(), kMarcadorWhere) + 1],
                   "WHERE Upper(\"Nome\") LIKE '%SILVA%'");
         EXPECT_EQ(coluna(f.Query, "Código"), (std::vector<std::string>{"1", "4"}));
         f.B_Cancela->click();
