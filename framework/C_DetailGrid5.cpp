@@ -10,6 +10,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterKey.h"
 
 namespace {
 
@@ -347,22 +348,8 @@ void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
 }
 
 void TF_DetailGrid5::FormKeyPress(char16_t& Key) {
-    if (Key != u'\r') return;
-    QWidget* ativo = activeControl();
-    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
-    if (auto* grade = dynamic_cast<ui::DBGrid*>(ctl)) {
-        std::vector<int> cols = grade->visibleColumns();
-        if (!cols.empty()) {
-            auto it = std::find(cols.begin(), cols.end(), grade->selectedIndex());
-            int proxima = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
-            grade->setSelectedIndex(proxima);
-        }
-        Key = 0;
-        return;
-    }
-    if (dynamic_cast<ui::Memo*>(ctl)) return; // a memo takes the line break
-    Key = 0;
-    selectNext(true);
+    // Every data grid of the record form takes Enter as "next column".
+    ui::enterMovesFocus(*this, Key, {.memo = true, .suiteGrid = false});
 }
 
 void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& Grade, const ui::GridColumn& Column) {

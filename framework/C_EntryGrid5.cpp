@@ -10,6 +10,7 @@
 #include "platform/db/Errors.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/EnterKey.h"
 
 // ---- shared routines ---------------------------------------------------------------------------
 
@@ -244,21 +245,7 @@ void TF_EntryGrid5::CliqueTituloCxGrid(ui::DBGrid& pGrid, bool ascendente) {
 }
 
 void TF_EntryGrid5::FormKeyPress(char16_t& Key) {
-    if (Key != u'\r') return;
-    QWidget* ativo = activeControl();
-    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
-    if (auto* grade = dynamic_cast<ui::DBGrid*>(ctl)) {
-        std::vector<int> cols = grade->visibleColumns();
-        if (!cols.empty()) {
-            auto it = std::find(cols.begin(), cols.end(), grade->selectedIndex());
-            int proxima = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
-            grade->setSelectedIndex(proxima);
-        }
-        Key = 0;
-        return;
-    }
-    Key = 0;
-    selectNext(true);
+    ui::enterMovesFocus(*this, Key, {.memo = false, .suiteGrid = false});
 }
 
 void TF_EntryGrid5::FormClose(ui::CloseAction& Action) {
