@@ -6,6 +6,7 @@
 
 #include "data/U_TALVO.h"
 #include "framework/C_EntryGrid5.h"
+#include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
@@ -45,17 +46,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
     setKeyPreview(true);
     resize(560, 380);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setBevel(ui::Panel::Bevel::None);
-    Panel_ToolBar->setColor(ui::clWhite);
-    ui::setBounds(Panel_ToolBar, 0, 0, 560, 34);
-    ui::setAlign(Panel_ToolBar, ui::Align::alTop);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setColor(ui::clWhite);
-    ui::setBounds(ToolBar1, 0, 4, 560, 28);
-    ui::setAlign(ToolBar1, ui::Align::alTop);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 560);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
     B_Novo = ToolBar1->addButton("B_Novo", "&Novo", "Gravar e inserir um registro");
     B_Grava = ToolBar1->addButton("B_Grava", "&Grava", "Gravar e fechar a tela");
     ToolBar1->addSeparator("Panel_Separator_1", 8);

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "data/BancoDados.h"
-#include "framework/U_ClausulaSql.h"
 #include "framework/C_FiltroGlobal2.h"
+#include "framework/U_BarraFerramentas.h"
+#include "framework/U_ClausulaSql.h"
 #include "framework/U_Listagem5.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Strings.h"
@@ -88,17 +89,9 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     Q_Criterio_Filtro2.setCachedUpdates(true);
     Q_Criterio_Filtro2.setUpdateObject(&Upd_Criterio);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setBevel(ui::Panel::Bevel::None);
-    Panel_ToolBar->setColor(ui::clWhite);
-    ui::setBounds(Panel_ToolBar, 0, 0, 760, 34);
-    ui::setAlign(Panel_ToolBar, ui::Align::alTop);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setColor(ui::clWhite);
-    ui::setBounds(ToolBar1, 0, 4, 760, 28);
-    ui::setAlign(ToolBar1, ui::Align::alTop);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 760);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
 
     B_Novo = ToolBar1->addButton("B_Novo", "&Novo", "Cria um novo registro");
     B_Altera = ToolBar1->addButton("B_Altera", "&Altera", "Altera o registro corrente");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -478,13 +479,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     Q_Criterio.afterInsert = [this](db::Query& q) { Q_CriterioAfterInsert(q); };
     QryTeste.setName("QryTeste");
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setColor(ui::clWhite);
-    Panel_ToolBar->setGeometry(0, 0, 697, 34);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setGeometry(4, 4, 300, 26);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 697);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
     B_OK = ToolBar1->addButton("B_OK", "&OK");
     B_Cancela = ToolBar1->addButton("B_Cancela", "&Cancela");
     B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
