@@ -58,9 +58,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
     B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", "Insert", [this](QObject*) { B_Novo->click(); });
-    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", "Ctrl+S", [this](QObject*) { B_Grava->click(); });
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", "Esc", [this](QObject*) { B_Sair->click(); });
+    Novo1 = ItemDoBotao(PopupMenu1, "Novo1", "Insert", B_Novo);
+    Grava1 = ItemDoBotao(PopupMenu1, "Grava1", "Ctrl+S", B_Grava);
+    Sair1 = ItemDoBotao(PopupMenu1, "Sair1", "Esc", B_Sair);
     setPopupMenu(PopupMenu1);
 
     PopupMenu2 = new ui::PopupMenu(this, "PopupMenu2");
@@ -86,13 +86,6 @@ void TF_DetailGrid5::FormCreate() {
 void TF_DetailGrid5::FormShow() {
     ui::Form::FormShow();
     if (FirstTabField && ui::canFocus(FirstTabField)) ui::setFocus(FirstTabField);
-}
-
-void TF_DetailGrid5::LeDireitos() {
-    const TDireitosUsuario d = LeDireitosUsuario();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
 }
 
 void TF_DetailGrid5::CancelaPendente() {

@@ -15,24 +15,6 @@
 
 // ---- shared routines ---------------------------------------------------------------------------
 
-TDireitosUsuario LeDireitosUsuario() {
-    db::Query q(kNomeBanco);
-    q.setName("Q_Direitos");
-    q.sql().setText(
-        "SELECT COALESCE(talvo.pkg_talvo__get_no_insert(),0) NO_INSERT, "
-        "COALESCE(talvo.pkg_talvo__get_no_update(),0) NO_UPDATE, "
-        "COALESCE(talvo.pkg_talvo__get_no_delete(),0) NO_DELETE");
-    q.open();
-    TDireitosUsuario d;
-    if (!q.isEmpty()) {
-        d.NO_Insert = q.fieldByName("NO_INSERT").asFloat() == 1;
-        d.NO_Update = q.fieldByName("NO_UPDATE").asFloat() == 1;
-        d.NO_Delete = q.fieldByName("NO_DELETE").asFloat() == 1;
-    }
-    q.close();
-    return d;
-}
-
 void OrdenaQuery(db::Query& q, const std::string& campo, bool whereSoSemMarcador, const std::string& direcao) {
     db::Field* f = q.findField(campo);
     const std::string nome = f ? f->fieldName() : campo;
@@ -113,12 +95,12 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", "Insert", [this](QObject*) { B_Novo->click(); });
-    Altera1 = PopupMenu1->addItem("Altera1", "&Altera", "Alt+Enter", [this](QObject*) { B_Altera->click(); });
-    Exclui1 = PopupMenu1->addItem("Exclui1", "&Exclui", "Ctrl+Del", [this](QObject*) { B_Exclui->click(); });
-    Filtro1 = PopupMenu1->addItem("Filtro1", "&Filtro", "Ctrl+F", [this](QObject*) { B_Filtro->click(); });
-    Imprime1 = PopupMenu1->addItem("Imprime1", "&Imprime", "Ctrl+P", [this](QObject*) { B_Print->click(); });
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", "Alt+F4", [this](QObject*) { B_Sair->click(); });
+    Novo1 = ItemDoBotao(PopupMenu1, "Novo1", "Insert", B_Novo);
+    Altera1 = ItemDoBotao(PopupMenu1, "Altera1", "Alt+Enter", B_Altera);
+    Exclui1 = ItemDoBotao(PopupMenu1, "Exclui1", "Ctrl+Del", B_Exclui);
+    Filtro1 = ItemDoBotao(PopupMenu1, "Filtro1", "Ctrl+F", B_Filtro);
+    Imprime1 = ItemDoBotao(PopupMenu1, "Imprime1", "Ctrl+P", B_Print);
+    Sair1 = ItemDoBotao(PopupMenu1, "Sair1", "Alt+F4", B_Sair);
     setPopupMenu(PopupMenu1);
 
     siLang_F_EntryGrid5 = new ui::TextTable(this);
@@ -151,10 +133,7 @@ void TF_EntryGrid5::FormShow() {
     Q_Criterio_Filtro2.close();
     Q_Criterio_Filtro2.open();
     ui::processMessages();
-    const TDireitosUsuario d = LeDireitosUsuario();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
+    LeDireitos();
     if (!MainTable.sql().empty()) MainTable.open();
     Ativa_Desativa_Botoes();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/BancoDados.h"
+#include "framework/U_DireitosUsuario.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -25,14 +26,6 @@
 class TF_FiltroGlobal2;
 
 // ---- routines shared by the list, record and query forms ------------------------------------
-
-// The user's rights over the screens: true where the user may NOT insert, change, delete.
-struct TDireitosUsuario {
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
-};
-TDireitosUsuario LeDireitosUsuario();
 
 // Orders `q` by one of its fields, between the markers:
 //   - the lines from the last "/* Clausula ORDER BY */" line on go (when that line is not the
@@ -52,7 +45,7 @@ void CopiaRegistros(db::Query& origem, db::Query& destino);
 
 // ---- the form ------------------------------------------------------------------------------
 
-class TF_EntryGrid5 : public ui::Form {
+class TF_EntryGrid5 : public ui::Form, public TDireitosUsuario {
     Q_OBJECT
 public:
     explicit TF_EntryGrid5(QWidget* owner = nullptr);
@@ -84,9 +77,6 @@ public:
     ui::MenuItem* Imprime1 = nullptr;
     ui::MenuItem* Sair1 = nullptr;
 
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
     // The filter dialog while it is open.
     TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr;
     // The grid to list (set by a descendant before printing): a data grid, or a grid of the

@@ -32,3 +32,8 @@ TBarraFerramentas CriaBarraFerramentas(QWidget* dono, int largura, TFaixaBarra f
     }
     return b;
 }
+
+ui::MenuItem* ItemDoBotao(ui::PopupMenu* menu, const std::string& nome, const std::string& atalho,
+                          ui::SpeedButton* botao) {
+    return menu->addItem(nome, botao->caption(), atalho, [botao](QObject*) { botao->click(); });
+}
