@@ -151,6 +151,55 @@ std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& 
     return linhas;
 }
 
+// ---- the controls of the search ------------------------------------------------------------
+
+TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBotaoPesquisa& botao,
+                                         const std::vector<std::string>& operadores, int operadorInicial) {
+    TControlesPesquisa c;
+    c.ToolBar2 = new ui::ToolBar(dono, 75, 26);
+    c.ToolBar2->setName("ToolBar2");
+    ui::setAlign(c.ToolBar2, ui::Align::alTop);
+    c.B_OK = c.ToolBar2->addButton("B_OK", "&OK");
+    c.B_Cancela = c.ToolBar2->addButton("B_Cancela", "&Cancela");
+    c.BotaoPesquisa = c.ToolBar2->addButton(botao.nome, botao.legenda, botao.dica);
+    c.BotaoPesquisa->setEnabled(false);
+
+    c.Panel1 = new ui::Panel(dono);
+    c.Panel1->setName("Panel1");
+    c.Panel1->setBevel(ui::Panel::Bevel::Raised);
+    ui::setBounds(c.Panel1, 0, 28, largura, 64);
+    ui::setAlign(c.Panel1, ui::Align::alTop);
+
+    c.Word_Search = new ui::Edit(c.Panel1);
+    c.Word_Search->setName("Word_Search");
+    ui::setBounds(c.Word_Search, 8, 8, 250, 22);
+    c.ComboBox1 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
+    c.ComboBox1->setName("ComboBox1");
+    ui::setBounds(c.ComboBox1, 266, 8, 210, 22);
+    c.ComboBox2 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
+    c.ComboBox2->setName("ComboBox2");
+    ui::setBounds(c.ComboBox2, 484, 8, 126, 22);
+    c.ComboBox2->setItems(operadores);
+    c.ComboBox2->setItemIndex(operadorInicial);
+    auto radio = [&](const char* nome, const char* legenda, int esquerda) {
+        auto* r = new ui::RadioButton(c.Panel1, legenda);
+        r->setName(nome);
+        ui::setBounds(r, esquerda, 38, 110, 20);
+        return r;
+    };
+    c.RadioMaiuscula = radio("RadioMaiuscula", "&Maiúsculas", 8);
+    c.RadioMinuscula = radio("RadioMinuscula", "Mi&núsculas", 126);
+    c.RadioIdentico = radio("RadioIdentico", "&Idêntico", 244);
+    c.RadioMaiuscula->setChecked(true);
+    return c;
+}
+
+TCaixaPesquisa CaixaPesquisa(const ui::RadioButton* minusculas, const ui::RadioButton* identico) {
+    if (minusculas->isChecked()) return cpMinusculas;
+    if (identico->isChecked()) return cpIdentico;
+    return cpMaiusculas;
+}
+
 // ---- the dialog ---------------------------------------------------------------------------
 
 TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nomeBotao,
@@ -168,43 +217,11 @@ TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nome
     DataSource1.setDataSet(&Query);
     DataSource1.autoEdit = false;
 
-    ToolBar2 = new ui::ToolBar(this, 75, 26);
-    ToolBar2->setName("ToolBar2");
-    ui::setAlign(ToolBar2, ui::Align::alTop);
-    B_OK = ToolBar2->addButton("B_OK", "&OK");
-    B_Cancela = ToolBar2->addButton("B_Cancela", "&Cancela");
-    botaoPesquisa_ = ToolBar2->addButton(nomeBotao, legendaBotao, dicaBotao);
-    botaoPesquisa_->setEnabled(false);
+    static_cast<TControlesPesquisa&>(*this) =
+        CriaControlesPesquisa(this, 620, {nomeBotao, legendaBotao, dicaBotao}, operadores_, 0);
+    botaoPesquisa_ = BotaoPesquisa;
     B_Tabela = ToolBar2->addButton("B_Tabela", "&Tabela");
     B_Tabela->setVisible(false);
-
-    Panel1 = new ui::Panel(this);
-    Panel1->setName("Panel1");
-    Panel1->setBevel(ui::Panel::Bevel::Raised);
-    ui::setBounds(Panel1, 0, 28, 620, 64);
-    ui::setAlign(Panel1, ui::Align::alTop);
-
-    Word_Search = new ui::Edit(Panel1);
-    Word_Search->setName("Word_Search");
-    ui::setBounds(Word_Search, 8, 8, 250, 22);
-    ComboBox1 = new ui::ComboBox(Panel1, ui::ComboBox::Style::DropDownList);
-    ComboBox1->setName("ComboBox1");
-    ui::setBounds(ComboBox1, 266, 8, 210, 22);
-    ComboBox2 = new ui::ComboBox(Panel1, ui::ComboBox::Style::DropDownList);
-    ComboBox2->setName("ComboBox2");
-    ui::setBounds(ComboBox2, 484, 8, 126, 22);
-    ComboBox2->setItems(operadores_);
-    ComboBox2->setItemIndex(0);
-    RadioMaiuscula = new ui::RadioButton(Panel1, "&Maiúsculas");
-    RadioMaiuscula->setName("RadioMaiuscula");
-    ui::setBounds(RadioMaiuscula, 8, 38, 110, 20);
-    RadioMinuscula = new ui::RadioButton(Panel1, "Mi&núsculas");
-    RadioMinuscula->setName("RadioMinuscula");
-    ui::setBounds(RadioMinuscula, 126, 38, 110, 20);
-    RadioIdentico = new ui::RadioButton(Panel1, "&Idêntico");
-    RadioIdentico->setName("RadioIdentico");
-    ui::setBounds(RadioIdentico, 244, 38, 110, 20);
-    RadioMaiuscula->setChecked(true);
 
     DBGrid1 = new ui::DBGrid(this);
     DBGrid1->setName("DBGrid1");
@@ -243,11 +260,7 @@ std::string TCF_PesquisaGlobal5::Predicado(const std::string& operador, const st
     return PredicadoPesquisa(operador, valor);
 }
 
-TCaixaPesquisa TCF_PesquisaGlobal5::Caixa() const {
-    if (RadioMinuscula->isChecked()) return cpMinusculas;
-    if (RadioIdentico->isChecked()) return cpIdentico;
-    return cpMaiusculas;
-}
+TCaixaPesquisa TCF_PesquisaGlobal5::Caixa() const { return CaixaPesquisa(RadioMinuscula, RadioIdentico); }
 
 rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resultField, int defaultField,
                                                int defaultOperator, pgStyle style,

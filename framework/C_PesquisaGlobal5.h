@@ -85,20 +85,16 @@ void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy);
 std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField,
                                      const std::string& abertura, const std::string& fechamento);
 
-// ---- the dialog --------------------------------------------------------------------------
+// ---- the controls of the search (shared by the sister dialogs) ---------------------------
 
-// Layout and behaviour of the search dialogs F_PesquisaGlobal5 and F_PesquisaGlobal2.
-class TCF_PesquisaGlobal5 : public ui::Form {
-public:
-    ~TCF_PesquisaGlobal5() override;
-
-    db::Query Query{kNomeBanco};
-    db::DataSource DataSource1;
-
+// "ToolBar2" on top with B_OK, B_Cancela and the search button (off until a value is typed),
+// and under it the raised "Panel1": the typed value, the column, the operator and the case
+// mode (capitals to begin with). Both search dialogs hold them as their own.
+struct TControlesPesquisa {
     ui::ToolBar* ToolBar2 = nullptr;
     ui::SpeedButton* B_OK = nullptr;
     ui::SpeedButton* B_Cancela = nullptr;
-    ui::SpeedButton* B_Tabela = nullptr;
+    ui::SpeedButton* BotaoPesquisa = nullptr;
     ui::Panel* Panel1 = nullptr;
     ui::Edit* Word_Search = nullptr;
     ui::ComboBox* ComboBox1 = nullptr; // column searched
@@ -106,6 +102,26 @@ public:
     ui::RadioButton* RadioMaiuscula = nullptr;
     ui::RadioButton* RadioMinuscula = nullptr;
     ui::RadioButton* RadioIdentico = nullptr;
+};
+struct TBotaoPesquisa {
+    std::string nome, legenda, dica;
+};
+TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBotaoPesquisa& botao,
+                                         const std::vector<std::string>& operadores, int operadorInicial);
+// The case mode the radio buttons show.
+TCaixaPesquisa CaixaPesquisa(const ui::RadioButton* minusculas, const ui::RadioButton* identico);
+
+// ---- the dialog --------------------------------------------------------------------------
+
+// Layout and behaviour of the search dialogs F_PesquisaGlobal5 and F_PesquisaGlobal2.
+class TCF_PesquisaGlobal5 : public ui::Form, public TControlesPesquisa {
+public:
+    ~TCF_PesquisaGlobal5() override;
+
+    db::Query Query{kNomeBanco};
+    db::DataSource DataSource1;
+
+    ui::SpeedButton* B_Tabela = nullptr;
     ui::DBGrid* DBGrid1 = nullptr;
     ui::PopupMenu* PopupMenu1 = nullptr;
     ui::MenuItem* Pesquisar1 = nullptr;

@@ -30,7 +30,7 @@ struct TParametrosPesquisa {
     bool EscondeCheckAtivoInativo = false;
 };
 
-class TF_PesquisaGlobal5Report : public ui::Form {
+class TF_PesquisaGlobal5Report : public ui::Form, public TControlesPesquisa {
 public:
     explicit TF_PesquisaGlobal5Report(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal5Report() override;
@@ -39,17 +39,7 @@ public:
 
     db::Query Query{kNomeBanco};
 
-    ui::ToolBar* ToolBar2 = nullptr;
-    ui::SpeedButton* B_OK = nullptr;
-    ui::SpeedButton* B_Cancela = nullptr;
     ui::SpeedButton* B_Localiza = nullptr;
-    ui::Panel* Panel1 = nullptr;
-    ui::Edit* Word_Search = nullptr;
-    ui::ComboBox* ComboBox1 = nullptr;
-    ui::ComboBox* ComboBox2 = nullptr;
-    ui::RadioButton* RadioMaiuscula = nullptr;
-    ui::RadioButton* RadioMinuscula = nullptr;
-    ui::RadioButton* RadioIdentico = nullptr;
     ui::CheckBox* CheckAtivo = nullptr;   // "Ativos"
     ui::CheckBox* CheckInativo = nullptr; // "Inativos"
     QTableView* cxGrid1 = nullptr;
