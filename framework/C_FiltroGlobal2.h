@@ -5,9 +5,10 @@
 // on the database and applies it, keeping the list's parameter values and its ordering.
 //
 // Typed values reach the statement only as literals that cannot change its shape: text as a
-// string literal with its quotes doubled, numbers checked to be numbers, dates read as
-// dd/mm/yyyy, and the "DENTRO" list only when it is made of numbers and quoted literals
-// separated by commas. Anything else counts as a criterion the database rejected.
+// string literal that reads the same on any connection (LiteralSql), the LIKE operators
+// searching for what was typed, numbers checked to be numbers, dates read as dd/mm/yyyy, and
+// the "DENTRO" list only when it is made of numbers and quoted literals separated by commas.
+// Anything else counts as a criterion the database rejected.
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,24 +55,16 @@ struct TClausulaFiltro {
     std::vector<std::string> Linhas;
 };
 
-// Writes a text as an SQL string literal: quotes doubled, and, on a connection that reads
-// backslashes as escapes (standard_conforming_strings off), an E'' literal with the
-// backslashes doubled too. Nullopt for a text holding a NUL character.
-std::optional<std::string> LiteralTextoSql(std::string_view texto, bool standardConformingStrings = true);
 // A number typed by the user ("12", "-3,5", "0.25") as SQL text ("-3.5"); nullopt otherwise.
 std::optional<std::string> LiteralNumeroSql(std::string_view texto);
 // The "DENTRO" list: numbers and quoted literals separated by commas, rebuilt as
 // "(1, 'a''b', 2.5)"; nullopt when it is anything else or empty.
-std::optional<std::string> ListaDentroSql(std::string_view texto, bool standardConformingStrings = true);
+std::optional<std::string> ListaDentroSql(std::string_view texto);
 
 // Builds the WHERE lines for the criteria. `tipoCampo` gives the type of a field of the
 // filtered query, nullopt when the query has no such field.
 TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterios,
-                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo,
-                                    bool standardConformingStrings = true);
-
-// Whether the connection reads '\' in a plain string literal as an ordinary character.
-bool StandardConformingStrings(db::Database& banco);
+                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo);
 
 // ---- the dialog ----------------------------------------------------------------------------
 

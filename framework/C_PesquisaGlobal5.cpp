@@ -15,22 +15,14 @@ TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 // ---- pieces of the search statement -------------------------------------------------------
 
 std::string LiteralPesquisa(std::string_view valor) {
-    const bool barra = valor.find('\\') != std::string_view::npos;
-    std::string out;
-    out.reserve(valor.size() + 4);
-    if (barra) out += 'E';
-    out += '\'';
-    for (char c : valor) {
-        if (c == '\0') continue;
-        if (c == '\'') out += '\'';
-        else if (c == '\\') out += '\\';
-        out += c;
-    }
-    out += '\'';
-    return out;
+    std::string texto;
+    texto.reserve(valor.size());
+    for (char c : valor)
+        if (c != '\0') texto += c;
+    return *LiteralSql(texto);
 }
 
-std::string ColunaPesquisa(std::string_view nome) { return rtl::QuotedStr(nome, '"'); }
+std::string ColunaPesquisa(std::string_view nome) { return IdentificadorSql(nome); }
 
 bool OperadorTexto(std::string_view operador) {
     return operador == "Contendo" || operador == "Iniciado" || operador == "Finalizado";
@@ -38,9 +30,9 @@ bool OperadorTexto(std::string_view operador) {
 
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor) {
     std::string v = rtl::Trim(valor);
-    // In a LIKE pattern the backslash escapes the next character; a typed backslash is
-    // searched for as a backslash. "%" and "_" keep their meaning of any text / any letter.
-    if (OperadorTexto(operador)) v = rtl::StringReplace(v, "\\", "\\\\");
+    // A typed backslash is searched for as a backslash; "%" and "_" keep their meaning of any
+    // text / any letter.
+    if (OperadorTexto(operador)) v = PadraoLike(v);
     if (operador == "Contendo") return "LIKE " + LiteralPesquisa("%" + v + "%");
     if (operador == "Iniciado") return "LIKE " + LiteralPesquisa(v + "%");
     if (operador == "Finalizado") return "LIKE " + LiteralPesquisa("%" + v);

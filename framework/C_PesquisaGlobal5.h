@@ -17,8 +17,9 @@
 //   /* Clausula ORDER BY */
 //   ORDER BY "Nome"
 //
-// The typed value reaches the statement only as a string literal that cannot end early: a
-// quote, a backslash or SQL typed in the box is searched for as text.
+// The typed value reaches the statement only as a string literal that cannot end early,
+// whatever the connection's settings and encoding: a quote, a backslash or SQL typed in the box
+// is searched for as text.
 //
 // TF_PesquisaGlobal2 (C_PesquisaGlobal2.h) shares this layout and behaviour with its own
 // operator order and without taking a single row at once.
@@ -45,16 +46,14 @@ enum TCaixaPesquisa { cpMaiusculas, cpMinusculas, cpIdentico };
 
 // ---- pieces of the search statement (shared by the sister dialogs) -----------------------
 
-// A string literal holding `valor` exactly: quotes doubled; with a backslash in the text the
-// escape form (E'...', backslashes doubled), so the literal reads the same whatever the
-// server's setting for backslashes. NUL characters, which no statement can carry, are left out.
+// A string literal holding `valor` exactly, written by LiteralSql (U_ClausulaSql.h), so that it
+// reads the same on any connection. NUL characters, which no statement can carry, are left out.
 std::string LiteralPesquisa(std::string_view valor);
 // A column name in double quotes, inner double quotes doubled.
 std::string ColunaPesquisa(std::string_view nome);
 // The comparison of a search: "Contendo" LIKE '%v%', "Iniciado" LIKE 'v%', "Finalizado"
 // LIKE '%v', any other operator ("=", "<", "<=", ">", ">=", "<>") followed by the literal.
-// The value is trimmed first; in the LIKE forms a backslash is written as a plain backslash
-// of the pattern.
+// The value is trimmed first; in the LIKE forms a typed backslash is searched for as one.
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor);
 // Whether an operator compares as text (the LIKE operators).
 bool OperadorTexto(std::string_view operador);

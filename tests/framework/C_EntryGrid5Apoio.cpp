@@ -16,8 +16,10 @@ FormulariosTest::FormulariosTest() {
 FormulariosTest::~FormulariosTest() { banco.detach(); }
 
 void FormulariosTest::SetUp() {
+    // On its own: the statements below are read with the setting in force before they run, and
+    // an earlier test may have left it off.
+    exec("SET standard_conforming_strings = on");
     exec(R"(
-        SET standard_conforming_strings = on;
         DROP TABLE IF EXISTS fw_lote, fw_gado CASCADE;
         CREATE TABLE fw_gado (
             id          integer PRIMARY KEY,
