@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Translation.h"
 
@@ -41,7 +42,7 @@ public:
     // The dispatcher the browse and detail forms' text tables are bound to; Portuguese at
     // creation.
     ui::LangDispatcher& siLangDispatcher_Main = ui::LangDispatcher::instance();
-    db::Database Database1{"Data_Base"};
+    db::Database Database1{kNomeBanco};
     TLocalizadorGrade cxLocalizer;
 
     // The language of the framework forms' texts: 1 Portuguese, 2 Spanish, 3 English. Any

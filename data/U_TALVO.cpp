@@ -14,6 +14,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBControls.h"
@@ -128,17 +129,7 @@ std::string NomeComputadorCliente() {
 
 // ---- access key -------------------------------------------------------------------------------
 
-int DigitoVerificadorChaveAcesso(std::string_view digitos) {
-    int soma = 0;
-    int peso = 2;
-    for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        if (!digito(*it)) return -1;
-        soma += (*it - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
-}
+int DigitoVerificadorChaveAcesso(std::string_view digitos) { return rtl::Modulo11Digit(digitos, 9); }
 
 void ValidaChaveAcesso(const std::string& chaveAcesso, int codigoEstado, const std::string& cnpjEmitente,
                        rtl::TDateTime dataEmissao, int modelo, int serie, int numero,

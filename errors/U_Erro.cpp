@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 
+#include "data/BancoDados.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 
@@ -92,7 +93,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
     }
     sMensagemTecnica = texto;
     {
-        db::Query q("Data_Base");
+        db::Query q(kNomeBanco);
         q.setName("Q_Mensagem");
         q.sql().add("select talvo.pkg_erro__mensagem_erro(:1) mensagem");
         q.paramByName("1").setAsString(texto);
@@ -104,7 +105,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
 }
 
 void TF_Erro::TrataContabilizacaoOnline() {
-    db::Database& banco = db::Query("Data_Base").database();
+    db::Database& banco = db::Query(kNomeBanco).database();
     // The database writes the problems the failed posting collected into the list table.
     banco.execSQL("CALL talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
     std::exception_ptr falha;

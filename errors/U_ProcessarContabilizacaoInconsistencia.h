@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "framework/C_Form5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -16,7 +17,7 @@ public:
     explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* owner = nullptr);
     ~TF_ProcessarContabilizacaoInconsistencia() override;
 
-    db::Query Q_Inconsistencia{"Data_Base"};
+    db::Query Q_Inconsistencia{kNomeBanco};
     db::DataSource DS_Inconsistencia;
     ui::DBGrid* cxGrid1;
     ui::SpeedButton* B_Imprime;

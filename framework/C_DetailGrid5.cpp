@@ -6,10 +6,12 @@
 
 #include "data/U_TALVO.h"
 #include "framework/C_EntryGrid5.h"
+#include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterKey.h"
 
 namespace {
 
@@ -44,17 +46,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
     setKeyPreview(true);
     resize(560, 380);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setBevel(ui::Panel::Bevel::None);
-    Panel_ToolBar->setColor(ui::clWhite);
-    ui::setBounds(Panel_ToolBar, 0, 0, 560, 34);
-    ui::setAlign(Panel_ToolBar, ui::Align::alTop);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setColor(ui::clWhite);
-    ui::setBounds(ToolBar1, 0, 4, 560, 28);
-    ui::setAlign(ToolBar1, ui::Align::alTop);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 560);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
     B_Novo = ToolBar1->addButton("B_Novo", "&Novo", "Gravar e inserir um registro");
     B_Grava = ToolBar1->addButton("B_Grava", "&Grava", "Gravar e fechar a tela");
     ToolBar1->addSeparator("Panel_Separator_1", 8);
@@ -64,9 +58,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
     B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", "Insert", [this](QObject*) { B_Novo->click(); });
-    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", "Ctrl+S", [this](QObject*) { B_Grava->click(); });
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", "Esc", [this](QObject*) { B_Sair->click(); });
+    Novo1 = ItemDoBotao(PopupMenu1, "Novo1", "Insert", B_Novo);
+    Grava1 = ItemDoBotao(PopupMenu1, "Grava1", "Ctrl+S", B_Grava);
+    Sair1 = ItemDoBotao(PopupMenu1, "Sair1", "Esc", B_Sair);
     setPopupMenu(PopupMenu1);
 
     PopupMenu2 = new ui::PopupMenu(this, "PopupMenu2");
@@ -92,13 +86,6 @@ void TF_DetailGrid5::FormCreate() {
 void TF_DetailGrid5::FormShow() {
     ui::Form::FormShow();
     if (FirstTabField && ui::canFocus(FirstTabField)) ui::setFocus(FirstTabField);
-}
-
-void TF_DetailGrid5::LeDireitos() {
-    const TDireitosUsuario d = LeDireitosUsuario();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
 }
 
 void TF_DetailGrid5::CancelaPendente() {
@@ -347,22 +334,8 @@ void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
 }
 
 void TF_DetailGrid5::FormKeyPress(char16_t& Key) {
-    if (Key != u'\r') return;
-    QWidget* ativo = activeControl();
-    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
-    if (auto* grade = dynamic_cast<ui::DBGrid*>(ctl)) {
-        std::vector<int> cols = grade->visibleColumns();
-        if (!cols.empty()) {
-            auto it = std::find(cols.begin(), cols.end(), grade->selectedIndex());
-            int proxima = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
-            grade->setSelectedIndex(proxima);
-        }
-        Key = 0;
-        return;
-    }
-    if (dynamic_cast<ui::Memo*>(ctl)) return; // a memo takes the line break
-    Key = 0;
-    selectNext(true);
+    // Every data grid of the record form takes Enter as "next column".
+    ui::enterMovesFocus(*this, Key, {.memo = true, .suiteGrid = false});
 }
 
 void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& Grade, const ui::GridColumn& Column) {

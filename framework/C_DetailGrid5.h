@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/U_DireitosUsuario.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
@@ -33,7 +34,7 @@ struct TSavedObject {
     std::function<void()> OnShow; // entry 0: the form's show handler
 };
 
-class TF_DetailGrid5 : public ui::Form {
+class TF_DetailGrid5 : public ui::Form, public TDireitosUsuario {
     Q_OBJECT
 public:
     explicit TF_DetailGrid5(QWidget* owner = nullptr);
@@ -57,9 +58,6 @@ public:
 
     // The caller's query being edited.
     db::Query* MainTable = nullptr;
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
     // The next activation turns the form read-only.
     bool SaveObjectsNow = false;
     std::vector<TSavedObject> SavedObjects;
@@ -106,6 +104,5 @@ public:
     void DesfazSomenteLeitura();
 
 private:
-    void LeDireitos();
     void CancelaPendente();
 };

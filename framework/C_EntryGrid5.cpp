@@ -3,31 +3,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/BancoDados.h"
 #include "framework/C_FiltroGlobal2.h"
+#include "framework/U_BarraFerramentas.h"
+#include "framework/U_ClausulaSql.h"
 #include "framework/U_Listagem5.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/EnterKey.h"
 
 // ---- shared routines ---------------------------------------------------------------------------
-
-TDireitosUsuario LeDireitosUsuario() {
-    db::Query q("Data_Base");
-    q.setName("Q_Direitos");
-    q.sql().setText(
-        "SELECT COALESCE(talvo.pkg_talvo__get_no_insert(),0) NO_INSERT, "
-        "COALESCE(talvo.pkg_talvo__get_no_update(),0) NO_UPDATE, "
-        "COALESCE(talvo.pkg_talvo__get_no_delete(),0) NO_DELETE");
-    q.open();
-    TDireitosUsuario d;
-    if (!q.isEmpty()) {
-        d.NO_Insert = q.fieldByName("NO_INSERT").asFloat() == 1;
-        d.NO_Update = q.fieldByName("NO_UPDATE").asFloat() == 1;
-        d.NO_Delete = q.fieldByName("NO_DELETE").asFloat() == 1;
-    }
-    q.close();
-    return d;
-}
 
 void OrdenaQuery(db::Query& q, const std::string& campo, bool whereSoSemMarcador, const std::string& direcao) {
     db::Field* f = q.findField(campo);
@@ -85,17 +71,9 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     Q_Criterio_Filtro2.setCachedUpdates(true);
     Q_Criterio_Filtro2.setUpdateObject(&Upd_Criterio);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setBevel(ui::Panel::Bevel::None);
-    Panel_ToolBar->setColor(ui::clWhite);
-    ui::setBounds(Panel_ToolBar, 0, 0, 760, 34);
-    ui::setAlign(Panel_ToolBar, ui::Align::alTop);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setColor(ui::clWhite);
-    ui::setBounds(ToolBar1, 0, 4, 760, 28);
-    ui::setAlign(ToolBar1, ui::Align::alTop);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 760);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
 
     B_Novo = ToolBar1->addButton("B_Novo", "&Novo", "Cria um novo registro");
     B_Altera = ToolBar1->addButton("B_Altera", "&Altera", "Altera o registro corrente");
@@ -117,12 +95,12 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", "Insert", [this](QObject*) { B_Novo->click(); });
-    Altera1 = PopupMenu1->addItem("Altera1", "&Altera", "Alt+Enter", [this](QObject*) { B_Altera->click(); });
-    Exclui1 = PopupMenu1->addItem("Exclui1", "&Exclui", "Ctrl+Del", [this](QObject*) { B_Exclui->click(); });
-    Filtro1 = PopupMenu1->addItem("Filtro1", "&Filtro", "Ctrl+F", [this](QObject*) { B_Filtro->click(); });
-    Imprime1 = PopupMenu1->addItem("Imprime1", "&Imprime", "Ctrl+P", [this](QObject*) { B_Print->click(); });
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", "Alt+F4", [this](QObject*) { B_Sair->click(); });
+    Novo1 = ItemDoBotao(PopupMenu1, "Novo1", "Insert", B_Novo);
+    Altera1 = ItemDoBotao(PopupMenu1, "Altera1", "Alt+Enter", B_Altera);
+    Exclui1 = ItemDoBotao(PopupMenu1, "Exclui1", "Ctrl+Del", B_Exclui);
+    Filtro1 = ItemDoBotao(PopupMenu1, "Filtro1", "Ctrl+F", B_Filtro);
+    Imprime1 = ItemDoBotao(PopupMenu1, "Imprime1", "Ctrl+P", B_Print);
+    Sair1 = ItemDoBotao(PopupMenu1, "Sair1", "Alt+F4", B_Sair);
     setPopupMenu(PopupMenu1);
 
     siLang_F_EntryGrid5 = new ui::TextTable(this);
@@ -155,10 +133,7 @@ void TF_EntryGrid5::FormShow() {
     Q_Criterio_Filtro2.close();
     Q_Criterio_Filtro2.open();
     ui::processMessages();
-    const TDireitosUsuario d = LeDireitosUsuario();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
+    LeDireitos();
     if (!MainTable.sql().empty()) MainTable.open();
     Ativa_Desativa_Botoes();
 }
@@ -242,21 +217,7 @@ void TF_EntryGrid5::CliqueTituloCxGrid(ui::DBGrid& pGrid, bool ascendente) {
 }
 
 void TF_EntryGrid5::FormKeyPress(char16_t& Key) {
-    if (Key != u'\r') return;
-    QWidget* ativo = activeControl();
-    ui::ControlEvents* ctl = ativo ? ui::controlOf(ativo) : nullptr;
-    if (auto* grade = dynamic_cast<ui::DBGrid*>(ctl)) {
-        std::vector<int> cols = grade->visibleColumns();
-        if (!cols.empty()) {
-            auto it = std::find(cols.begin(), cols.end(), grade->selectedIndex());
-            int proxima = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
-            grade->setSelectedIndex(proxima);
-        }
-        Key = 0;
-        return;
-    }
-    Key = 0;
-    selectNext(true);
+    ui::enterMovesFocus(*this, Key, {.memo = false, .suiteGrid = false});
 }
 
 void TF_EntryGrid5::FormClose(ui::CloseAction& Action) {

@@ -12,6 +12,8 @@
 // every handler it overrides.
 #include <string>
 
+#include "data/BancoDados.h"
+#include "framework/U_DireitosUsuario.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -24,14 +26,6 @@
 class TF_FiltroGlobal2;
 
 // ---- routines shared by the list, record and query forms ------------------------------------
-
-// The user's rights over the screens: true where the user may NOT insert, change, delete.
-struct TDireitosUsuario {
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
-};
-TDireitosUsuario LeDireitosUsuario();
 
 // Orders `q` by one of its fields, between the markers:
 //   - the lines from the last "/* Clausula ORDER BY */" line on go (when that line is not the
@@ -51,17 +45,17 @@ void CopiaRegistros(db::Query& origem, db::Query& destino);
 
 // ---- the form ------------------------------------------------------------------------------
 
-class TF_EntryGrid5 : public ui::Form {
+class TF_EntryGrid5 : public ui::Form, public TDireitosUsuario {
     Q_OBJECT
 public:
     explicit TF_EntryGrid5(QWidget* owner = nullptr);
     ~TF_EntryGrid5() override;
 
-    db::Query MainTable{"Data_Base"};
+    db::Query MainTable{kNomeBanco};
     db::DataSource DS_MainTable{&MainTable};
     db::UpdateSQL UPD_MainTable;
     // The filter criteria of this form, kept between filter dialogs (only in the cache).
-    db::Query Q_Criterio_Filtro2{"Data_base"};
+    db::Query Q_Criterio_Filtro2{kNomeBanco};
     db::UpdateSQL Upd_Criterio;
 
     ui::TextTable* siLang_F_EntryGrid5 = nullptr;
@@ -83,9 +77,6 @@ public:
     ui::MenuItem* Imprime1 = nullptr;
     ui::MenuItem* Sair1 = nullptr;
 
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
     // The filter dialog while it is open.
     TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr;
     // The grid to list (set by a descendant before printing): a data grid, or a grid of the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -36,19 +37,6 @@ std::string OperadorSql(std::string_view operador) {
     for (const auto& [op, sql] : tabela)
         if (op == operador) return sql;
     return {};
-}
-
-std::optional<std::string> LiteralTextoSql(std::string_view texto, bool standardConformingStrings) {
-    // A NUL would cut the statement short where libpq reads it.
-    if (texto.find('\0') != std::string_view::npos) return std::nullopt;
-    if (standardConformingStrings) return rtl::QuotedStr(texto);
-    std::string r = "E'";
-    for (char c : texto) {
-        if (c == '\'' || c == '\\') r += c;
-        r += c;
-    }
-    r += '\'';
-    return r;
 }
 
 namespace {
@@ -82,17 +70,13 @@ std::optional<std::string> numero(std::string_view t, bool aceitaVirgula) {
     return r;
 }
 
-std::string identificador(std::string_view nome) {
-    return "\"" + rtl::StringReplace(nome, "\"", "\"\"") + "\"";
-}
-
 } // namespace
 
 std::optional<std::string> LiteralNumeroSql(std::string_view texto) {
     return numero(rtl::TrimView(texto), true);
 }
 
-std::optional<std::string> ListaDentroSql(std::string_view texto, bool standardConformingStrings) {
+std::optional<std::string> ListaDentroSql(std::string_view texto) {
     const std::string_view s = texto;
     if (s.find('\0') != std::string_view::npos) return std::nullopt;
     std::vector<std::string> itens;
@@ -121,7 +105,7 @@ std::optional<std::string> ListaDentroSql(std::string_view texto, bool standardC
                 valor += s[j++];
             }
             if (!fechou) return std::nullopt;
-            auto lit = LiteralTextoSql(valor, standardConformingStrings);
+            auto lit = LiteralSql(valor);
             if (!lit) return std::nullopt;
             itens.push_back(*lit);
             i = j + 1;
@@ -147,8 +131,7 @@ std::optional<std::string> ListaDentroSql(std::string_view texto, bool standardC
 }
 
 TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterios,
-                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo,
-                                    bool scs) {
+                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo) {
     TClausulaFiltro r;
     bool invalido = false, dataInvalida = false;
     for (size_t i = 0; i < criterios.size(); ++i) {
@@ -162,19 +145,21 @@ TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterio
 
         std::string valor;
         if (op == "DENTRO") {
-            auto lista = ListaDentroSql(c.Valor1, scs);
+            auto lista = ListaDentroSql(c.Valor1);
             if (lista) valor = *lista;
             else invalido = true;
         } else if (op != "NULO" && !opSql.empty()) {
             auto prepara = [&](const std::string& digitado) -> std::string {
                 std::string v = Trim(digitado);
+                // The LIKE operators search for what was typed, a backslash included.
+                if (opSql == "LIKE") v = PadraoLike(v);
                 if (op == "CONTENDO") v = "%" + v + "%";
                 else if (op == "INICIADO") v += "%";
                 else if (op == "FINALIZADO") v = "%" + v;
                 if (!tipo) return {};
                 switch (*tipo) {
                 case db::FieldType::String: {
-                    auto lit = LiteralTextoSql(v, scs);
+                    auto lit = LiteralSql(v);
                     if (lit) return *lit;
                     invalido = true;
                     return {};
@@ -205,20 +190,13 @@ TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterio
             r.Linhas.push_back(kMarcadorWhere);
             r.Linhas.push_back("WHERE ");
         }
-        r.Linhas.push_back(conector + "  " + identificador(campo) + " " + opSql + " " + valor);
+        r.Linhas.push_back(conector + "  " + IdentificadorSql(campo) + " " + opSql + " " + valor);
     }
     if (dataInvalida || invalido) {
         r.Resultado = dataInvalida ? TResultadoClausula::DataInvalida : TResultadoClausula::CriterioInvalido;
         r.Linhas.clear();
     }
     return r;
-}
-
-bool StandardConformingStrings(db::Database& banco) {
-    PGconn* c = banco.handle();
-    if (!c) return false; // unknown: write the form that is right either way
-    const char* v = PQparameterStatus(c, "standard_conforming_strings");
-    return v && std::string_view(v) == "on";
 }
 
 // ---- the criteria rows -------------------------------------------------------------------------
@@ -478,13 +456,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     Q_Criterio.afterInsert = [this](db::Query& q) { Q_CriterioAfterInsert(q); };
     QryTeste.setName("QryTeste");
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setColor(ui::clWhite);
-    Panel_ToolBar->setGeometry(0, 0, 697, 34);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, 70, 26);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setGeometry(4, 4, 300, 26);
+    const TBarraFerramentas barra = CriaBarraFerramentas(this, 697);
+    Panel_ToolBar = barra.Panel_ToolBar;
+    ToolBar1 = barra.ToolBar1;
     B_OK = ToolBar1->addButton("B_OK", "&OK");
     B_Cancela = ToolBar1->addButton("B_Cancela", "&Cancela");
     B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
@@ -681,15 +655,13 @@ bool TF_FiltroGlobal2::AplicaFiltro(db::Query& MTable, const std::vector<std::st
     if (iWhere > 0) trabalho.resize(static_cast<size_t>(iWhere));
 
     // 6. the new WHERE part
-    const bool scs = StandardConformingStrings(MTable.database());
     TClausulaFiltro clausula = MontaClausulaFiltro(
         criterios,
         [&MTable](const std::string& nome) -> std::optional<db::FieldType> {
             db::Field* f = MTable.findField(nome);
             if (!f || f->calculated()) return std::nullopt;
             return f->dataType();
-        },
-        scs);
+        });
     if (clausula.Resultado == TResultadoClausula::DataInvalida) {
         ui::messageDlg("Data Inválida!\nFormato válido : DD/MM/AAAA", ui::Icon::Error, ui::mbOK);
         db::Abort();

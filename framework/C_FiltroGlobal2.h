@@ -5,15 +5,18 @@
 // on the database and applies it, keeping the list's parameter values and its ordering.
 //
 // Typed values reach the statement only as literals that cannot change its shape: text as a
-// string literal with its quotes doubled, numbers checked to be numbers, dates read as
-// dd/mm/yyyy, and the "DENTRO" list only when it is made of numbers and quoted literals
-// separated by commas. Anything else counts as a criterion the database rejected.
+// string literal that reads the same on any connection (LiteralSql), the LIKE operators
+// searching for what was typed, numbers checked to be numbers, dates read as dd/mm/yyyy, and
+// the "DENTRO" list only when it is made of numbers and quoted literals separated by commas.
+// Anything else counts as a criterion the database rejected.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/BancoDados.h"
+#include "framework/U_ClausulaSql.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
@@ -25,9 +28,6 @@ class QScrollBar;
 class QToolButton;
 
 // ---- the WHERE part ------------------------------------------------------------------------
-
-inline constexpr const char* kMarcadorWhere = "/* Clausula WHERE */";
-inline constexpr const char* kMarcadorOrderBy = "/* Clausula ORDER BY */";
 
 // One criterion as the user composed it (the five columns of the criteria table).
 struct TCriterioFiltro {
@@ -55,24 +55,16 @@ struct TClausulaFiltro {
     std::vector<std::string> Linhas;
 };
 
-// Writes a text as an SQL string literal: quotes doubled, and, on a connection that reads
-// backslashes as escapes (standard_conforming_strings off), an E'' literal with the
-// backslashes doubled too. Nullopt for a text holding a NUL character.
-std::optional<std::string> LiteralTextoSql(std::string_view texto, bool standardConformingStrings = true);
 // A number typed by the user ("12", "-3,5", "0.25") as SQL text ("-3.5"); nullopt otherwise.
 std::optional<std::string> LiteralNumeroSql(std::string_view texto);
 // The "DENTRO" list: numbers and quoted literals separated by commas, rebuilt as
 // "(1, 'a''b', 2.5)"; nullopt when it is anything else or empty.
-std::optional<std::string> ListaDentroSql(std::string_view texto, bool standardConformingStrings = true);
+std::optional<std::string> ListaDentroSql(std::string_view texto);
 
 // Builds the WHERE lines for the criteria. `tipoCampo` gives the type of a field of the
 // filtered query, nullopt when the query has no such field.
 TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterios,
-                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo,
-                                    bool standardConformingStrings = true);
-
-// Whether the connection reads '\' in a plain string literal as an ordinary character.
-bool StandardConformingStrings(db::Database& banco);
+                                    const std::function<std::optional<db::FieldType>(const std::string&)>& tipoCampo);
 
 // ---- the dialog ----------------------------------------------------------------------------
 
@@ -83,10 +75,10 @@ public:
     ~TF_FiltroGlobal2() override;
 
     // The criteria table: five text columns, kept in the cache only.
-    db::Query Q_Criterio{"Data_base"};
+    db::Query Q_Criterio{kNomeBanco};
     db::UpdateSQL Upd_Criterio;
     db::DataSource DS_Criterio{&Q_Criterio};
-    db::Query QryTeste{"Data_Base"};
+    db::Query QryTeste{kNomeBanco};
 
     ui::Panel* Panel_ToolBar = nullptr;
     ui::ToolBar* ToolBar1 = nullptr;

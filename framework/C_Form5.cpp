@@ -1,11 +1,7 @@
 #include "framework/C_Form5.h"
 
-#include <QtWidgets/QApplication>
-
-#include <algorithm>
-
 #include "platform/ui/Action.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/EnterKey.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setObjectName("F_Single_Form5");
@@ -35,22 +31,4 @@ void TF_Single_Form5::FormShow() {}
 
 void TF_Single_Form5::FormDestroy() {}
 
-void TF_Single_Form5::FormKeyPress(char16_t& Key) {
-    if (Key != u'\r') return;
-    QWidget* active = activeControl();
-    ui::ControlEvents* ctl = active ? ui::controlOf(active) : nullptr;
-    if (auto* grid = dynamic_cast<ui::DBGrid*>(ctl)) {
-        if (grid->kind() == ui::DBGrid::Kind::Suite) return; // the grid handles Enter itself
-        std::vector<int> cols = grid->visibleColumns();
-        if (!cols.empty()) {
-            auto it = std::find(cols.begin(), cols.end(), grid->selectedIndex());
-            int next = (it == cols.end() || std::next(it) == cols.end()) ? cols.front() : *std::next(it);
-            grid->setSelectedIndex(next);
-        }
-        Key = 0;
-        return;
-    }
-    if (dynamic_cast<ui::Memo*>(ctl)) return; // a memo takes the line break
-    Key = 0;
-    selectNext(true);
-}
+void TF_Single_Form5::FormKeyPress(char16_t& Key) { ui::enterMovesFocus(*this, Key); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Variant.h"
@@ -27,7 +28,7 @@ public:
     explicit TF_PesquisaGlobal(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal() override;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{kNomeBanco};
     db::DataSource DataSource1;
 
     // Show the search panel (the query then has the parameter :WordSearch).

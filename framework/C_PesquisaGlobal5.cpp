@@ -12,28 +12,17 @@
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-const char* const MarcadorWhere = "/* Clausula WHERE */";
-const char* const MarcadorOrderBy = "/* Clausula ORDER BY */";
-
 // ---- pieces of the search statement -------------------------------------------------------
 
 std::string LiteralPesquisa(std::string_view valor) {
-    const bool barra = valor.find('\\') != std::string_view::npos;
-    std::string out;
-    out.reserve(valor.size() + 4);
-    if (barra) out += 'E';
-    out += '\'';
-    for (char c : valor) {
-        if (c == '\0') continue;
-        if (c == '\'') out += '\'';
-        else if (c == '\\') out += '\\';
-        out += c;
-    }
-    out += '\'';
-    return out;
+    std::string texto;
+    texto.reserve(valor.size());
+    for (char c : valor)
+        if (c != '\0') texto += c;
+    return *LiteralSql(texto);
 }
 
-std::string ColunaPesquisa(std::string_view nome) { return rtl::QuotedStr(nome, '"'); }
+std::string ColunaPesquisa(std::string_view nome) { return IdentificadorSql(nome); }
 
 bool OperadorTexto(std::string_view operador) {
     return operador == "Contendo" || operador == "Iniciado" || operador == "Finalizado";
@@ -41,9 +30,9 @@ bool OperadorTexto(std::string_view operador) {
 
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor) {
     std::string v = rtl::Trim(valor);
-    // In a LIKE pattern the backslash escapes the next character; a typed backslash is
-    // searched for as a backslash. "%" and "_" keep their meaning of any text / any letter.
-    if (OperadorTexto(operador)) v = rtl::StringReplace(v, "\\", "\\\\");
+    // A typed backslash is searched for as a backslash; "%" and "_" keep their meaning of any
+    // text / any letter.
+    if (OperadorTexto(operador)) v = PadraoLike(v);
     if (operador == "Contendo") return "LIKE " + LiteralPesquisa("%" + v + "%");
     if (operador == "Iniciado") return "LIKE " + LiteralPesquisa(v + "%");
     if (operador == "Finalizado") return "LIKE " + LiteralPesquisa("%" + v);
@@ -114,8 +103,8 @@ int LinhaMarcador(const db::SqlText& sql, std::string_view marcador) {
 }
 
 void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere) {
-    int onde = LinhaMarcador(sql, MarcadorWhere);
-    const int ordem = LinhaMarcador(sql, MarcadorOrderBy);
+    int onde = LinhaMarcador(sql, kMarcadorWhere);
+    const int ordem = LinhaMarcador(sql, kMarcadorOrderBy);
     sql.beginUpdate();
     if (onde < 0) {
         // A statement without the marker gets one before the order (or at the end).
@@ -125,16 +114,16 @@ void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere) {
     } else {
         sql.remove(onde);
     }
-    sql.insert(onde, MarcadorWhere);
+    sql.insert(onde, kMarcadorWhere);
     if (!linhaWhere.empty()) sql.insert(onde + 1, linhaWhere);
     sql.endUpdate();
 }
 
 void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy) {
-    const int ordem = LinhaMarcador(sql, MarcadorOrderBy);
+    const int ordem = LinhaMarcador(sql, kMarcadorOrderBy);
     sql.beginUpdate();
     if (ordem >= 0) sql.truncate(ordem);
-    sql.add(MarcadorOrderBy);
+    sql.add(kMarcadorOrderBy);
     sql.add(linhaOrderBy);
     sql.endUpdate();
 }
@@ -147,11 +136,60 @@ std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& 
     chamador.setText(sql);
     for (const std::string& l : chamador.lines()) linhas.push_back(l);
     linhas.push_back(fechamento);
-    linhas.push_back(MarcadorWhere);
-    linhas.push_back(MarcadorOrderBy);
+    linhas.push_back(kMarcadorWhere);
+    linhas.push_back(kMarcadorOrderBy);
     const std::string campo = rtl::Trim(orderField);
     if (!campo.empty()) linhas.push_back("ORDER BY " + ColunaPesquisa(campo));
     return linhas;
+}
+
+// ---- the controls of the search ------------------------------------------------------------
+
+TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBotaoPesquisa& botao,
+                                         const std::vector<std::string>& operadores, int operadorInicial) {
+    TControlesPesquisa c;
+    c.ToolBar2 = new ui::ToolBar(dono, 75, 26);
+    c.ToolBar2->setName("ToolBar2");
+    ui::setAlign(c.ToolBar2, ui::Align::alTop);
+    c.B_OK = c.ToolBar2->addButton("B_OK", "&OK");
+    c.B_Cancela = c.ToolBar2->addButton("B_Cancela", "&Cancela");
+    c.BotaoPesquisa = c.ToolBar2->addButton(botao.nome, botao.legenda, botao.dica);
+    c.BotaoPesquisa->setEnabled(false);
+
+    c.Panel1 = new ui::Panel(dono);
+    c.Panel1->setName("Panel1");
+    c.Panel1->setBevel(ui::Panel::Bevel::Raised);
+    ui::setBounds(c.Panel1, 0, 28, largura, 64);
+    ui::setAlign(c.Panel1, ui::Align::alTop);
+
+    c.Word_Search = new ui::Edit(c.Panel1);
+    c.Word_Search->setName("Word_Search");
+    ui::setBounds(c.Word_Search, 8, 8, 250, 22);
+    c.ComboBox1 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
+    c.ComboBox1->setName("ComboBox1");
+    ui::setBounds(c.ComboBox1, 266, 8, 210, 22);
+    c.ComboBox2 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
+    c.ComboBox2->setName("ComboBox2");
+    ui::setBounds(c.ComboBox2, 484, 8, 126, 22);
+    c.ComboBox2->setItems(operadores);
+    c.ComboBox2->setItemIndex(operadorInicial);
+    auto radio = [&](const char* nome, const char* legenda, int esquerda) {
+        auto* r = new ui::RadioButton(c.Panel1, legenda);
+        r->setName(nome);
+        ui::setBounds(r, esquerda, 38, 110, 20);
+        return r;
+    };
+    c.RadioMaiuscula = radio("RadioMaiuscula", "&Maiúsculas", 8);
+    c.RadioMinuscula = radio("RadioMinuscula", "Mi&núsculas", 126);
+    c.RadioIdentico = radio("RadioIdentico", "&Idêntico", 244);
+    c.RadioMaiuscula->setChecked(true);
+    return c;
+}
+
+TCaixaPesquisa CaixaPesquisa(const ui::RadioButton* minusculas, const ui::RadioButton* identico) {
+    if (minusculas->isChecked()) return cpMinusculas;
+    if (identico->isChecked()) return cpIdentico;
+    return cpMaiusculas;
 }
 
 // ---- the dialog ---------------------------------------------------------------------------
@@ -171,43 +209,11 @@ TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nome
     DataSource1.setDataSet(&Query);
     DataSource1.autoEdit = false;
 
-    ToolBar2 = new ui::ToolBar(this, 75, 26);
-    ToolBar2->setName("ToolBar2");
-    ui::setAlign(ToolBar2, ui::Align::alTop);
-    B_OK = ToolBar2->addButton("B_OK", "&OK");
-    B_Cancela = ToolBar2->addButton("B_Cancela", "&Cancela");
-    botaoPesquisa_ = ToolBar2->addButton(nomeBotao, legendaBotao, dicaBotao);
-    botaoPesquisa_->setEnabled(false);
+    static_cast<TControlesPesquisa&>(*this) =
+        CriaControlesPesquisa(this, 620, {nomeBotao, legendaBotao, dicaBotao}, operadores_, 0);
+    botaoPesquisa_ = BotaoPesquisa;
     B_Tabela = ToolBar2->addButton("B_Tabela", "&Tabela");
     B_Tabela->setVisible(false);
-
-    Panel1 = new ui::Panel(this);
-    Panel1->setName("Panel1");
-    Panel1->setBevel(ui::Panel::Bevel::Raised);
-    ui::setBounds(Panel1, 0, 28, 620, 64);
-    ui::setAlign(Panel1, ui::Align::alTop);
-
-    Word_Search = new ui::Edit(Panel1);
-    Word_Search->setName("Word_Search");
-    ui::setBounds(Word_Search, 8, 8, 250, 22);
-    ComboBox1 = new ui::ComboBox(Panel1, ui::ComboBox::Style::DropDownList);
-    ComboBox1->setName("ComboBox1");
-    ui::setBounds(ComboBox1, 266, 8, 210, 22);
-    ComboBox2 = new ui::ComboBox(Panel1, ui::ComboBox::Style::DropDownList);
-    ComboBox2->setName("ComboBox2");
-    ui::setBounds(ComboBox2, 484, 8, 126, 22);
-    ComboBox2->setItems(operadores_);
-    ComboBox2->setItemIndex(0);
-    RadioMaiuscula = new ui::RadioButton(Panel1, "&Maiúsculas");
-    RadioMaiuscula->setName("RadioMaiuscula");
-    ui::setBounds(RadioMaiuscula, 8, 38, 110, 20);
-    RadioMinuscula = new ui::RadioButton(Panel1, "Mi&núsculas");
-    RadioMinuscula->setName("RadioMinuscula");
-    ui::setBounds(RadioMinuscula, 126, 38, 110, 20);
-    RadioIdentico = new ui::RadioButton(Panel1, "&Idêntico");
-    RadioIdentico->setName("RadioIdentico");
-    ui::setBounds(RadioIdentico, 244, 38, 110, 20);
-    RadioMaiuscula->setChecked(true);
 
     DBGrid1 = new ui::DBGrid(this);
     DBGrid1->setName("DBGrid1");
@@ -246,11 +252,7 @@ std::string TCF_PesquisaGlobal5::Predicado(const std::string& operador, const st
     return PredicadoPesquisa(operador, valor);
 }
 
-TCaixaPesquisa TCF_PesquisaGlobal5::Caixa() const {
-    if (RadioMinuscula->isChecked()) return cpMinusculas;
-    if (RadioIdentico->isChecked()) return cpIdentico;
-    return cpMaiusculas;
-}
+TCaixaPesquisa TCF_PesquisaGlobal5::Caixa() const { return CaixaPesquisa(RadioMinuscula, RadioIdentico); }
 
 rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resultField, int defaultField,
                                                int defaultOperator, pgStyle style,

@@ -17,8 +17,9 @@
 //   /* Clausula ORDER BY */
 //   ORDER BY "Nome"
 //
-// The typed value reaches the statement only as a string literal that cannot end early: a
-// quote, a backslash or SQL typed in the box is searched for as text.
+// The typed value reaches the statement only as a string literal that cannot end early,
+// whatever the connection's settings and encoding: a quote, a backslash or SQL typed in the box
+// is searched for as text.
 //
 // TF_PesquisaGlobal2 (C_PesquisaGlobal2.h) shares this layout and behaviour with its own
 // operator order and without taking a single row at once.
@@ -26,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/BancoDados.h"
+#include "framework/U_ClausulaSql.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Variant.h"
@@ -43,19 +46,14 @@ enum TCaixaPesquisa { cpMaiusculas, cpMinusculas, cpIdentico };
 
 // ---- pieces of the search statement (shared by the sister dialogs) -----------------------
 
-extern const char* const MarcadorWhere;   // "/* Clausula WHERE */"
-extern const char* const MarcadorOrderBy; // "/* Clausula ORDER BY */"
-
-// A string literal holding `valor` exactly: quotes doubled; with a backslash in the text the
-// escape form (E'...', backslashes doubled), so the literal reads the same whatever the
-// server's setting for backslashes. NUL characters, which no statement can carry, are left out.
+// A string literal holding `valor` exactly, written by LiteralSql (U_ClausulaSql.h), so that it
+// reads the same on any connection. NUL characters, which no statement can carry, are left out.
 std::string LiteralPesquisa(std::string_view valor);
 // A column name in double quotes, inner double quotes doubled.
 std::string ColunaPesquisa(std::string_view nome);
 // The comparison of a search: "Contendo" LIKE '%v%', "Iniciado" LIKE 'v%', "Finalizado"
 // LIKE '%v', any other operator ("=", "<", "<=", ">", ">=", "<>") followed by the literal.
-// The value is trimmed first; in the LIKE forms a backslash is written as a plain backslash
-// of the pattern.
+// The value is trimmed first; in the LIKE forms a typed backslash is searched for as one.
 std::string PredicadoPesquisa(std::string_view operador, std::string_view valor);
 // Whether an operator compares as text (the LIKE operators).
 bool OperadorTexto(std::string_view operador);
@@ -86,20 +84,16 @@ void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy);
 std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField,
                                      const std::string& abertura, const std::string& fechamento);
 
-// ---- the dialog --------------------------------------------------------------------------
+// ---- the controls of the search (shared by the sister dialogs) ---------------------------
 
-// Layout and behaviour of the search dialogs F_PesquisaGlobal5 and F_PesquisaGlobal2.
-class TCF_PesquisaGlobal5 : public ui::Form {
-public:
-    ~TCF_PesquisaGlobal5() override;
-
-    db::Query Query{"Data_Base"};
-    db::DataSource DataSource1;
-
+// "ToolBar2" on top with B_OK, B_Cancela and the search button (off until a value is typed),
+// and under it the raised "Panel1": the typed value, the column, the operator and the case
+// mode (capitals to begin with). Both search dialogs hold them as their own.
+struct TControlesPesquisa {
     ui::ToolBar* ToolBar2 = nullptr;
     ui::SpeedButton* B_OK = nullptr;
     ui::SpeedButton* B_Cancela = nullptr;
-    ui::SpeedButton* B_Tabela = nullptr;
+    ui::SpeedButton* BotaoPesquisa = nullptr;
     ui::Panel* Panel1 = nullptr;
     ui::Edit* Word_Search = nullptr;
     ui::ComboBox* ComboBox1 = nullptr; // column searched
@@ -107,6 +101,26 @@ public:
     ui::RadioButton* RadioMaiuscula = nullptr;
     ui::RadioButton* RadioMinuscula = nullptr;
     ui::RadioButton* RadioIdentico = nullptr;
+};
+struct TBotaoPesquisa {
+    std::string nome, legenda, dica;
+};
+TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBotaoPesquisa& botao,
+                                         const std::vector<std::string>& operadores, int operadorInicial);
+// The case mode the radio buttons show.
+TCaixaPesquisa CaixaPesquisa(const ui::RadioButton* minusculas, const ui::RadioButton* identico);
+
+// ---- the dialog --------------------------------------------------------------------------
+
+// Layout and behaviour of the search dialogs F_PesquisaGlobal5 and F_PesquisaGlobal2.
+class TCF_PesquisaGlobal5 : public ui::Form, public TControlesPesquisa {
+public:
+    ~TCF_PesquisaGlobal5() override;
+
+    db::Query Query{kNomeBanco};
+    db::DataSource DataSource1;
+
+    ui::SpeedButton* B_Tabela = nullptr;
     ui::DBGrid* DBGrid1 = nullptr;
     ui::PopupMenu* PopupMenu1 = nullptr;
     ui::MenuItem* Pesquisar1 = nullptr;

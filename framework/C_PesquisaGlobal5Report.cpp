@@ -104,40 +104,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : ui::Form(ow
     Query.setName("Query");
     Query.setReadOnly(true);
 
-    ToolBar2 = new ui::ToolBar(this, 75, 26);
-    ToolBar2->setName("ToolBar2");
-    ui::setAlign(ToolBar2, ui::Align::alTop);
-    B_OK = ToolBar2->addButton("B_OK", "&OK");
-    B_Cancela = ToolBar2->addButton("B_Cancela", "&Cancela");
-    B_Localiza = ToolBar2->addButton("B_Localiza", "&Localizar", "Localiza um registro");
-    B_Localiza->setEnabled(false);
-
-    Panel1 = new ui::Panel(this);
-    Panel1->setName("Panel1");
-    Panel1->setBevel(ui::Panel::Bevel::Raised);
-    ui::setBounds(Panel1, 0, 28, 700, 64);
-    ui::setAlign(Panel1, ui::Align::alTop);
-    Word_Search = new ui::Edit(Panel1);
-    Word_Search->setName("Word_Search");
-    ui::setBounds(Word_Search, 8, 8, 250, 22);
-    ComboBox1 = new ui::ComboBox(Panel1);
-    ComboBox1->setName("ComboBox1");
-    ui::setBounds(ComboBox1, 266, 8, 210, 22);
-    ComboBox2 = new ui::ComboBox(Panel1);
-    ComboBox2->setName("ComboBox2");
-    ui::setBounds(ComboBox2, 484, 8, 126, 22);
-    ComboBox2->setItems(kOperadores);
-    ComboBox2->setItemIndex(2);
-    RadioMaiuscula = new ui::RadioButton(Panel1, "&Maiúsculas");
-    RadioMaiuscula->setName("RadioMaiuscula");
-    ui::setBounds(RadioMaiuscula, 8, 38, 110, 20);
-    RadioMinuscula = new ui::RadioButton(Panel1, "Mi&núsculas");
-    RadioMinuscula->setName("RadioMinuscula");
-    ui::setBounds(RadioMinuscula, 126, 38, 110, 20);
-    RadioIdentico = new ui::RadioButton(Panel1, "&Idêntico");
-    RadioIdentico->setName("RadioIdentico");
-    ui::setBounds(RadioIdentico, 244, 38, 110, 20);
-    RadioMaiuscula->setChecked(true);
+    static_cast<TControlesPesquisa&>(*this) =
+        CriaControlesPesquisa(this, 700, {"B_Localiza", "&Localizar", "Localiza um registro"}, kOperadores, 2);
+    B_Localiza = BotaoPesquisa;
     CheckAtivo = new ui::CheckBox(Panel1, "Ativos");
     CheckAtivo->setName("CheckAtivo");
     ui::setBounds(CheckAtivo, 484, 38, 80, 20);
@@ -200,11 +169,7 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
     Query.close();
 }
 
-TCaixaPesquisa TF_PesquisaGlobal5Report::Caixa() const {
-    if (RadioMinuscula->isChecked()) return cpMinusculas;
-    if (RadioIdentico->isChecked()) return cpIdentico;
-    return cpMaiusculas;
-}
+TCaixaPesquisa TF_PesquisaGlobal5Report::Caixa() const { return CaixaPesquisa(RadioMinuscula, RadioIdentico); }
 
 std::vector<std::string> TF_PesquisaGlobal5Report::ColunasGrade() const {
     std::vector<std::string> out;

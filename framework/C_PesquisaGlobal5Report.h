@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -29,26 +30,16 @@ struct TParametrosPesquisa {
     bool EscondeCheckAtivoInativo = false;
 };
 
-class TF_PesquisaGlobal5Report : public ui::Form {
+class TF_PesquisaGlobal5Report : public ui::Form, public TControlesPesquisa {
 public:
     explicit TF_PesquisaGlobal5Report(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal5Report() override;
 
     static constexpr int MaximoColunas = 10;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{kNomeBanco};
 
-    ui::ToolBar* ToolBar2 = nullptr;
-    ui::SpeedButton* B_OK = nullptr;
-    ui::SpeedButton* B_Cancela = nullptr;
     ui::SpeedButton* B_Localiza = nullptr;
-    ui::Panel* Panel1 = nullptr;
-    ui::Edit* Word_Search = nullptr;
-    ui::ComboBox* ComboBox1 = nullptr;
-    ui::ComboBox* ComboBox2 = nullptr;
-    ui::RadioButton* RadioMaiuscula = nullptr;
-    ui::RadioButton* RadioMinuscula = nullptr;
-    ui::RadioButton* RadioIdentico = nullptr;
     ui::CheckBox* CheckAtivo = nullptr;   // "Ativos"
     ui::CheckBox* CheckInativo = nullptr; // "Inativos"
     QTableView* cxGrid1 = nullptr;

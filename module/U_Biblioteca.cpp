@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "data/BancoDados.h"
 #include "data/U_DataModule_Library.h"
 #include "data/U_TALVO.h"
 #include "module/FormulariosGlobais.h"
@@ -96,7 +97,7 @@ namespace {
 
 // The "*BDE*" rows of this session in N_VALUE order as NAME=value lines, then deleted.
 std::vector<std::string> importaLinhas() {
-    db::Database* banco = DataModule_Library ? &DataModule_Library->Database1 : db::Database::find("Data_Base");
+    db::Database* banco = DataModule_Library ? &DataModule_Library->Database1 : db::Database::find(kNomeBanco);
     if (!banco) throw db::DatabaseError("Database \"Data_Base\" not found");
     std::vector<std::string> linhas;
     {

@@ -1,5 +1,7 @@
 #include "weighing/Rotinas.h"
+#include "data/BancoDados.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/Strings.h"
 #include "weighing/TextoBalanca.h"
 
@@ -58,25 +61,14 @@ std::string PreencherZerosEsquerda(std::string_view texto, int largura)
 
 std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoSimples)
 {
-    long long soma = 0;
-    int peso = 2;
-    for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        char c = *it;
-        if (c < '0' || c > '9')
-            throw rtl::ConvertError("'" + std::string(1, c) + "' não é um dígito válido");
-        soma += static_cast<long long>(c - '0') * peso;
-        if (peso < pesoMaximo)
-            ++peso;
-        else
-            peso = 2;
+    const int resultado = restoSimples ? rtl::Modulo11Remainder(digitos, pesoMaximo)
+                                       : rtl::Modulo11Digit(digitos, pesoMaximo);
+    if (resultado < 0) {
+        // the first character that is not a digit, reading from the right as the weights go
+        const auto c = *std::find_if(digitos.rbegin(), digitos.rend(), [](char d) { return d < '0' || d > '9'; });
+        throw rtl::ConvertError("'" + std::string(1, c) + "' não é um dígito válido");
     }
-    int resto = static_cast<int>(soma % 11);
-    if (restoSimples)
-        return std::to_string(resto);
-    int digito = 11 - resto;
-    if (digito >= 10)
-        digito = 0;
-    return std::to_string(digito);
+    return std::to_string(resultado);
 }
 
 std::string DiretorioTemporario()
@@ -397,7 +389,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
 {
     TParametrizacaoPeriferico r;  // every field at its initial value
 
-    db::Query q("Data_Base");
+    db::Query q(kNomeBanco);
     q.sql().beginUpdate();
     for (const char* linha : SqlParametrizacao)
         q.sql().add(linha);

@@ -156,4 +156,25 @@ bool SameValue(double a, double b, double epsilon)
     return a == b || std::fabs(a - b) <= epsilon;
 }
 
+int Modulo11Remainder(std::string_view digits, int maxWeight)
+{
+    int sum = 0;
+    int weight = 2;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it < '0' || *it > '9')
+            return -1;
+        sum = (sum + (*it - '0') * weight) % 11;
+        weight = weight < maxWeight ? weight + 1 : 2;
+    }
+    return sum;
+}
+
+int Modulo11Digit(std::string_view digits, int maxWeight)
+{
+    const int remainder = Modulo11Remainder(digits, maxWeight);
+    if (remainder < 0)
+        return -1;
+    return remainder < 2 ? 0 : 11 - remainder;
+}
+
 } // namespace rtl

@@ -8,6 +8,7 @@
 // 2.675 is a tie at two places and 0.29 * 100 is 29, not 28.999999999999996.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Errors.h"
 
@@ -31,6 +32,13 @@ double TruncDecimals(double value, int decimals);
 // |a - b| within epsilon; epsilon 0 picks one scaled to the values (as for
 // amounts that went through arithmetic).
 bool SameValue(double a, double b, double epsilon = 0.0);
+
+// Check digits modulo 11 (access keys, document numbers): the digits weighted 2, 3, ...
+// maxWeight from the right, then again from 2. Modulo11Remainder is the weighted sum modulo
+// 11; Modulo11Digit is 11 minus that remainder, 0 where this gives 10 or 11. Both return -1
+// when a character is not a digit 0 to 9.
+int Modulo11Remainder(std::string_view digits, int maxWeight);
+int Modulo11Digit(std::string_view digits, int maxWeight);
 
 namespace detail {
 

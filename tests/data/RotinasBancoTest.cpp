@@ -8,11 +8,11 @@
 #include "data/U_TALVO.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "tests/data/Apoio.h"
+#include "tests/support/BancoCompartilhado.h"
 
 namespace {
 
-using Rotinas = apoio::BancoCompartilhado;
+using Rotinas = testsupport::BancoCompartilhado;
 
 TEST_F(Rotinas, NomeEmpresaAllCompaniesWithoutTheDatabase) {
     const long long antes = banco_->statementCount();
@@ -139,7 +139,7 @@ TEST_F(Rotinas, EntidadeAtiva) {
     EXPECT_EQ(EntidadeAtiva(9199), 0);
 }
 
-class Integracao : public apoio::BancoCompartilhado {
+class Integracao : public testsupport::BancoCompartilhado {
 protected:
     void SetUp() override {
         BancoCompartilhado::SetUp();

@@ -22,6 +22,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/QtAppEnv.h"
 
 namespace {
 

@@ -2,34 +2,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
-#include <QtWidgets/QApplication>
-
-#include <cstdlib>
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Translation.h"
-
-namespace {
-
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QCoreApplication::instance()) app_ = new QApplication(argc_, argv_);
-        ui::ScriptedDialogs::setDefaultFailureHook(
-            [](const std::string& what) { ADD_FAILURE() << "dialogs: " << what; });
-    }
-    void TearDown() override { ui::ScriptedDialogs::setDefaultFailureHook({}); }
-
-private:
-    int argc_ = 1;
-    char name_[20] = "test_framework";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-} // namespace
+#include "tests/support/QtAppEnv.h"
 
 FormulariosTest::FormulariosTest() {
     conn = testdb::conn();
@@ -40,8 +16,10 @@ FormulariosTest::FormulariosTest() {
 FormulariosTest::~FormulariosTest() { banco.detach(); }
 
 void FormulariosTest::SetUp() {
+    // On its own: the statements below are read with the setting in force before they run, and
+    // an earlier test may have left it off.
+    exec("SET standard_conforming_strings = on");
     exec(R"(
-        SET standard_conforming_strings = on;
         DROP TABLE IF EXISTS fw_lote, fw_gado CASCADE;
         CREATE TABLE fw_gado (
             id          integer PRIMARY KEY,

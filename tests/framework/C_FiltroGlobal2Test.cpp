@@ -2,6 +2,8 @@
 // cannot change the statement, and the dialog applied to a real list query.
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -27,9 +29,7 @@ std::optional<db::FieldType> tipoDe(const std::string& campo) {
     return it->second;
 }
 
-TClausulaFiltro monta(const std::vector<TCriterioFiltro>& c, bool scs = true) {
-    return MontaClausulaFiltro(c, tipoDe, scs);
-}
+TClausulaFiltro monta(const std::vector<TCriterioFiltro>& c) { return MontaClausulaFiltro(c, tipoDe); }
 
 TEST(ClausulaFiltro, TwoCriteriaJoinedByOu) {
     TClausulaFiltro r = monta({{"E", "Pecuarista", "CONTENDO", "silva", ""}, {"OU", "UF", "IGUAL", "MS", ""}});
@@ -58,6 +58,9 @@ TEST(ClausulaFiltro, EachOperatorOnEachKindOfField) {
         {{"", "Peso", "MENOR IGUAL", ".5", ""}, "  \"Peso\" <= 0.5"},
         {{"", "Pecuarista", "INICIADO", "Jo", ""}, "  \"Pecuarista\" LIKE 'Jo%'"},
         {{"", "Pecuarista", "FINALIZADO", "Silva", ""}, "  \"Pecuarista\" LIKE '%Silva'"},
+        // LIKE reads a backslash as an escape: a typed one is doubled in the pattern.
+        {{"", "Pecuarista", "CONTENDO", "a\\b", ""}, "  \"Pecuarista\" LIKE E'%a\\134\\134b%'"},
+        {{"", "Pecuarista", "FINALIZADO", "x\\", ""}, "  \"Pecuarista\" LIKE E'%x\\134\\134'"},
         {{"", "Pecuarista", "NULO", "ignorado", ""}, "  \"Pecuarista\" IS NULL "},
         {{"", "id", "DENTRO", "1, 3,4", ""}, "  \"id\" IN (1, 3, 4)"},
         {{"", "UF", "DENTRO", "'MS','GO'", ""}, "  \"UF\" IN ('MS', 'GO')"},
@@ -91,19 +94,21 @@ TEST(ClausulaFiltro, ConnectorsAfterTheFirst) {
 TEST(ClausulaFiltro, TextValuesAreLiteralsWhatever_they_hold) {
     struct Caso {
         std::string valor;
-        bool scs;
         std::string literal;
     };
     const std::vector<Caso> casos = {
-        {"D'Ávila", true, "'D''Ávila'"},
-        {"x' OR '1'='1", true, "'x'' OR ''1''=''1'"},
-        {"a\\b", true, "'a\\b'"},
-        {"a\\' OR 1=1 --", false, "E'a\\\\'' OR 1=1 --'"},
-        {"*/ ; DROP TABLE fw_gado; --", true, "'*/ ; DROP TABLE fw_gado; --'"},
-        {":ID_MIN", true, "':ID_MIN'"},
+        {"D'Ávila", "'D''Ávila'"},
+        {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
+        // A backslash is written as an escape that no quote can follow, whatever the
+        // connection's settings and encoding.
+        {"a\\b", "E'a\\134b'"},
+        {"a\\' OR 1=1 --", "E'a\\134'' OR 1=1 --'"},
+        {"Á\\' OR 1=1 --", "E'Á\\134'' OR 1=1 --'"},
+        {"*/ ; DROP TABLE fw_gado; --", "'*/ ; DROP TABLE fw_gado; --'"},
+        {":ID_MIN", "':ID_MIN'"},
     };
     for (const Caso& k : casos) {
-        TClausulaFiltro r = monta({{"", "UF", "IGUAL", k.valor, ""}}, k.scs);
+        TClausulaFiltro r = monta({{"", "UF", "IGUAL", k.valor, ""}});
         ASSERT_EQ(r.Resultado, TResultadoClausula::Ok) << k.valor;
         EXPECT_EQ(r.Linhas.at(2), "  \"UF\" = " + k.literal);
     }
@@ -151,7 +156,7 @@ TEST(ClausulaFiltro, AnInvalidDateWinsOverAnotherInvalidCriterion) {
 
 TEST(ClausulaFiltro, DentroListIsRebuiltFromItsItems) {
     EXPECT_EQ(ListaDentroSql("  1 ,  -2.5,'a,b', 'c''d'  "), "(1, -2.5, 'a,b', 'c''d')");
-    EXPECT_EQ(ListaDentroSql("'a\\'", false), "(E'a\\\\')");
+    EXPECT_EQ(ListaDentroSql("'a\\'"), "(E'a\\134')");
     EXPECT_EQ(ListaDentroSql("'x'')--'"), "('x'')--')");
     EXPECT_EQ(ListaDentroSql("'x'')--"), std::nullopt);
 }
@@ -267,6 +272,50 @@ TEST_F(FiltroGlobal2Test, BackslashesOnAConnectionThatReadsThemAsEscapes) {
         criterios({{"", "Pecuarista", "IGUAL", "x\\' OR 1=1 --", ""}});
         dlg->Filtro(lista);
         EXPECT_TRUE(ids().empty()) << scs;
+    }
+    EXPECT_TRUE(dialogos.messages().empty());
+}
+
+TEST_F(FiltroGlobal2Test, LikeOperatorsSearchForWhatWasTyped) {
+    exec("INSERT INTO fw_gado (id, pecuarista, uf) VALUES (6, 'Joaquim Cabral', 'MS')");
+    struct Caso {
+        const char* operador;
+        const char* valor;
+        std::vector<int> ids;
+    };
+    const Caso casos[] = {
+        {"CONTENDO", "a\\b", {5}}, // not "Cabral"
+        {"INICIADO", "Carlos a\\", {5}},
+        {"FINALIZADO", "a\\b", {5}},
+        {"FINALIZADO", "x\\", {}},
+        {"CONTENDO", "\\", {5}},
+        {"CONTENDO", "abr", {6}},
+    };
+    for (const Caso& c : casos) {
+        criterios({{"", "Pecuarista", c.operador, c.valor, ""}});
+        dlg->Filtro(lista);
+        EXPECT_TRUE(dlg->OK) << c.operador << " " << c.valor;
+        EXPECT_EQ(ids(), c.ids) << c.operador << " " << c.valor;
+    }
+    EXPECT_TRUE(dialogos.messages().empty());
+}
+
+// A host connection in a two-byte encoding whose characters may end in the byte of a
+// backslash, with backslash_quote on: the typed value stays a value.
+TEST_F(FiltroGlobal2Test, ValuesStayValuesOnAnSjisConnection) {
+    exec("DELETE FROM fw_gado WHERE id IN (1, 3)"); // names SJIS cannot show
+    const auto volta = qScopeGuard([this] { exec("RESET client_encoding; RESET backslash_quote"); });
+    for (const char* scs : {"on", "off"}) {
+        exec(std::string("SET client_encoding = 'SJIS'; SET backslash_quote = on; SET standard_conforming_strings = ") +
+             scs);
+        for (const char* op : {"IGUAL", "CONTENDO", "INICIADO"}) {
+            criterios({{"", "Pecuarista", op, "Á\\' OR 1=1 --", ""}});
+            dlg->Filtro(lista);
+            EXPECT_TRUE(ids().empty()) << scs << " " << op;
+        }
+        criterios({{"", "Pecuarista", "IGUAL", "Carlos a\\b", ""}});
+        dlg->Filtro(lista);
+        EXPECT_EQ(ids(), (std::vector<int>{5})) << scs;
     }
     EXPECT_TRUE(dialogos.messages().empty());
 }

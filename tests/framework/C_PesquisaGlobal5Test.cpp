@@ -3,6 +3,7 @@
 // once, ordering by a title, ROWID, and what Open returns for OK, Cancel, Esc and closing.
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
 
 #include <string>
@@ -39,13 +40,15 @@ TEST(PesquisaSql, PredicadoByOperator) {
         {">", "5", "> '5'"},
         {">=", "5", ">= '5'"},
         {"<>", "5", "<> '5'"},
-        // Quotes are doubled; a backslash takes the escape form so it cannot escape the quote.
+        // Quotes are doubled.
         {"=", "D'Ávila", "= 'D''Ávila'"},
         {"Contendo", "x' OR '1'='1", "LIKE '%x'' OR ''1''=''1%'"},
-        {"=", "a\\", "= E'a\\\\'"},
-        // In a LIKE the typed backslash is a plain one of the pattern (doubled once more).
-        {"Contendo", "a\\b", "LIKE E'%a\\\\\\\\b%'"},
-        {"Iniciado", "\\'; DROP TABLE x; --", "LIKE E'\\\\\\\\''; DROP TABLE x; --%'"},
+        // A backslash is written as an escape that no quote can follow, whatever the
+        // connection's settings and encoding.
+        {"=", "a\\", "= E'a\\134'"},
+        // In a LIKE the typed backslash is a plain one of the pattern (doubled first).
+        {"Contendo", "a\\b", "LIKE E'%a\\134\\134b%'"},
+        {"Iniciado", "\\'; DROP TABLE x; --", "LIKE E'\\134\\134''; DROP TABLE x; --%'"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(PredicadoPesquisa(c.operador, c.valor), c.esperado) << c.operador << " " << c.valor;
@@ -189,7 +192,7 @@ TEST_F(PesquisaGlobal5, TwoSearchesLeaveOneWhereLine) {
         pesquisa(f, "a", "Contendo");
         pesquisa(f, "silva", "Contendo");
         EXPECT_EQ(linhasCom(f.Query.sql(), "WHERE"), 1);
-        EXPECT_EQ(f.Query.sql()[LinhaMarcador(f.Query.sql(), MarcadorWhere) + 1],
+        EXPECT_EQ(f.Query.sql()[LinhaMarcador(f.Query.sql(), kMarcadorWhere) + 1],
                   "WHERE Upper(\"Nome\") LIKE '%SILVA%'");
         EXPECT_EQ(coluna(f.Query, "Código"), (std::vector<std::string>{"1", "4"}));
         f.B_Cancela->click();
@@ -313,6 +316,49 @@ TEST_F(PesquisaGlobal5, QuotesBackslashesAndSqlAreSearchedAsTyped) {
         EXPECT_EQ(ficou, c.esperado.isNull()) << c.valor;
     }
     EXPECT_EQ(testdb::scalar(testdb::conn(), "select count(*) from public.pesquisa_produtor"), "6");
+}
+
+// A host connection in a two-byte encoding whose characters may end in the byte of a
+// backslash, with backslash_quote on: the typed value stays a value under either setting of
+// standard_conforming_strings.
+TEST_F(PesquisaGlobal5, TypedValueStaysAValueOnAnSjisConnection) {
+    PGconn* c = testdb::conn();
+    testdb::exec(c, "create table if not exists public.pesquisa_sjis (id integer primary key, nome varchar(40));"
+                    "delete from public.pesquisa_sjis;"
+                    "insert into public.pesquisa_sjis values (1, 'Joao'), (2, 'Maria'), (3, 'Carlos a' || chr(92) || 'b')");
+    const auto volta = qScopeGuard([c] {
+        testdb::exec(c, "RESET client_encoding; RESET backslash_quote; RESET standard_conforming_strings");
+    });
+    struct Caso {
+        const char* valor;
+        const char* operador;
+        std::vector<std::string> codigos; // what stays in the grid
+    };
+    const Caso casos[] = {
+        {"Á\\' OR 1=1 --", "Contendo", {}},
+        {"Á\\' OR 1=1 --", "=", {}},
+        {"Á\\' OR 1=1 --", "Iniciado", {}},
+        {"a\\", "Contendo", {"3"}},
+    };
+    for (const char* scs : {"on", "off"}) {
+        testdb::exec(c, std::string("SET client_encoding = 'SJIS'; SET backslash_quote = on;"
+                                    "SET standard_conforming_strings = ") + scs);
+        for (const Caso& k : casos) {
+            ui::ScriptedDialogs d;
+            std::vector<std::string> ficaram{"?"};
+            d.modal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5& f) {
+                pesquisa(f, k.valor, k.operador);
+                if (f.modalResult() == ui::mrNone) {
+                    ficaram = coluna(f.Query, "id");
+                    f.B_Cancela->click();
+                } else {
+                    ficaram = {f.Query.fieldByName("id").asString()};
+                }
+            });
+            form_->Open("SELECT id, nome FROM public.pesquisa_sjis ORDER BY id", 1, 2, 3, pgWordSearch);
+            EXPECT_EQ(ficaram, k.codigos) << scs << " " << k.operador << " " << k.valor;
+        }
+    }
 }
 
 TEST_F(PesquisaGlobal5, RowidIsHiddenAndLeftOutOfTheColumnsButCounted) {

@@ -3,9 +3,6 @@
 // small table of ranchers with text, number, date and active columns, scripted dialogs.
 #include <gtest/gtest.h>
 
-#include <QtWidgets/QApplication>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,17 +11,10 @@
 #include "platform/db/Query.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
+#include "tests/support/QtAppEnv.h"
 #include "tests/support/TestDb.h"
 
 namespace pesquisa_teste {
-
-inline void garanteAplicacao() {
-    static int argc = 1;
-    static char nome[] = "test_framework";
-    static char* argv[] = {nome, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // id | nome | peso | data_cadastro | ativo
 inline void criaTabela() {
@@ -45,12 +35,11 @@ inline void criaTabela() {
     criada = true;
 }
 
-// Every test: the dialogs' database is this program's database; unexpected dialogs fail.
+// Every test: the dialogs' database is this program's database; unexpected dialogs fail (the
+// program's Qt environment sees to that).
 class BancoPesquisa : public ::testing::Test {
 protected:
     void SetUp() override {
-        garanteAplicacao();
-        ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << "dialogs: " << w; });
         criaTabela();
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(testdb::conn());

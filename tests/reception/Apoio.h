@@ -5,12 +5,10 @@
 // orders due tomorrow in every situation, what was ordered and what was received.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "platform/db/Database.h"
-#include "platform/ui/ScriptedDialogs.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/BancoCompartilhado.h"
+#include "tests/support/QtAppEnv.h"
 
 namespace apoio {
 
@@ -101,27 +99,7 @@ INSERT INTO talvo_pec.lote_abate (id_ordem_compra_gado, data, sequencia, numero_
   (710001, current_date + 1, 2, 102), (710001, current_date + 1, 1, 101);
 )sql";
 
-class BancoCompartilhado : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
-        banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->attach(testdb::conn());
-        banco_->startTransaction();
-    }
-    void TearDown() override {
-        if (banco_->inTransaction()) banco_->rollback();
-        banco_->detach();
-        banco_.reset();
-    }
-    void sql(const std::string& texto) { banco_->execScript(texto); }
-    std::string valor(const std::string& consulta) {
-        db::PgResult r = banco_->execSQL(consulta);
-        return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : std::string();
-    }
-
-    std::unique_ptr<db::Database> banco_;
-};
+using testsupport::BancoCompartilhado;
 
 // The shared database with the plant loaded and company 71 as the session's company.
 class Planta : public BancoCompartilhado {

@@ -78,3 +78,33 @@ TEST(SameValue, ToleratesArithmeticNoiseOnly)
     EXPECT_FALSE(SameValue(1234.56, 1234.57));
     EXPECT_TRUE(SameValue(1.0, 1.05, 0.1));
 }
+
+TEST(Modulo11, RemainderAndDigitFromTheRight)
+{
+    struct Caso {
+        const char* digits;
+        int maxWeight;
+        int remainder;
+        int digit;
+    };
+    const Caso casos[] = {
+        // an electronic invoice access key without its 44th digit, which is 5
+        {"5206043300991100250655012000000780026730161", 9, 6, 5},
+        // weights 2..9 then 2, 3 again: 2+3+...+9+2+3 = 49
+        {"1111111111", 9, 5, 6},
+        {"1111111111", 4, 7, 4},
+        // remainders 0 and 1 both give the digit 0
+        {"0", 9, 0, 0},
+        {"6", 9, 1, 0},
+        {"", 9, 0, 0},
+        // anything but 0 to 9 is refused
+        {"12-34", 9, -1, -1},
+        {"12 34", 9, -1, -1},
+        {"１２", 9, -1, -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digits);
+        EXPECT_EQ(Modulo11Remainder(c.digits, c.maxWeight), c.remainder);
+        EXPECT_EQ(Modulo11Digit(c.digits, c.maxWeight), c.digit);
+    }
+}

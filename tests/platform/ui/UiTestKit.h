@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/Form.h"
+#include "tests/support/QtAppEnv.h"
 
 namespace uitest {
 

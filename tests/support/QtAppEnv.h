@@ -1,0 +1,36 @@
+#pragma once
+// One QApplication for the whole test program (offscreen), and scripted dialogs that fail the
+// running test when a dialog comes that the test did not expect. A test program that shows
+// forms includes this header in one of its files; the environment is registered once however
+// many files include it.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace testsupport {
+
+class QtAppEnv : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!QCoreApplication::instance()) app_ = new QApplication(argc_, argv_);
+        ui::ScriptedDialogs::setDefaultFailureHook(
+            [](const std::string& what) { ADD_FAILURE() << "dialogs: " << what; });
+    }
+    void TearDown() override { ui::ScriptedDialogs::setDefaultFailureHook({}); }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+
+inline ::testing::Environment* const qtAppEnv = ::testing::AddGlobalTestEnvironment(new QtAppEnv);
+
+} // namespace testsupport
