@@ -47,6 +47,15 @@ protected:
         for (const auto& e : r.ColumnHeaderBand1->elements()) t.push_back(static_cast<print::Label&>(*e).caption);
         return t;
     }
+    // The first four bytes of a file ("" when it cannot be read).
+    static std::string inicioArquivo(const std::string& caminho) {
+        FILE* f = std::fopen(caminho.c_str(), "rb");
+        if (!f) return {};
+        char cabeca[5] = {};
+        const size_t n = std::fread(cabeca, 1, 4, f);
+        std::fclose(f);
+        return std::string(cabeca, n);
+    }
     static std::string run(const std::string& cmd) {
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
@@ -157,12 +166,7 @@ TEST_F(Listagem5Test, PrintingGoesToThePrinterChosen) {
         return true;
     });
     EXPECT_TRUE(r.Imprime());
-    FILE* f = std::fopen(pdf.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    char cabeca[5] = {};
-    EXPECT_EQ(std::fread(cabeca, 1, 4, f), 4u);
-    std::fclose(f);
-    EXPECT_EQ(std::string(cabeca), "%PDF");
+    EXPECT_EQ(inicioArquivo(pdf), "%PDF");
 }
 
 TEST_F(Listagem5Test, WithoutAPrinterTheListingIsSavedAsAPdfFileTheUserNames) {
@@ -195,12 +199,7 @@ TEST_F(Listagem5Test, WithoutAPrinterTheListingIsSavedAsAPdfFileTheUserNames) {
         EXPECT_EQ(sugerida, TF_Relatorio_Default5::SalvarComoPdf);
     }
     EXPECT_EQ(arquivoSugerido, "Listagem Teste.pdf");
-    FILE* f = std::fopen(pdf.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    char cabeca[5] = {};
-    EXPECT_EQ(std::fread(cabeca, 1, 4, f), 4u);
-    std::fclose(f);
-    EXPECT_EQ(std::string(cabeca), "%PDF");
+    EXPECT_EQ(inicioArquivo(pdf), "%PDF");
 
     // Choosing no file cancels quietly.
     dialogos.printerSetupAnswer([](ui::PrinterSetup& s) {
