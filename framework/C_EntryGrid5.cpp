@@ -1,5 +1,7 @@
 #include "framework/C_EntryGrid5.h"
 
+#include <QtWidgets/QLayout>
+
 #include <algorithm>
 #include <memory>
 
@@ -85,6 +87,21 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     B_Print = ToolBar1->addButton("B_Print", "&Imprime", "Imprime relatório de conferência");
     ToolBar1->addSeparator("Panel_Separator_1", 8);
     B_Sair = ToolBar1->addButton("B_Sair", "&Sair", "Fechar a janela");
+    Label_FiltroAtivo = new ui::Label(ToolBar1, "Filtro ativo");
+    Label_FiltroAtivo->setName("Label_FiltroAtivo");
+    Label_FiltroAtivo->setTransparent(false);
+    Label_FiltroAtivo->setColor(ui::clInfoBk);
+    Label_FiltroAtivo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label_FiltroAtivo->setContentsMargins(6, 0, 6, 0);
+    Label_FiltroAtivo->setMaximumWidth(480);
+    B_LimpaFiltro = new ui::SpeedButton(ToolBar1, "Limpar filtro", "Remove o filtro e mostra todos os registros");
+    B_LimpaFiltro->setName("B_LimpaFiltro");
+    B_LimpaFiltro->setFixedHeight(ToolBar1->buttonHeight());
+    // after the strip's stretch: at the right end
+    ToolBar1->layout()->addWidget(Label_FiltroAtivo);
+    ToolBar1->layout()->addWidget(B_LimpaFiltro);
+    Label_FiltroAtivo->hide();
+    B_LimpaFiltro->hide();
 
     // B_Novo has no handler here: a descendant that offers it assigns one.
     B_Altera->onClick = [this](QObject* s) { B_AlteraClick(s); };
@@ -93,6 +110,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     B_Filtro->onClick = [this](QObject* s) { B_FiltroClick(s); };
     B_Print->onClick = [this](QObject* s) { B_PrintClick(s); };
     B_Sair->onClick = [this](QObject* s) { B_SairClick(s); };
+    B_LimpaFiltro->onClick = [this](QObject* s) { B_LimpaFiltroClick(s); };
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
     Novo1 = ItemDoBotao(PopupMenu1, "Novo1", "Insert", B_Novo);
@@ -189,6 +207,83 @@ void TF_EntryGrid5::B_FiltroClick(QObject*) {
         Q_Criterio_Filtro2.open();
         CopiaRegistros(dialogo->Q_Criterio, Q_Criterio_Filtro2);
     }
+    MostraFiltro();
+}
+
+bool TF_EntryGrid5::FiltroAtivo() const {
+    return Q_Criterio_Filtro2.active() && Q_Criterio_Filtro2.displayCount() > 0;
+}
+
+std::vector<std::string> TF_EntryGrid5::DescricaoFiltro() {
+    std::vector<std::string> out;
+    if (!Q_Criterio_Filtro2.active()) return out;
+    db::Query& q = Q_Criterio_Filtro2;
+    auto valor = [&q](int linha, const char* campo) {
+        return rtl::Trim(q.valueAt(linha, *q.findField(campo)).toString());
+    };
+    for (int i = 0; i < q.displayCount(); ++i) {
+        std::string linha;
+        if (i > 0) linha = valor(i, "CONECTOR") + " ";
+        linha += valor(i, "CAMPO") + " " + valor(i, "OPERADOR");
+        const std::string operador = valor(i, "OPERADOR");
+        if (operador != "NULO") linha += " " + valor(i, "VALOR1");
+        if (operador == "ENTRE") linha += " E " + valor(i, "VALOR2");
+        out.push_back(linha);
+    }
+    return out;
+}
+
+void TF_EntryGrid5::MostraFiltro() {
+    const bool ativo = FiltroAtivo();
+    if (ativo) {
+        const std::vector<std::string> linhas = DescricaoFiltro();
+        std::string resumo;
+        for (const std::string& l : linhas) resumo += (resumo.empty() ? "" : " ") + l;
+        const QString texto = QString::fromStdString("Filtro ativo: " + resumo);
+        Label_FiltroAtivo->setText(Label_FiltroAtivo->fontMetrics().elidedText(texto, Qt::ElideRight, 460));
+        std::string dica = "Filtro ativo:";
+        for (const std::string& l : linhas) dica += "\n" + l;
+        Label_FiltroAtivo->setHint(dica);
+    }
+    Label_FiltroAtivo->setVisible(ativo);
+    B_LimpaFiltro->setVisible(ativo);
+}
+
+void TF_EntryGrid5::B_LimpaFiltroClick(QObject*) {
+    // The statement without the WHERE part, its ordering and parameter values kept.
+    struct Parametro {
+        std::string nome;
+        db::FieldType tipo;
+        rtl::Variant valor;
+    };
+    std::vector<Parametro> parametros;
+    db::Params& ps = MainTable.params();
+    for (int i = 0; i < ps.count(); ++i) parametros.push_back({ps[i].name(), ps[i].dataType(), ps[i].value()});
+    std::vector<std::string> linhas = MainTable.sql().lines();
+    auto ultimaCom = [&linhas](const char* marcador) {
+        for (int i = static_cast<int>(linhas.size()) - 1; i >= 0; --i)
+            if (linhas[static_cast<size_t>(i)].find(marcador) != std::string::npos) return i;
+        return -1;
+    };
+    const int iWhere = ultimaCom(kMarcadorWhere);
+    if (iWhere > 0) {
+        const int iOrdem = ultimaCom(kMarcadorOrderBy);
+        // The marker line stays (with nothing after it), as an ordering click leaves it.
+        std::vector<std::string> novo(linhas.begin(), linhas.begin() + iWhere + 1);
+        if (iOrdem > iWhere) novo.insert(novo.end(), linhas.begin() + iOrdem, linhas.end());
+        ui::WaitCursor espera;
+        MainTable.sql().setLines(novo);
+        for (const Parametro& p : parametros) {
+            db::Param* alvo = MainTable.params().findParam(p.nome);
+            if (!alvo) continue;
+            alvo->setDataType(p.tipo);
+            alvo->setValue(p.valor);
+        }
+        MainTable.open();
+    }
+    Q_Criterio_Filtro2.close();
+    Q_Criterio_Filtro2.open();
+    MostraFiltro();
 }
 
 void TF_EntryGrid5::B_PrintClick(QObject*) {
@@ -198,6 +293,7 @@ void TF_EntryGrid5::B_PrintClick(QObject*) {
     else if (cxGridTV) relatorio->CriaRelatorioTV(cxGridTV);
     else relatorio->CriaRelatorioBandTV(cxGridBandTV);
     relatorio->QRLabel1->caption = TextoListagem() + caption();
+    relatorio->QRLabelSubtitulo->caption = SubtituloListagem;
     relatorio->Preview();
 }
 
@@ -224,6 +320,7 @@ void TF_EntryGrid5::FormClose(ui::CloseAction& Action) {
     ui::Form::FormClose(Action);
     // The remembered criteria go with the window.
     Q_Criterio_Filtro2.close();
+    MostraFiltro();
 }
 
 void TF_EntryGrid5::FormDestroy() {

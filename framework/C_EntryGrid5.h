@@ -69,6 +69,10 @@ public:
     ui::SpeedButton* B_Filtro = nullptr;
     ui::SpeedButton* B_Print = nullptr;
     ui::SpeedButton* B_Sair = nullptr;
+    // At the right of the tool bar while a filter is in force: what it keeps (the criteria
+    // in the hint) and the one click that removes it.
+    ui::Label* Label_FiltroAtivo = nullptr;
+    ui::SpeedButton* B_LimpaFiltro = nullptr;
     ui::PopupMenu* PopupMenu1 = nullptr;
     ui::MenuItem* Novo1 = nullptr;
     ui::MenuItem* Altera1 = nullptr;
@@ -84,6 +88,9 @@ public:
     ui::DBGrid* Grid = nullptr;
     ui::DBGrid* cxGridTV = nullptr;
     ui::DBGrid* cxGridBandTV = nullptr;
+    // A line under the listing's title saying what is listed (set by a descendant before
+    // printing, like Grid).
+    std::string SubtituloListagem;
 
     // Enables the commands by the rights and by whether MainTable has rows.
     virtual void Ativa_Desativa_Botoes();
@@ -94,6 +101,15 @@ public:
     virtual void B_FiltroClick(QObject* Sender);
     virtual void B_PrintClick(QObject* Sender);
     virtual void B_SairClick(QObject* Sender);
+    // Removes the filter: MainTable again without a WHERE part (ordering and parameter values
+    // kept), and the remembered criteria forgotten.
+    virtual void B_LimpaFiltroClick(QObject* Sender);
+
+    // Whether a filter set with the filter dialog is in force.
+    bool FiltroAtivo() const;
+    // The remembered criteria as a person reads them, one per line ("Situação IGUAL AP",
+    // "OU UF IGUAL MS").
+    std::vector<std::string> DescricaoFiltro();
 
     // Orders the grid's query by the clicked column, ascending.
     void CliqueTitulo(ui::DBGrid& Grade, const ui::GridColumn& Column);
@@ -112,4 +128,8 @@ public:
 
     // The text IDS_0 of the active language ("Listagem " in Portuguese).
     std::string TextoListagem() const;
+
+protected:
+    // Shows or hides the active filter's mark and its clear button.
+    void MostraFiltro();
 };

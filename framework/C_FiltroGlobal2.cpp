@@ -440,6 +440,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     setBorderStyle(ui::BorderStyle::bsSingle);
     setPosition(ui::Position::poScreenCenter);
     setClientSize(697, 318);
+    setKeyPreview(true);
 
     Q_Criterio.setName("Q_Criterio");
     Q_Criterio.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ",
@@ -518,6 +519,15 @@ ui::Edit* TF_FiltroGlobal2::DBEdit2() const {
 }
 
 void TF_FiltroGlobal2::FormCreate() { ui::Form::FormCreate(); }
+
+void TF_FiltroGlobal2::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    ui::Form::FormKeyDown(Key, Shift);
+    // Esc leaves the dialog as "Cancela" does.
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier) {
+        Key = 0;
+        B_Cancela->click();
+    }
+}
 
 void TF_FiltroGlobal2::FormShow() {
     ui::Form::FormShow();

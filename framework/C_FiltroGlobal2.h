@@ -125,6 +125,7 @@ public:
 
     void FormCreate() override;
     void FormShow() override;
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
 private:
     struct ParametroGuardado {

@@ -27,6 +27,11 @@ TF_Relatorio_Default5::TF_Relatorio_Default5() {
     QRLabel1->align = print::HAlign::Right;
     QRLabel1->font.pointSize = 13;
     QRLabel1->font.bold = true;
+    QRLabelSubtitulo = QRBand2->add<print::Label>("QRLabelSubtitulo");
+    QRLabelSubtitulo->setBounds(170, 42, 548, 12);
+    QRLabelSubtitulo->alignToBand = true;
+    QRLabelSubtitulo->align = print::HAlign::Right;
+    QRLabelSubtitulo->font.pointSize = 8;
     QRShape2 = QRBand2->add<print::Shape>("QRShape2", print::Shape::Kind::HorizontalLine);
     QRShape2->setBounds(0, 54, 718, 6);
     QRShape2->alignToBand = true;
@@ -74,20 +79,54 @@ bool TF_Relatorio_Default5::ExportaPdf(const std::string& arquivo, std::string* 
     return QuickRep.exportPdf(arquivo, erro);
 }
 
+const std::string TF_Relatorio_Default5::SalvarComoPdf = "Salvar como PDF...";
+
+namespace {
+
+void salvaPdf(TF_Relatorio_Default5& r, const std::string& arquivo) {
+    std::string erro;
+    if (!r.ExportaPdf(arquivo, &erro))
+        throw std::runtime_error("Não foi possível salvar o relatório em " + arquivo + ": " + erro);
+}
+
+} // namespace
+
 bool TF_Relatorio_Default5::Imprime() {
     ui::PrinterSetup s;
-    for (const QString& nome : QPrinterInfo::availablePrinterNames()) s.printers.push_back(nome.toStdString());
+    const QStringList instaladas = QPrinterInfo::availablePrinterNames();
+    for (const QString& nome : instaladas) s.printers.push_back(nome.toStdString());
+    s.printers.push_back(SalvarComoPdf);
     s.printer = QPrinterInfo::defaultPrinterName().toStdString();
+    if (s.printer.empty()) s.printer = instaladas.isEmpty() ? SalvarComoPdf : instaladas.front().toStdString();
     if (!ui::dialogs().printerSetup(s)) return false;
-    if (rtl::EndsText(".pdf", s.printer)) {
-        std::string erro;
-        if (!ExportaPdf(s.printer, &erro)) throw std::runtime_error(erro);
+    const std::string impressora = rtl::Trim(s.printer);
+
+    if (impressora == SalvarComoPdf) {
+        ui::FileChoice arquivo;
+        arquivo.caption = "Salvar relatório como PDF";
+        arquivo.filter = "Arquivos PDF (*.pdf)";
+        arquivo.defaultSuffix = "pdf";
+        arquivo.fileName = rtl::Trim(QRLabel1->caption) + ".pdf";
+        if (!ui::dialogs().saveFile(arquivo)) return false;
+        salvaPdf(*this, arquivo.fileName);
         return true;
     }
+    // A path typed in place of a printer.
+    if (rtl::EndsText(".pdf", impressora)) {
+        salvaPdf(*this, impressora);
+        return true;
+    }
+    if (impressora.empty())
+        throw std::runtime_error("Não foi possível imprimir: nenhuma impressora foi escolhida.");
+    if (!instaladas.contains(QString::fromStdString(impressora)))
+        throw std::runtime_error("Não foi possível imprimir em " + impressora +
+                                 ": a impressora não está instalada neste computador.");
     QPrinter printer(QPrinter::HighResolution);
-    if (!s.printer.empty()) printer.setPrinterName(QString::fromStdString(s.printer));
+    printer.setPrinterName(QString::fromStdString(impressora));
     printer.setCopyCount(std::max(1, s.copies));
-    if (QuickRep.print(printer) < 0) throw std::runtime_error("Não foi possível imprimir em " + s.printer);
+    if (!printer.isValid() || QuickRep.print(printer) < 0)
+        throw std::runtime_error("Não foi possível imprimir em " + impressora +
+                                 ": a impressora não aceitou o trabalho.");
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
 
     print::Band* QRBand2 = nullptr;     // page header
     print::Label* QRLabel1 = nullptr;   // title
+    print::Label* QRLabelSubtitulo = nullptr; // under the title: what is listed (empty: nothing)
     print::Image* QRImage1 = nullptr;   // company logo
     print::Shape* QRShape2 = nullptr;
     print::Band* QRBand4 = nullptr;     // page footer
@@ -47,8 +48,13 @@ public:
 
     // Shows the print preview modally (through the dialogs seam).
     void Preview();
-    // Prints on the printer chosen in the printer setup dialog; false when it was cancelled.
+    // Prints on the printer chosen in the printer setup dialog, or saves the report as a PDF
+    // file (the setup's last choice, the only one when no printer is installed; the file is
+    // chosen in a save dialog). False when the user cancelled; a failure throws with the
+    // printer (or file) and the reason.
     bool Imprime();
+    // The setup's choice that saves the report as a PDF file.
+    static const std::string SalvarComoPdf;
     // Writes the report to a PDF file; false (with the reason) when it cannot be written.
     bool ExportaPdf(const std::string& arquivo, std::string* erro = nullptr);
     // The pages as they will print.

@@ -1,6 +1,7 @@
 #include "reception/U_RecebimentoGado.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 
 #include "data/U_TALVO.h"
@@ -19,6 +20,7 @@ TF_RecebimentoGado* F_RecebimentoGado = nullptr;
 namespace {
 
 constexpr ui::TColor corSeqAbate = 12320767; // light yellow
+constexpr ui::TColor corSelecaoSemFoco = 0xF0DCC8; // light steel blue (BGR)
 
 // A configuration flag of the suite that is on.
 bool configuracaoLigada(const std::string& coluna) {
@@ -196,6 +198,12 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
     seq.alignment = Qt::AlignRight | Qt::AlignVCenter;
     seq.color = corSeqAbate;
     DBGrid1->columnsChanged();
+    // The selected order of a grid without the focus is marked in a light colour, on which
+    // the blue of the received orders and the black of the others both read well.
+    QPalette paleta = DBGrid1->palette();
+    paleta.setColor(QPalette::Inactive, QPalette::Highlight, ui::toQColor(corSelecaoSemFoco));
+    paleta.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    DBGrid1->setPalette(paleta);
 }
 
 // ---- the list ----------------------------------------------------------------------------------
@@ -203,6 +211,8 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
 TF_RecebimentoGado::TF_RecebimentoGado(QWidget* owner) : TCF_RecebimentoGado(owner) {
     DBLookupComboBox1->onClick = [this](QObject* s) { DBLookupComboBox1Click(s); };
     AdrockDateTimeEdit1->onChange = [this](QObject* s) { AdrockDateTimeEdit1Change(s); };
+    AdrockDateTimeEdit1->onExit = [this](QObject* s) { AdrockDateTimeEdit1Exit(s); };
+    DBGrid1->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { DBGrid1KeyDown(s, k, m); };
     DBGrid1->onDrawColumnCell = [this](ui::DrawCellArgs& a) { DBGrid1DrawColumnCell(a); };
     DBGrid1->onTitleClick = [this](QObject* s, ui::GridColumn& c, int i) { DBGrid1TitleClick(s, c, i); };
     DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
@@ -233,17 +243,13 @@ void TF_RecebimentoGado::FormShow() {
                                                        : Q_Empresa.fieldByName("ID_LINHA_PRODUCAO").value());
 
     // Tomorrow's slaughter by the server's clock.
-    ajustandoData_ = true;
-    try {
+    {
+        QScopedValueRollback<bool> ajustando(ajustandoData_, true);
         AdrockDateTimeEdit1->setDateTime(DataHoraServidor().datePart() + 1.0);
-    } catch (...) {
-        ajustandoData_ = false;
-        throw;
     }
-    ajustandoData_ = false;
     ultimoTextoData_ = AdrockDateTimeEdit1->text();
 
-    B_Localiza->click();
+    BuscaOrdens();
     CarregaParametroPeriferico();
 
     if (configuracaoLigada("UTILIZA_ORDEM_RECEBIMENTO")) {
@@ -286,7 +292,10 @@ void TF_RecebimentoGado::CarregaParametroPeriferico() {
 
 void TF_RecebimentoGado::B_LocalizaClick(QObject* Sender) {
     TCF_RecebimentoGado::B_LocalizaClick(Sender);
+    BuscaOrdens();
+}
 
+void TF_RecebimentoGado::BuscaOrdens() {
     rtl::TDateTime dataAbate;
     try {
         dataAbate = AdrockDateTimeEdit1->date();
@@ -296,6 +305,7 @@ void TF_RecebimentoGado::B_LocalizaClick(QObject* Sender) {
         AdrockDateTimeEdit1->SetFocus();
         db::Abort();
     }
+    textoDataBuscada_ = AdrockDateTimeEdit1->text();
     const rtl::Variant linha = DBLookupComboBox1->keyValue();
 
     ui::WaitCursor espera;
@@ -325,20 +335,49 @@ void TF_RecebimentoGado::B_LocalizaClick(QObject* Sender) {
     CarregaParametroPeriferico();
 }
 
-void TF_RecebimentoGado::DBLookupComboBox1Click(QObject*) { B_Localiza->click(); }
+void TF_RecebimentoGado::DBLookupComboBox1Click(QObject*) { BuscaOrdens(); }
+
+bool TF_RecebimentoGado::DataAbateCompleta() const {
+    const std::string texto = AdrockDateTimeEdit1->text(); // "dd/mm/yyyy", blanks where nothing was typed
+    rtl::TDateTime lida;
+    const bool legivel = rtl::TryStrToDate(rtl::Trim(texto), lida);
+    if (AdrockDateTimeEdit1->hasFocus()) {
+        // Being typed: a year of fewer than four digits is not finished while the caret is
+        // still in it ("16/12/20" on the way to 16/12/2026), and a day or month that makes no
+        // date yet ("36/02/2027" while the day is typed over) waits for the next key.
+        const bool anoIncompleto = texto.size() < 10 || texto.substr(6, 4).find(' ') != std::string::npos;
+        if (anoIncompleto && AdrockDateTimeEdit1->cursorPosition() >= 6) return false;
+        return legivel;
+    }
+    // Set by the program or left by the user: a complete text is searched (and refused with a
+    // message when it is no date); one with blanks only when it reads as a date.
+    return texto.find(' ') == std::string::npos || legivel;
+}
 
 void TF_RecebimentoGado::AdrockDateTimeEdit1Change(QObject*) {
     const std::string texto = AdrockDateTimeEdit1->text();
     if (texto == ultimoTextoData_) return;
     ultimoTextoData_ = texto;
     if (ajustandoData_) return;
-    // A date being typed: nothing until the text has more than 7 characters, and nothing
-    // while a text with blanks left cannot be read as a date yet ("15/01/202").
+    // A date being typed: nothing until the text has more than 7 characters and the date is
+    // finished.
     if (rtl::Trim(texto).size() <= 7) return;
-    rtl::TDateTime lida;
-    const bool completa = texto.find(' ') == std::string::npos;
-    if (!completa && !rtl::TryStrToDate(rtl::Trim(texto), lida)) return;
-    B_Localiza->click();
+    if (!DataAbateCompleta()) return;
+    BuscaOrdens();
+}
+
+void TF_RecebimentoGado::AdrockDateTimeEdit1Exit(QObject*) {
+    // Leaving the edit finishes the date typed in it ("16/12/20" is then a date of 2020).
+    const std::string texto = AdrockDateTimeEdit1->text();
+    if (ajustandoData_ || texto == textoDataBuscada_ || rtl::Trim(texto).size() <= 7) return;
+    BuscaOrdens();
+}
+
+void TF_RecebimentoGado::DBGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
+    // Enter on an order opens it, as "Detalhe" does.
+    if (Key != Qt::Key_Return || Shift != Qt::NoModifier) return;
+    Key = 0;
+    if (B_Altera->isEnabled()) B_Altera->click();
 }
 
 void TF_RecebimentoGado::B_AlteraClick(QObject* Sender) {
@@ -349,7 +388,7 @@ void TF_RecebimentoGado::B_AlteraClick(QObject* Sender) {
     // After the record form, the list and its totals show what was received meanwhile, still
     // on the same order.
     auto atualiza = [this, &ordem] {
-        B_Localiza->click();
+        BuscaOrdens();
         MainTable.locate("Número Ordem Compra", ordem);
     };
     F_RecebimentoGadoDetalhe->MainTable = &MainTable;
@@ -369,6 +408,9 @@ void TF_RecebimentoGado::DBGrid1DblClick(QObject* Sender) { B_AlteraClick(Sender
 
 void TF_RecebimentoGado::B_PrintClick(QObject* Sender) {
     Grid = DBGrid1;
+    // The listing says what it lists.
+    SubtituloListagem = "Linha Produção: " + ui::str(DBLookupComboBox1->currentText()) +
+                        "   Data do Abate: " + rtl::Trim(AdrockDateTimeEdit1->text());
     TCF_RecebimentoGado::B_PrintClick(Sender);
 }
 
@@ -379,6 +421,8 @@ void TF_RecebimentoGado::MainTableAfterOpen(db::Query& DataSet) {
 }
 
 void TF_RecebimentoGado::DBGrid1DrawColumnCell(ui::DrawCellArgs& Args) {
+    // The selection of the focused grid is dark: white text. Without the focus it is light
+    // (see the grid's palette), so received orders stay blue on it.
     if (Args.selected && Args.gridFocused)
         Args.fontColor = ui::clWhite;
     else if (Args.value("Situação").toString() == "RE")

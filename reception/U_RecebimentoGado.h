@@ -83,8 +83,14 @@ public:
     void B_PrintClick(QObject* Sender) override;
     void MainTableAfterOpen(db::Query& DataSet) override;
 
+    // The search: the orders of the chosen line and slaughter date, their totals and the
+    // workstation's scale parameters. Leaves the focus where it is.
+    void BuscaOrdens();
+
     void DBLookupComboBox1Click(QObject* Sender);
     void AdrockDateTimeEdit1Change(QObject* Sender);
+    void AdrockDateTimeEdit1Exit(QObject* Sender);
+    void DBGrid1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void DBGrid1DrawColumnCell(ui::DrawCellArgs& Args);
     void DBGrid1TitleClick(QObject* Sender, ui::GridColumn& Column, int Index);
     void DBGrid1DblClick(QObject* Sender);
@@ -95,10 +101,15 @@ private:
     void CarregaParametroPeriferico();
     int EmpresaLinhaAtual() const;
 
+    // Whether the date in the edit is one the user has finished typing.
+    bool DataAbateCompleta() const;
+
     // Set while the list itself moves the date (the search then runs once, explicitly).
     bool ajustandoData_ = false;
     // The date text the change handler saw last (a change is handled once).
     std::string ultimoTextoData_;
+    // The date text of the last search (leaving the edit searches a date typed meanwhile).
+    std::string textoDataBuscada_;
 };
 
 extern TF_RecebimentoGado* F_RecebimentoGado;

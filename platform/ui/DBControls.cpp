@@ -2,6 +2,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -428,27 +429,29 @@ void DBLookupComboBox::setListField(const std::string& f) {
 }
 
 void DBLookupComboBox::refreshList() {
-    silent_ = true;
-    clear();
-    keys_.clear();
-    db::Query* q = list_.dataSet();
-    if (q && q->active() && !keyField_.empty() && !listField_.empty()) {
-        db::Field* kf = q->findField(keyField_);
-        db::Field* lf = q->findField(listField_);
-        if (kf && lf) {
-            int n = q->displayCount();
-            for (int i = 0; i < n; ++i) {
-                keys_.push_back(q->valueAt(i, *kf));
-                addItem(qstr(q->displayTextAt(i, *lf)));
-            }
-        }
-    }
-    silent_ = false;
+    fillList();
     selectKey();
 }
 
+void DBLookupComboBox::fillList() {
+    // Filling the list is no choice of the user's, also when reading the rows fails.
+    QScopedValueRollback<bool> quiet(silent_, true);
+    clear();
+    keys_.clear();
+    db::Query* q = list_.dataSet();
+    if (!q || !q->active() || keyField_.empty() || listField_.empty()) return;
+    db::Field* kf = q->findField(keyField_);
+    db::Field* lf = q->findField(listField_);
+    if (!kf || !lf) return;
+    const int n = q->displayCount();
+    for (int i = 0; i < n; ++i) {
+        keys_.push_back(q->valueAt(i, *kf));
+        addItem(qstr(q->displayTextAt(i, *lf)));
+    }
+}
+
 void DBLookupComboBox::selectKey() {
-    silent_ = true;
+    QScopedValueRollback<bool> quiet(silent_, true);
     int found = -1;
     if (!key_.isNull())
         for (size_t i = 0; i < keys_.size(); ++i)
@@ -457,7 +460,6 @@ void DBLookupComboBox::selectKey() {
                 break;
             }
     setCurrentIndex(found);
-    silent_ = false;
 }
 
 void DBLookupComboBox::setKeyValue(const rtl::Variant& key) {

@@ -193,6 +193,7 @@ private:
         void layoutChanged() override { owner->refreshList(); }
     };
     void dataChange();
+    void fillList();
     void selectKey();
     ListLink list_{this};
     std::string keyField_, listField_;

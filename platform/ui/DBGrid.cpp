@@ -180,6 +180,8 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, ix);
         DrawCellArgs a = grid->drawArgs(ix.row(), ix.column());
+        // The selection of a grid without the focus is drawn as that of an inactive window.
+        if (!a.gridFocused) opt.state &= ~QStyle::State_Active;
         opt.text = qstr(a.text);
         if (a.bold) opt.font.setBold(true);
         QColor fg = toQColor(a.fontColor);

@@ -2,11 +2,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -169,9 +172,28 @@ int QtDialogs::message(const Message& m) {
     return closeAnswer(m.buttons);
 }
 
+bool Dialogs::saveFile(FileChoice&) { return false; }
+
+bool QtDialogs::saveFile(FileChoice& f) {
+    NestedLoopScope scope;
+    QFileDialog dlg(QApplication::activeWindow(), qs(f.caption));
+    dlg.setObjectName(QStringLiteral("SaveFileDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!f.filter.empty()) dlg.setNameFilter(qs(f.filter));
+    if (!f.defaultSuffix.empty()) dlg.setDefaultSuffix(qs(f.defaultSuffix));
+    QFileInfo sugerido(qs(f.fileName));
+    dlg.setDirectory(sugerido.isAbsolute() ? sugerido.absolutePath() : QDir::homePath());
+    if (!f.fileName.empty()) dlg.selectFile(sugerido.fileName());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    f.fileName = dlg.selectedFiles().front().toStdString();
+    return true;
+}
+
 bool QtDialogs::printerSetup(PrinterSetup& s) {
     NestedLoopScope scope;
     QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("PrinterSetupDialog"));
     dlg.setWindowTitle(qs(s.caption));
     auto* form = new QFormLayout;
     auto* printer = new QComboBox;
@@ -182,16 +204,21 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
         if (!names.contains(p)) names << p;
     printer->addItems(names);
     printer->setCurrentText(qs(s.printer));
+    printer->setMinimumWidth(280);
     auto* copies = new QSpinBox;
     copies->setRange(1, 99);
     copies->setValue(std::max(1, s.copies));
     form->addRow(QStringLiteral("Impressora:"), printer);
     form->addRow(QStringLiteral("Cópias:"), copies);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    // Nothing to print on until a printer is chosen.
+    auto liberaOk = [ok, printer] { ok->setEnabled(!printer->currentText().trimmed().isEmpty()); };
+    QObject::connect(printer, &QComboBox::currentTextChanged, &dlg, liberaOk);
+    liberaOk();
     auto* v = new QVBoxLayout(&dlg);
     v->addLayout(form);
     v->addWidget(buttons);

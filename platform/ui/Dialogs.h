@@ -79,6 +79,14 @@ struct PrinterSetup {
     int copies = 1;
 };
 
+// A file the user names for the program to write (a report saved as PDF).
+struct FileChoice {
+    std::string caption = "Salvar como";
+    std::string filter;        // "Arquivos PDF (*.pdf)"
+    std::string defaultSuffix; // added when the name chosen has none ("pdf")
+    std::string fileName;      // suggested name in; chosen path out
+};
+
 // Settings of a serial port, in the terms of a port-setup dialog.
 struct PortSetup {
     std::string caption = "Configuração da porta";
@@ -100,6 +108,9 @@ public:
     // True when the user confirmed; `s` then holds the choice.
     virtual bool printerSetup(PrinterSetup& s) = 0;
     virtual bool portSetup(PortSetup& s) = 0;
+    // True when the user chose a file; `f.fileName` then holds its path. (A driver that
+    // offers no file choice answers as if cancelled.)
+    virtual bool saveFile(FileChoice& f);
     // Runs the modal part of Form::ShowModal: the form is already shown; this returns when
     // the form has a modal result (or is no longer visible).
     virtual void runModal(Form& form) = 0;
@@ -116,6 +127,7 @@ public:
     int message(const Message& m) override;
     bool printerSetup(PrinterSetup& s) override;
     bool portSetup(PortSetup& s) override;
+    bool saveFile(FileChoice& f) override;
     void runModal(Form& form) override;
 };
 

@@ -20,6 +20,7 @@ const char* kindName(ScriptedDialogs::Kind k) {
     case ScriptedDialogs::Kind::PrinterSetup: return "a printer setup";
     case ScriptedDialogs::Kind::PortSetup: return "a port setup";
     case ScriptedDialogs::Kind::Modal: return "a modal form";
+    case ScriptedDialogs::Kind::SaveFile: return "a file choice";
     }
     return "?";
 }
@@ -66,7 +67,7 @@ ScriptedDialogs& ScriptedDialogs::answer(int result) {
 }
 
 ScriptedDialogs& ScriptedDialogs::answer(MessageScript script) {
-    Entry e{Kind::Message, std::move(script), {}, {}, {}, {}, {}};
+    Entry e{Kind::Message, std::move(script), {}, {}, {}, {}, {}, {}};
     queue_.push_back(std::move(e));
     return *this;
 }
@@ -77,19 +78,25 @@ ScriptedDialogs& ScriptedDialogs::modal(ModalScript script) {
 
 ScriptedDialogs& ScriptedDialogs::modalOf(std::string cls, ModalScript script,
                                           std::function<bool(Form&)> accepts) {
-    Entry e{Kind::Modal, {}, std::move(script), std::move(accepts), std::move(cls), {}, {}};
+    Entry e{Kind::Modal, {}, std::move(script), std::move(accepts), std::move(cls), {}, {}, {}};
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::printerSetupAnswer(PrinterScript script) {
-    Entry e{Kind::PrinterSetup, {}, {}, {}, {}, std::move(script), {}};
+    Entry e{Kind::PrinterSetup, {}, {}, {}, {}, std::move(script), {}, {}};
+    queue_.push_back(std::move(e));
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::saveFileAnswer(FileScript script) {
+    Entry e{Kind::SaveFile, {}, {}, {}, {}, {}, {}, std::move(script)};
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::portSetupAnswer(PortScript script) {
-    Entry e{Kind::PortSetup, {}, {}, {}, {}, {}, std::move(script)};
+    Entry e{Kind::PortSetup, {}, {}, {}, {}, {}, std::move(script), {}};
     queue_.push_back(std::move(e));
     return *this;
 }
@@ -161,6 +168,24 @@ bool ScriptedDialogs::printerSetup(PrinterSetup& s) {
     if (take(Kind::PrinterSetup, s.caption, e)) {
         NestedLoopScope scope;
         ok = e.printer(s);
+    } else {
+        r.expected = false;
+    }
+    r.result = ok ? mrOk : mrCancel;
+    log_.push_back(r);
+    return ok;
+}
+
+bool ScriptedDialogs::saveFile(FileChoice& f) {
+    Record r;
+    r.kind = Kind::SaveFile;
+    r.message.caption = f.caption;
+    r.message.text = f.fileName;
+    Entry e;
+    bool ok = false;
+    if (take(Kind::SaveFile, f.caption, e)) {
+        NestedLoopScope scope;
+        ok = e.file(f);
     } else {
         r.expected = false;
     }

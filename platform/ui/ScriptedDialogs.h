@@ -27,7 +27,7 @@ namespace ui {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, PrinterSetup, PortSetup, Modal };
+    enum class Kind { Message, PrinterSetup, PortSetup, Modal, SaveFile };
 
     struct Record {
         Kind kind = Kind::Message;
@@ -43,6 +43,7 @@ public:
     using ModalScript = std::function<void(Form&)>;
     using PrinterScript = std::function<bool(PrinterSetup&)>;
     using PortScript = std::function<bool(PortSetup&)>;
+    using FileScript = std::function<bool(FileChoice&)>;
 
     ScriptedDialogs();
     ~ScriptedDialogs() override;
@@ -78,6 +79,10 @@ public:
         return portSetupAnswer(PortScript([confirmed](PortSetup&) { return confirmed; }));
     }
 
+    // The next file choice: the script names the file (sets f.fileName) and returns true, or
+    // returns false as a user who cancels.
+    ScriptedDialogs& saveFileAnswer(FileScript script);
+
     // ---- what happened ----
     const std::vector<Record>& log() const { return log_; }
     std::vector<Message> messages() const;
@@ -98,6 +103,7 @@ public:
     int message(const Message& m) override;
     bool printerSetup(PrinterSetup& s) override;
     bool portSetup(PortSetup& s) override;
+    bool saveFile(FileChoice& f) override;
     void runModal(Form& form) override;
 
 private:
@@ -109,6 +115,7 @@ private:
         std::string modalClass;
         PrinterScript printer;
         PortScript port;
+        FileScript file;
     };
     ScriptedDialogs& modalOf(std::string cls, ModalScript script,
                              std::function<bool(Form&)> accepts);

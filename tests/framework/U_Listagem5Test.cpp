@@ -6,10 +6,12 @@
 #include <QtCore/QByteArray>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtPrintSupport/QPrinterInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ protected:
         std::vector<std::string> t;
         for (const auto& e : r.ColumnHeaderBand1->elements()) t.push_back(static_cast<print::Label&>(*e).caption);
         return t;
+    }
+    // The first four bytes of a file ("" when it cannot be read).
+    static std::string inicioArquivo(const std::string& caminho) {
+        FILE* f = std::fopen(caminho.c_str(), "rb");
+        if (!f) return {};
+        char cabeca[5] = {};
+        const size_t n = std::fread(cabeca, 1, 4, f);
+        std::fclose(f);
+        return std::string(cabeca, n);
     }
     static std::string run(const std::string& cmd) {
         std::string out;
@@ -155,12 +166,78 @@ TEST_F(Listagem5Test, PrintingGoesToThePrinterChosen) {
         return true;
     });
     EXPECT_TRUE(r.Imprime());
-    FILE* f = std::fopen(pdf.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    char cabeca[5] = {};
-    EXPECT_EQ(std::fread(cabeca, 1, 4, f), 4u);
-    std::fclose(f);
-    EXPECT_EQ(std::string(cabeca), "%PDF");
+    EXPECT_EQ(inicioArquivo(pdf), "%PDF");
+}
+
+TEST_F(Listagem5Test, WithoutAPrinterTheListingIsSavedAsAPdfFileTheUserNames) {
+    TF_Listagem5 r;
+    r.CriaRelatorio(grade({{"id", 60}, {"Pecuarista", 220}}));
+    r.QRLabel1->caption = "Listagem Teste";
+    const std::string pdf = ::testing::TempDir() + "listagem5_salva.pdf";
+    std::remove(pdf.c_str());
+    const QStringList instaladas = QPrinterInfo::availablePrinterNames();
+
+    std::vector<std::string> oferecidas;
+    std::string sugerida, arquivoSugerido;
+    dialogos.printerSetupAnswer([&](ui::PrinterSetup& s) {
+        oferecidas = s.printers;
+        sugerida = s.printer;
+        s.printer = TF_Relatorio_Default5::SalvarComoPdf;
+        return true;
+    });
+    dialogos.saveFileAnswer([&](ui::FileChoice& f) {
+        arquivoSugerido = f.fileName;
+        f.fileName = pdf;
+        return true;
+    });
+    EXPECT_TRUE(r.Imprime());
+    ASSERT_FALSE(oferecidas.empty());
+    EXPECT_EQ(oferecidas.back(), TF_Relatorio_Default5::SalvarComoPdf);
+    EXPECT_EQ(oferecidas.size(), static_cast<size_t>(instaladas.size()) + 1);
+    // With no printer the setup starts on the one choice that works.
+    if (instaladas.isEmpty()) {
+        EXPECT_EQ(sugerida, TF_Relatorio_Default5::SalvarComoPdf);
+    }
+    EXPECT_EQ(arquivoSugerido, "Listagem Teste.pdf");
+    EXPECT_EQ(inicioArquivo(pdf), "%PDF");
+
+    // Choosing no file cancels quietly.
+    dialogos.printerSetupAnswer([](ui::PrinterSetup& s) {
+        s.printer = TF_Relatorio_Default5::SalvarComoPdf;
+        return true;
+    });
+    dialogos.saveFileAnswer([](ui::FileChoice&) { return false; });
+    EXPECT_FALSE(r.Imprime());
+}
+
+TEST_F(Listagem5Test, AFailedPrintNamesThePrinterAndTheReason) {
+    struct Caso {
+        std::string impressora;
+        std::string mensagem; // what the failure starts with
+    };
+    const std::vector<Caso> casos = {
+        {"", "Não foi possível imprimir: nenhuma impressora foi escolhida."},
+        {"  ", "Não foi possível imprimir: nenhuma impressora foi escolhida."},
+        {"Impressora Fantasma", "Não foi possível imprimir em Impressora Fantasma: a impressora não está instalada "
+                                "neste computador."},
+        {"/pasta-que-nao-existe/listagem.pdf",
+         "Não foi possível salvar o relatório em /pasta-que-nao-existe/listagem.pdf: cannot write"},
+    };
+    TF_Listagem5 r;
+    r.CriaRelatorio(grade({{"id", 60}}));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.impressora);
+        dialogos.printerSetupAnswer([&](ui::PrinterSetup& s) {
+            s.printer = c.impressora;
+            return true;
+        });
+        try {
+            r.Imprime();
+            ADD_FAILURE() << "printed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.mensagem.size()), c.mensagem) << e.what();
+        }
+    }
 }
 
 TEST_F(Listagem5Test, AGridWithoutDatasetGivesAnEmptyListing) {

@@ -1,11 +1,18 @@
 // The host program and the loaded library together: the session rows written and consumed in
-// one transaction, a failing DBSync reported with a non-zero exit, and a library loaded again
-// after LibExit.
+// one transaction, a failing DBSync reported with a non-zero exit, the host ending when the
+// list is left with "Sair" (after a walk through every screen for the pictures), and a
+// library loaded again after LibExit.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "module/ModuleApi.h"
 #include "tests/module/Apoio.h"
@@ -13,9 +20,11 @@
 
 namespace {
 
-std::string executaHost(const std::string& argumentos, int& rc) {
-    const std::string cmd = "QT_QPA_PLATFORM=offscreen '" + testpaths::hostPath() + "' --conninfo '" +
-                            testdb::conninfo() + "' " + argumentos + " 2>&1";
+std::string executaHost(const std::string& argumentos, int& rc, const std::string& maisConexao = {},
+                        int limiteSegundos = 60) {
+    const std::string cmd = "QT_QPA_PLATFORM=offscreen timeout " + std::to_string(limiteSegundos) + " '" +
+                            testpaths::hostPath() + "' --conninfo '" + testdb::conninfo() + " " + maisConexao +
+                            "' " + argumentos + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -70,6 +79,53 @@ TEST_F(Host, ReportsAFailingDBSyncAndLeavesNoRows) {
     EXPECT_NE(out.find("DBSync failed"), std::string::npos) << out;
     EXPECT_NE(out.find("sessao bloqueada para teste"), std::string::npos) << out;
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
+}
+
+// A line with one order due tomorrow, so that every screen of the list can be reached.
+const char* const PlantaPequena = R"sql(
+INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (91, 'Frigorífico do Teste');
+INSERT INTO talvo_pec.parametros (codigo_empresa, balanca, aprovacao_ordem_compra) VALUES (91, 'toledo', 1);
+INSERT INTO talvo_pec.parametro_ordem_compra_gado (codigo_empresa, exibicao_assessor_recebimento) VALUES (91, 'R');
+INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo,
+                                      pesagem_item_recebimento) VALUES (9101, 91, 'Abate Teste', 1, 'M', 0);
+INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome) VALUES (9110, 99110, 'Pecuarista do Teste');
+INSERT INTO talvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao, data_abate,
+                                         id_entidade_proprietario, situacao)
+  VALUES (910001, 91, 9101, current_date + 1, 9110, 'AP');
+)sql";
+
+TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
+    testdb::exec(c_, PlantaPequena);
+    const std::string pasta = ::testing::TempDir() + "host_telas";
+    QDir(QString::fromStdString(pasta)).removeRecursively();
+    int rc = -1;
+    // The host runs the list without a modal loop of its own: only the list's "Sair" (pressed
+    // last by the picture walk) can end it; a host left running is killed by the timeout.
+    const std::string out = executaHost("--screenshot '" + pasta + "'", rc, "application_name=host_sair", 120);
+    EXPECT_EQ(rc, 0) << out;
+    for (const char* tela : {"F_RecebimentoGado", "F_FiltroGlobal2", "F_RecebimentoGadoDetalhe",
+                             "F_VisualizacaoRelatorio", "PrinterSetupDialog"}) {
+        const std::string png = pasta + "/" + tela + ".png";
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(png)).size() > 0) << png << "\n" << out;
+        EXPECT_NE(out.find("screenshot: " + png), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+    // Its connection went with it (the server lets a closed session go shortly after).
+    std::string sessoes;
+    QElapsedTimer espera;
+    espera.start();
+    do {
+        sessoes = testdb::scalar(c_, "select count(*) from pg_stat_activity where application_name = 'host_sair'");
+        if (sessoes == "0") break;
+        QThread::msleep(20);
+    } while (espera.elapsed() < 5000);
+    EXPECT_EQ(sessoes, "0");
+    testdb::exec(c_, "DELETE FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 910001;"
+                     "DELETE FROM talvo_ven.entidade WHERE id_entidade = 9110;"
+                     "DELETE FROM talvo_pcp.linha_producao WHERE id_linha_producao = 9101;"
+                     "DELETE FROM talvo_pec.parametro_ordem_compra_gado WHERE codigo_empresa = 91;"
+                     "DELETE FROM talvo_pec.parametros WHERE codigo_empresa = 91;"
+                     "DELETE FROM talvo_fis.empresa WHERE codigo_empresa = 91;");
 }
 
 TEST(Exports, StartAgainAfterLibExit) {

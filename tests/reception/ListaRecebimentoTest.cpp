@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,13 +82,6 @@ protected:
     void configura(int lotesReservados, int ordemRecebimento) {
         sql("UPDATE talvo.config_talvo SET lotes_abate_manual_reservados = " + std::to_string(lotesReservados) +
             ", utiliza_ordem_recebimento = " + std::to_string(ordemRecebimento));
-    }
-    // Types one character into the date edit as the keyboard does.
-    void digita(char c) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
-        QCoreApplication::sendEvent(form_->AdrockDateTimeEdit1, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
-        QCoreApplication::sendEvent(form_->AdrockDateTimeEdit1, &release);
     }
     std::vector<std::string> totais() {
         TF_RecebimentoGado& f = *form_;
@@ -204,28 +200,123 @@ TEST_F(ListaRecebimento, ReceivedOrdersAreBlueAndTheFocusedSelectionWhite) {
     EXPECT_EQ(f.DBGrid1->drawArgs(recebida, 0).fontColor, ui::clBlue);
 }
 
-TEST_F(ListaRecebimento, DateTypedCharacterByCharacterSearchesOnlyPastSevenCharacters) {
+// The WCAG contrast ratio of two colours (1 to 21).
+double contraste(const QColor& a, const QColor& b) {
+    auto luminancia = [](const QColor& c) {
+        auto canal = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+    };
+    double l1 = luminancia(a), l2 = luminancia(b);
+    if (l1 < l2) std::swap(l1, l2);
+    return (l1 + 0.05) / (l2 + 0.05);
+}
+
+TEST_F(ListaRecebimento, ASelectedReceivedOrderReadsWellWithAndWithoutTheFocus) {
+    TF_RecebimentoGado& f = abre();
+    const int recebida = 1;
+    const int col = f.DBGrid1->columnOf("Pecuarista");
+    QApplication::setActiveWindow(&f);
+    f.DBGrid1->selectCell(recebida, col);
+    for (bool gradeComFoco : {false, true}) {
+        SCOPED_TRACE(gradeComFoco ? "grid focused" : "focus in the date edit");
+        ASSERT_TRUE(gradeComFoco ? f.DBGrid1->SetFocus() : f.AdrockDateTimeEdit1->SetFocus());
+        ASSERT_EQ(f.DBGrid1->hasFocus(), gradeComFoco);
+        // The cell as painted: its background at the right end (the text is left-aligned and
+        // short) and the pixel of the text most unlike it.
+        const QImage img = f.DBGrid1->viewport()->grab().toImage();
+        const QRect r = f.DBGrid1->visualRect(f.DBGrid1->model()->index(recebida, col));
+        const QColor fundo = img.pixelColor(r.right() - 3, r.center().y());
+        QColor texto = fundo;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right() - 1; ++x)
+                if (contraste(img.pixelColor(x, y), fundo) > contraste(texto, fundo)) texto = img.pixelColor(x, y);
+        EXPECT_GE(contraste(texto, fundo), 3.0) << texto.name().toStdString() << " on " << fundo.name().toStdString();
+        // Without the focus a received order stays blue on the selection.
+        if (!gradeComFoco) {
+            EXPECT_GT(texto.blue(), std::max(texto.red(), texto.green()) + 60) << texto.name().toStdString();
+        }
+    }
+}
+
+// Puts the keyboard in the date edit of the active list, as a click into it does.
+void focaData(TF_RecebimentoGado& f) {
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(f.AdrockDateTimeEdit1->SetFocus());
+    ASSERT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
+}
+
+TEST_F(ListaRecebimento, ADateTypedInFullKeepsTheFocusAndIsSearchedOnceFinished) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ui::DateTimeEdit&)> prepara;
+        bool umaBusca; // from an empty edit only the finished date is searched
+    };
+    const std::vector<Caso> casos = {
+        {"empty edit", [](ui::DateTimeEdit& e) { e.setDateTime(std::nullopt); e.setCursorPosition(0); }, true},
+        {"the date shown selected", [](ui::DateTimeEdit& e) { e.selectAll(); }, true},
+        // typing over a date: every digit leaves a whole date, each one a search
+        {"typed over the date shown", [](ui::DateTimeEdit& e) { e.setCursorPosition(0); }, false},
+    };
     TF_RecebimentoGado& f = abre();
     const std::string data = amanha(); // dd/mm/yyyy
     const std::string digitos = data.substr(0, 2) + data.substr(3, 2) + data.substr(6, 4);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("01/01/2030"); }); // another day first
+        ASSERT_TRUE(f.MainTable.isEmpty());
+        focaData(f);
+        c.prepara(*f.AdrockDateTimeEdit1);
+        datasBuscadas_.clear();
+
+        QTest::keyClicks(f.AdrockDateTimeEdit1, QString::fromStdString(digitos));
+
+        EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
+        EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
+        ASSERT_FALSE(datasBuscadas_.empty());
+        EXPECT_EQ(datasBuscadas_.back(), data);
+        if (c.umaBusca) {
+            EXPECT_EQ(datasBuscadas_.size(), 1u);
+        }
+        for (const std::string& d : datasBuscadas_) EXPECT_EQ(d.size(), 10u) << d; // never "dd/mm/20"
+        EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
+        EXPECT_TRUE(dialogos_->log().empty());
+    }
+}
+
+TEST_F(ListaRecebimento, AYearLeftShortIsAFinishedDateOnceTheEditIsLeft) {
+    TF_RecebimentoGado& f = abre();
+    focaData(f);
     f.AdrockDateTimeEdit1->setDateTime(std::nullopt);
     f.AdrockDateTimeEdit1->setCursorPosition(0);
     datasBuscadas_.clear();
-
-    std::vector<size_t> buscas;
-    for (char c : digitos) {
-        digita(c);
-        buscas.push_back(datasBuscadas_.size());
-    }
-    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
-    // "dd/mm/2" has 7 characters: nothing yet. "dd/mm/20" reads as a date of 2020 and is
-    // searched; "dd/mm/20x" is no date yet and is not; the full date is searched.
-    EXPECT_EQ(buscas, (std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 2}));
-    ASSERT_EQ(datasBuscadas_.size(), 2u);
-    EXPECT_EQ(datasBuscadas_[0], data.substr(0, 6) + "2020");
-    EXPECT_EQ(datasBuscadas_[1], data);
+    QTest::keyClicks(f.AdrockDateTimeEdit1, "010120");
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), "01/01/20  ");
+    EXPECT_TRUE(datasBuscadas_.empty());
+    EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
+    // Leaving for the grid: "01/01/20" reads as 2020, and that is searched.
+    ASSERT_TRUE(f.DBGrid1->SetFocus());
+    EXPECT_EQ(datasBuscadas_, (std::vector<std::string>{"01/01/2020"}));
+    EXPECT_TRUE(f.MainTable.isEmpty());
     EXPECT_TRUE(dialogos_->log().empty());
-    EXPECT_EQ(ordensListadas().size(), 3u);
+}
+
+TEST_F(ListaRecebimento, ADayTypedOverThatMakesNoDateWaitsForTheNextKey) {
+    TF_RecebimentoGado& f = abre();
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("19/04/2031"); });
+    focaData(f);
+    f.AdrockDateTimeEdit1->setCursorPosition(0);
+    datasBuscadas_.clear();
+    QTest::keyClick(f.AdrockDateTimeEdit1, '3');
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), "39/04/2031");
+    EXPECT_TRUE(datasBuscadas_.empty());
+    QTest::keyClick(f.AdrockDateTimeEdit1, '0');
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), "30/04/2031");
+    EXPECT_EQ(datasBuscadas_, (std::vector<std::string>{"30/04/2031"}));
+    EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
+    EXPECT_TRUE(dialogos_->log().empty()); // no "Data do Abate inválida" while typing
 }
 
 TEST_F(ListaRecebimento, ADateThatDoesNotExistIsRefusedWithAMessage) {
@@ -337,13 +428,102 @@ TEST_F(ListaRecebimento, FilterAndOrderingSurviveLaterSearches) {
 
 TEST_F(ListaRecebimento, PrintsTheGridTitledAfterTheScreen) {
     TF_RecebimentoGado& f = abre();
-    std::string titulo;
+    std::string titulo, subtitulo;
     dialogos_->modal([&](ui::Form& janela) {
-        if (auto* v = dynamic_cast<TF_VisualizacaoRelatorio*>(&janela)) titulo = v->Relatorio.QRLabel1->caption;
+        if (auto* v = dynamic_cast<TF_VisualizacaoRelatorio*>(&janela)) {
+            titulo = v->Relatorio.QRLabel1->caption;
+            subtitulo = v->Relatorio.QRLabelSubtitulo->caption;
+        }
     });
     f.B_Print->click();
     EXPECT_EQ(f.Grid, f.DBGrid1);
     EXPECT_EQ(titulo, "Listagem Recebimento do Gado");
+    // Under the title: the line and the slaughter date listed.
+    EXPECT_EQ(subtitulo, "Linha Produção: Abate Bovinos   Data do Abate: " + amanha());
+}
+
+TEST_F(ListaRecebimento, AnActiveFilterIsShownWithItsCriteriaAndClearedInOneClick) {
+    TF_RecebimentoGado& f = abre();
+    EXPECT_TRUE(f.Label_FiltroAtivo->isHidden());
+    EXPECT_TRUE(f.B_LimpaFiltro->isHidden());
+    emit f.DBGrid1->horizontalHeader()->sectionClicked(f.DBGrid1->columnOf("Pecuarista"));
+
+    dialogos_->modal<TF_FiltroGlobal2>([](TF_FiltroGlobal2& d) {
+        auto criterio = [&d](const char* campo, const char* operador, const char* valor) {
+            d.InsereCriterio();
+            d.Q_Criterio.fieldByName("CAMPO").setAsString(campo);
+            d.Q_Criterio.fieldByName("OPERADOR").setAsString(operador);
+            d.Q_Criterio.fieldByName("VALOR1").setAsString(valor);
+            d.Q_Criterio.post();
+        };
+        criterio("Situação", "IGUAL", "AP");
+        criterio("Pecuarista", "CONTENDO", "o");
+        d.B_OK->click();
+    });
+    f.B_Filtro->click();
+    ASSERT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, OC_APROVADA}));
+    EXPECT_FALSE(f.Label_FiltroAtivo->isHidden());
+    EXPECT_FALSE(f.B_LimpaFiltro->isHidden());
+    EXPECT_EQ(f.Label_FiltroAtivo->text().toStdString(), "Filtro ativo: Situação IGUAL AP E Pecuarista CONTENDO o");
+    EXPECT_EQ(f.Label_FiltroAtivo->hint(), "Filtro ativo:\nSituação IGUAL AP\nE Pecuarista CONTENDO o");
+
+    // One click: every order again, still ordered by rancher, and no criteria left for the
+    // next filter dialog.
+    f.B_LimpaFiltro->click();
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, OC_APROVADA, OC_RECEBIDA}));
+    EXPECT_TRUE(f.Label_FiltroAtivo->isHidden());
+    EXPECT_TRUE(f.B_LimpaFiltro->isHidden());
+    f.B_Localiza->click();
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_SEM_ITENS, OC_APROVADA, OC_RECEBIDA}));
+    bool vazio = false;
+    dialogos_->modal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2& d) {
+        vazio = d.Q_Criterio.isEmpty();
+        d.B_Cancela->click();
+    });
+    f.B_Filtro->click();
+    EXPECT_TRUE(vazio);
+}
+
+TEST_F(ListaRecebimento, EscapeLeavesTheFilterDialogAsCancelDoes) {
+    TF_RecebimentoGado& f = abre();
+    dialogos_->modal<TF_FiltroGlobal2>([](TF_FiltroGlobal2& d) {
+        d.InsereCriterio();
+        d.Q_Criterio.fieldByName("CAMPO").setAsString("Situação");
+        d.Q_Criterio.fieldByName("VALOR1").setAsString("AP");
+        d.Q_Criterio.post();
+        QApplication::setActiveWindow(&d);
+        QWidget* foco = QApplication::focusWidget();
+        QTest::keyClick(foco && foco->window() == &d ? foco : &d, Qt::Key_Escape);
+        EXPECT_EQ(d.modalResult(), ui::mrCancel);
+    });
+    f.B_Filtro->click();
+    ASSERT_EQ(dialogos_->log().size(), 1u);
+    EXPECT_EQ(dialogos_->log()[0].result, ui::mrCancel);
+    EXPECT_EQ(ordensListadas().size(), 3u);
+    EXPECT_TRUE(f.Label_FiltroAtivo->isHidden());
+}
+
+TEST_F(ListaRecebimento, EnterOnTheGridOpensTheOrderAsDetalheDoes) {
+    TF_RecebimentoGado& f = abre();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(f.DBGrid1->SetFocus());
+    f.DBGrid1->selectCell(1, 2);
+    long long aberta = 0;
+    int coluna = -1;
+    dialogos_->modal<TF_RecebimentoGadoDetalhe>([&](TF_RecebimentoGadoDetalhe& d) {
+        aberta = d.MainTable->fieldByName("Número Ordem Compra").asInteger();
+        coluna = f.DBGrid1->selectedIndex();
+    });
+    QTest::keyClick(f.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(aberta, OC_RECEBIDA);
+    EXPECT_EQ(coluna, 2); // Enter opened the order instead of moving to the next column
+    EXPECT_EQ(f.MainTable.fieldByName("Número Ordem Compra").asInteger(), OC_RECEBIDA);
+
+    // Nothing to open in an empty list.
+    ui::guarded(&f, [&] { f.AdrockDateTimeEdit1->setText("01/01/2030"); });
+    ASSERT_TRUE(f.DBGrid1->SetFocus());
+    QTest::keyClick(f.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(dialogos_->log().size(), 1u);
 }
 
 // ---- the workstation's scale parameters -------------------------------------------------------

@@ -2,6 +2,11 @@
 // run their script in place of an event loop, with the close query honoured.
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -254,6 +259,39 @@ TEST(ModalForms, MessageInsideAModalFormComesFromTheSameQueue) {
     EXPECT_EQ(inner, ui::mrNo);
     ASSERT_EQ(d.log().size(), 2u);
     EXPECT_EQ(d.log()[1].message.text, "Dados alterados. Deseja gravar o registro?");
+}
+
+
+
+// The real printer setup: OK stays off while no printer (or file) is named.
+TEST(QtDialogs, PrinterSetupRefusesOkWithNoPrinterNamed) {
+    ui::QtDialogs qt;
+    ui::PrinterSetup s;
+    s.printers = {"Salvar como PDF..."};
+    s.printer = "Salvar como PDF...";
+    std::vector<bool> okLigado;
+    bool viu = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->objectName() != "PrinterSetupDialog") return;
+        viu = true;
+        auto* impressora = dlg->findChild<QComboBox*>();
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == "OK") ok = b;
+        if (!impressora || !ok) return;
+        okLigado.push_back(ok->isEnabled());
+        impressora->setCurrentText("  ");
+        okLigado.push_back(ok->isEnabled());
+        ok->click(); // refused: nothing to print on
+        impressora->setCurrentText("/tmp/listagem.pdf");
+        okLigado.push_back(ok->isEnabled());
+        ok->click();
+    });
+    EXPECT_TRUE(qt.printerSetup(s));
+    EXPECT_TRUE(viu);
+    EXPECT_EQ(okLigado, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(s.printer, "/tmp/listagem.pdf");
 }
 
 } // namespace
