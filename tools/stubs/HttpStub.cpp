@@ -100,7 +100,12 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         port_ = port;
     }
     thread_ = std::thread([&svr] { svr.listen_after_bind(); });
-    return true;
+    // The server only answers stop() once it is running: wait for that, so that a stop right
+    // after the start cannot be missed.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!svr.is_running() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return svr.is_running();
 }
 
 void HttpStub::stop() {
