@@ -92,9 +92,34 @@ const char* kindText(HttpError::Kind k) {
     return "HTTP request failed";
 }
 
-long readTimeoutSeconds(std::chrono::milliseconds ms) {
-    const long s = static_cast<long>((ms.count() + 999) / 1000);
-    return std::max(1L, s);
+// The read timeout: the longest time without a byte going either way. libcurl calls this at
+// least about once a second while it waits.
+struct Silence {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    curl_off_t down = 0, up = 0;
+    std::chrono::milliseconds limit{0};
+    bool expired = false;
+};
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* s = static_cast<Silence*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != s->down || ulnow != s->up) {
+        s->down = dlnow;
+        s->up = ulnow;
+        s->last = now;
+        return 0;
+    }
+    if (now - s->last >= s->limit) {
+        s->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string secondsText(std::chrono::milliseconds ms) {
+    if (ms.count() % 1000 == 0) return std::to_string(ms.count() / 1000) + " s";
+    return std::to_string(ms.count()) + " ms";
 }
 
 } // namespace
@@ -153,8 +178,11 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
 
     // Timeouts: connecting, and the longest silence while waiting for the answer.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, readTimeoutSeconds(settings_.readTimeout));
+    Silence silence;
+    silence.limit = settings_.readTimeout;
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &silence);
 
     // TLS: the peer's certificate and name are always checked.
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -195,11 +223,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     if (rc != CURLE_OK) {
         HttpError::Kind kind = kindOf(rc);
         std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-        if (rc == CURLE_OPERATION_TIMEDOUT) {
-            double connected = 0;
-            curl_easy_getinfo(c, CURLINFO_CONNECT_TIME, &connected);
-            if (connected > 0)
-                detail = "no answer within " + std::to_string(readTimeoutSeconds(settings_.readTimeout)) + " s";
+        if (silence.expired) {
+            kind = HttpError::Kind::Timeout;
+            detail = "no answer within " + secondsText(settings_.readTimeout);
         }
         throw HttpError(kind, static_cast<int>(rc), std::string(kindText(kind)) + " (" + where + "): " + detail);
     }

@@ -11,8 +11,8 @@
 //   Basic authentication   user and password, sent with the first request
 //   proxy                  host and port: the connection goes to the proxy and the request
 //                          line carries the full URL ("PUT http://host/path HTTP/1.1")
-//   timeouts               connect, and read: the longest wait without receiving anything
-//                          (whole seconds, at least one)
+//   timeouts               connect, and read: the longest time without a byte going either
+//                          way (checked about once a second)
 //   TLS                    certificates always verified, against the system's store or the
 //                          CA file given
 // Only http and https URLs are accepted; redirects are not followed; proxies named by the
