@@ -17,11 +17,6 @@
 
 namespace {
 
-const char* const kExecutada = "Executada";
-const char* const kResolvido = "Resolvido";
-const char* const kFalha = "Falha na Execução";
-const char* const kOffline = "Offline";
-
 // The identifiers of the log rows, which also tell resolverIntegracao which request to send.
 const char* const kIdEnviarRecebimento = "enviarRecebimento (Ordem Compra Gado)";
 const char* const kIdExcluirRecebimento = "excluirRecebimento (Ordem Compra Gado)";
@@ -38,12 +33,6 @@ json::Json Abre(db::Query& q) {
     q.close();
     q.open();
     return DataSetParaJson(q);
-}
-
-// The value of a member as text, the way a message shows it.
-std::string TextoDe(const json::Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    return json::compactText(v);
 }
 
 } // namespace
@@ -73,46 +62,6 @@ json::Json DataSetParaJson(db::Query& q) {
         q.next();
     }
     return linhas;
-}
-
-// ---- reading the answer ------------------------------------------------------------------------------
-
-TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& retorno, tModoOperacao modo,
-                              bool resolve) {
-    TResultado r;
-    r.jsonEnvio = jsonEnvio;
-    r.jsonRetorno = retorno;
-    bool lido = false;
-    if (!rtl::Trim(retorno).empty()) {
-        const std::optional<json::Json> doc = json::parse(retorno);
-        if (doc && doc->is_object()) {
-            const auto resultado = doc->find("result");
-            if (resultado != doc->end() && !resultado->is_null()) {
-                double valor = 0;
-                bool numero = true;
-                if (resultado->is_number()) valor = resultado->get<double>();
-                else if (resultado->is_string()) numero = rtl::TryStrToFloatAny(rtl::Trim(resultado->get<std::string>()), valor);
-                else if (resultado->is_boolean()) valor = resultado->get<bool>() ? -1 : 0;
-                else numero = false;
-                if (numero) {
-                    lido = true;
-                    r.result = valor == 1;
-                    const auto status = doc->find("status");
-                    if (status != doc->end() && !status->is_null()) r.mensagemRetorno = TextoDe(*status);
-                }
-            }
-        }
-    }
-    if (!lido) {
-        r.result = false;
-        r.mensagemRetorno = retorno;
-    }
-    r.situacaoIntegracao = r.result ? (resolve ? kResolvido : kExecutada) : kFalha;
-    if (modo == toffline) {
-        r.result = true;
-        r.situacaoIntegracao = kOffline;
-    }
-    return r;
 }
 
 // ---- the client -------------------------------------------------------------------------------------
