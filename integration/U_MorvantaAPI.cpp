@@ -275,25 +275,24 @@ TResultado tMorvantaApi::integrarRecebimentoGado(double id_ordem_compra_gado, tO
     return operacao == tInsere ? enviarRecebimento(id_ordem_compra_gado) : excluirRecebimento(id_ordem_compra_gado);
 }
 
-TResultado tMorvantaApi::integrarEscalaAbate(rtl::TDateTime data_abate, tOperacao operacao) {
+bool tMorvantaApi::linhaDoAbate(rtl::TDateTime data_abate) {
     db::Query& linha = FDM->Q_LinhaProducao;
     linha.close();
     linha.paramByName("data_abate").setAsDateTime(data_abate);
     linha.open();
-    if (linha.isEmpty() || !UtilizaIntegApiMorvanta(linha)) return {};
+    if (linha.isEmpty() || !UtilizaIntegApiMorvanta(linha)) return false;
     setModoOperacao(ModoOperacaoIntegracao(linha));
     carregarContingencia(linha);
+    return true;
+}
+
+TResultado tMorvantaApi::integrarEscalaAbate(rtl::TDateTime data_abate, tOperacao operacao) {
+    if (!linhaDoAbate(data_abate)) return {};
     return operacao == tInsere ? enviarEscalaAbate(data_abate) : excluirEscalaAbate(data_abate);
 }
 
 TResultado tMorvantaApi::integrarPesagensAbate(double id_lote_abate, rtl::TDateTime data_abate, tOperacao operacao) {
-    db::Query& linha = FDM->Q_LinhaProducao;
-    linha.close();
-    linha.paramByName("data_abate").setAsDateTime(data_abate);
-    linha.open();
-    if (linha.isEmpty() || !UtilizaIntegApiMorvanta(linha)) return {};
-    setModoOperacao(ModoOperacaoIntegracao(linha));
-    carregarContingencia(linha);
+    if (!linhaDoAbate(data_abate)) return {};
     return operacao == tInsere ? enviarPesagensAbate(id_lote_abate) : excluirPesagensAbate(id_lote_abate);
 }
 

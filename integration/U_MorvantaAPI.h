@@ -75,6 +75,9 @@ private:
     bool buscarRecurso(const std::string& nomeRecurso);
     void setModoOperacao(int modo);
     void carregarContingencia(db::Query& linha);
+    // The lines slaughtering integrated orders on the date: false when not integrated;
+    // otherwise their mode and open contingency are taken.
+    bool linhaDoAbate(rtl::TDateTime data_abate);
     static std::string gerarJson(const json::Json& documento);
     std::string executarRequisicao(const json::Json& documento);
     TResultado tratarRetorno(const TResultado& r) const;
