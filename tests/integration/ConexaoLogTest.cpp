@@ -55,3 +55,18 @@ TEST_F(ConexaoLog, AWrongRolePasswordIsReportedAndTriedAgainNextTime) {
     insereLog(log, "3");
     EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log WHERE chave = 3"), "1");
 }
+
+TEST_F(ConexaoLog, AFailedConnectionDoesNotShowThePassword) {
+    const std::string senha = "Senha-Do-Banco-Secreta-99";
+    banco_->setParams({"SERVER NAME=" + testdb::conninfo(), "USER NAME=usuario_que_nao_existe", "PASSWORD=" + senha,
+                       "DEFAULT COMPANY=81"});
+    TConexaoLog log(*banco_);
+    try {
+        log.Conexao();
+        ADD_FAILURE() << "connected as a user that does not exist";
+    } catch (const std::exception& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("usuario_que_nao_existe"), std::string::npos) << m;
+        EXPECT_EQ(m.find(senha), std::string::npos) << m;
+    }
+}
