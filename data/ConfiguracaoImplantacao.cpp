@@ -61,6 +61,7 @@ TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
         c.usuario = valores["user_name"];
         c.senha = valores["password"];
         c.senhaPapel = valores["role_password"];
+        c.arquivoCA = secaoIni(c.arquivo, "http")["ca_file"];
     }
     auto sobrepoe = [](std::string& campo, const char* variavel) {
         if (std::getenv(variavel)) campo = ambiente(variavel);
@@ -69,6 +70,7 @@ TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
     sobrepoe(c.usuario, "TALVO_USER_NAME");
     sobrepoe(c.senha, "TALVO_PASSWORD");
     sobrepoe(c.senhaPapel, "TALVO_ROLE_PASSWORD");
+    sobrepoe(c.arquivoCA, "TALVO_CA_FILE");
     return c;
 }
 

@@ -4,11 +4,12 @@
 // the host has handed over its connection) and the password of the role TALVO_USER.
 //
 // Read once, in this order of precedence:
-//   1. environment: TALVO_SERVER_NAME, TALVO_USER_NAME, TALVO_PASSWORD, TALVO_ROLE_PASSWORD;
+//   1. environment: TALVO_SERVER_NAME, TALVO_USER_NAME, TALVO_PASSWORD, TALVO_ROLE_PASSWORD,
+//      TALVO_CA_FILE;
 //   2. the INI file named by TALVO_SETTINGS, or else the first that exists of
 //      $XDG_CONFIG_HOME/talvo/recebimento_gado.ini (~/.config/... when unset) and
 //      /etc/talvo/recebimento_gado.ini; section [database], keys server_name, user_name,
-//      password, role_password.
+//      password, role_password; section [http], key ca_file.
 // A setting found nowhere is empty.
 #include <string>
 
@@ -17,6 +18,7 @@ struct TConfiguracaoImplantacao {
     std::string usuario;    // USER NAME
     std::string senha;      // PASSWORD
     std::string senhaPapel; // password of the role TALVO_USER
+    std::string arquivoCA;  // PEM file of the CAs trusted for https peers; empty: the system's
     std::string arquivo;    // the settings file that was read, empty when none
 };
 

@@ -115,7 +115,9 @@ void TDataModule_Library::DataModuleCreate() {
     if (cxLocalizer.Carrega(arquivo, 1)) cxLocalizer.DefineAtivo(true);
 }
 
-void TDataModule_Library::Database1AfterConnect(db::Database& banco) {
+void TDataModule_Library::Database1AfterConnect(db::Database& banco) { PreparaConexaoPropria(banco); }
+
+void PreparaConexaoPropria(db::Database& banco) {
     AtivaPapelTalvoUser(banco);
     banco.execSQL("CALL talvo.set_nls_parameters()");
     double empresa = 1;

@@ -73,3 +73,7 @@ std::vector<std::string> ParametrosIniciaisDatabase1();
 // Enables the role TALVO_USER on a connection of the module's own with the installation's
 // role password (also used by the webhook's own connection).
 void AtivaPapelTalvoUser(db::Database& banco);
+// What every connection the module opens by itself runs right after connecting: the role
+// TALVO_USER, the session's formats, and the company of DEFAULT COMPANY (1 when missing or not
+// a number).
+void PreparaConexaoPropria(db::Database& banco);

@@ -1,0 +1,109 @@
+// The plant's integration service as the demo and manual tests need it: an HTTP server on
+// 127.0.0.1 that takes the documents the reception sends (the client reaches it as its proxy,
+// with the full URL in the request line) and answers as told on the command line.
+//
+//   integration_service_stub [--port N] [--mode MODE] [--status TEXT] [--http-status N]
+//                            [--delay-ms N] [--record DIR]
+//
+//   --port       port on 127.0.0.1 (default 8091, the demo's configured address)
+//   --mode       ok        200 {"result":1,"status":"<status>"}           (default)
+//                rejected  200 {"result":0,"status":"<status>"}
+//                http-error  <http-status> (default 500) with {"status":"<status>"} as body
+//                empty     200 with an empty body
+//                not-json  200 with an HTML page
+//                slow      waits --delay-ms (default 130000) and then answers as "ok"
+//                drop      sends status line and headers, then closes the connection
+//   --status     text of "status" (default "OK")
+//   --record     folder that receives each request: NNNN.body (the body, byte for byte) and
+//                NNNN.txt (method, target and headers; the Authorization value is not kept)
+// Runs until interrupted (SIGINT, SIGTERM).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tools/stubs/HttpStub.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+std::string jsonText(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') r += '\\';
+        r += c;
+    }
+    return r + "\"";
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: integration_service_stub [--port N] [--mode ok|rejected|http-error|empty|not-json|slow|drop]\n"
+                         "       [--status TEXT] [--http-status N] [--delay-ms N] [--record DIR]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int port = 8091, httpStatus = 500;
+    long delayMs = 130000;
+    std::string mode = "ok", status = "OK", record;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string v = argv[++i];
+        if (a == "--port") port = std::atoi(v.c_str());
+        else if (a == "--mode") mode = v;
+        else if (a == "--status") status = v;
+        else if (a == "--http-status") httpStatus = std::atoi(v.c_str());
+        else if (a == "--delay-ms") delayMs = std::atol(v.c_str());
+        else if (a == "--record") record = v;
+        else return usage();
+    }
+
+    stubs::Answer answer = stubs::Answer::json(200, "{\"result\":1,\"status\":" + jsonText(status) + "}");
+    if (mode == "rejected") answer.body = "{\"result\":0,\"status\":" + jsonText(status) + "}";
+    else if (mode == "http-error") answer = stubs::Answer::json(httpStatus, "{\"status\":" + jsonText(status) + "}");
+    else if (mode == "empty") answer.body.clear();
+    else if (mode == "not-json") answer = stubs::Answer{200, "<html><body>Service unavailable</body></html>", "text/html"};
+    else if (mode == "slow") answer.delay = std::chrono::milliseconds(delayMs);
+    else if (mode == "drop") answer.drop = true;
+    else if (mode != "ok") return usage();
+
+    stubs::HttpStub stub;
+    stub.setDefaultAnswer(answer);
+    if (!stub.start("127.0.0.1", port)) {
+        std::fprintf(stderr, "integration_service_stub: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("integration_service_stub: listening on 127.0.0.1:%d (mode %s)\n", stub.port(), mode.c_str());
+    std::fflush(stdout);
+
+    size_t written = 0;
+    while (!g_stop) {
+        stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
+        const auto all = stub.received();
+        for (; written < all.size(); ++written) {
+            const auto& r = all[written];
+            char name[32];
+            std::snprintf(name, sizeof name, "%04zu", written + 1);
+            std::printf("%s %s %s (%zu bytes)\n", name, r.method.c_str(), r.target.c_str(), r.body.size());
+            std::fflush(stdout);
+            if (record.empty()) continue;
+            std::ofstream(record + "/" + name + ".body", std::ios::binary) << r.body;
+            std::ofstream t(record + "/" + name + ".txt", std::ios::binary);
+            t << r.method << ' ' << r.target << '\n';
+            for (const auto& [n, v] : r.headers)
+                t << n << ": " << (strcasecmp(n.c_str(), "Authorization") == 0 ? std::string("(not kept)") : v) << '\n';
+        }
+    }
+    stub.stop();
+    return 0;
+}

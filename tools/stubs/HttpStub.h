@@ -1,0 +1,92 @@
+#pragma once
+// A real HTTP(S) server on the loopback address that answers as it is told and records
+// every request it receives: the stand-in for the plant's integration service and webhook
+// endpoint in the tests and the demo.
+//
+// Every method and every target is accepted, including the full URL a client sends when it
+// talks to the server as its proxy ("PUT http://host/path HTTP/1.1"). Answers come from a
+// queue, one per request, and then from the default answer. An answer may wait before it is
+// sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
+// connection after its status line and headers, before the body.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace stubs {
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::chrono::milliseconds delay{0};
+    bool drop = false;
+
+    static Answer json(int status, std::string body) { return Answer{status, std::move(body)}; }
+};
+
+struct Received {
+    std::string method;
+    std::string target; // as in the request line
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;   // byte for byte
+    // First header of that name (any case), "" when absent.
+    std::string header(std::string_view name) const;
+};
+
+class HttpStub {
+public:
+    HttpStub();
+    ~HttpStub();
+    HttpStub(const HttpStub&) = delete;
+    HttpStub& operator=(const HttpStub&) = delete;
+
+    // Listens on host:port (port 0: any free port) and serves on a thread of its own.
+    // False when the address cannot be bound.
+    bool start(const std::string& host = "127.0.0.1", int port = 0);
+    // The same over TLS with a PEM certificate and key.
+    bool startTls(const std::string& certFile, const std::string& keyFile,
+                  const std::string& host = "127.0.0.1", int port = 0);
+    void stop();
+    int port() const { return port_; }
+
+    void setDefaultAnswer(Answer a);
+    // The next requests get these answers, in order.
+    void enqueue(Answer a);
+
+    std::vector<Received> received() const;
+    // Waits until at least n requests have arrived (their answers may still be on the way).
+    bool waitForRequests(std::size_t n, std::chrono::milliseconds deadline) const;
+    void clearReceived();
+
+private:
+    struct Impl;
+    bool run(bool tls, const std::string& cert, const std::string& key, const std::string& host, int port);
+    Answer takeAnswer();
+
+    std::unique_ptr<Impl> impl_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<Answer> queue_;
+    Answer default_;
+    std::vector<Received> received_;
+    bool stopping_ = false;
+};
+
+// A throw-away CA and a server certificate for 127.0.0.1 and localhost signed by it, made
+// with the openssl program in `dir`. False (with the reason) when openssl fails.
+struct TestCertificates {
+    std::string caFile, certFile, keyFile;
+};
+bool makeTestCertificates(const std::string& dir, TestCertificates& out, std::string* error = nullptr);
+
+} // namespace stubs
