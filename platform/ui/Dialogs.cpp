@@ -8,6 +8,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -186,6 +187,11 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
     copies->setRange(1, 99);
     copies->setValue(std::max(1, s.copies));
     form->addRow(QStringLiteral("Impressora:"), printer);
+    if (!s.hint.empty()) {
+        auto* hint = new QLabel(qs(s.hint));
+        hint->setEnabled(false);
+        form->addRow(QString(), hint);
+    }
     form->addRow(QStringLiteral("Cópias:"), copies);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

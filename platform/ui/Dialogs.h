@@ -77,6 +77,7 @@ struct PrinterSetup {
     std::vector<std::string> printers; // choices offered; the current one is `printer`
     std::string printer;               // chosen printer, device or file path
     int copies = 1;
+    std::string hint;                  // a line under the choice saying what may be typed there
 };
 
 // Settings of a serial port, in the terms of a port-setup dialog.
