@@ -127,6 +127,13 @@ void TicketPrinter::printRight(int line, int lastColumn, std::string_view text, 
     print(line, start, ascii, fonts);
 }
 
+void TicketPrinter::discard()
+{
+    if (!open_) return;
+    open_ = false;
+    outcome_ = Outcome::Cancelled;
+}
+
 bool TicketPrinter::close()
 {
     if (!open_) return false;

@@ -74,6 +74,9 @@ public:
     // only when the destination took the whole job; a failure was shown to the user. Closing a
     // job that is not open does nothing and returns false.
     bool close();
+    // Ends the job without sending anything (a ticket whose values failed half-way through
+    // is better not printed at all).
+    void discard();
 
     bool isOpen() const { return open_; }
     // The pages of the current job, or of the last one after close().

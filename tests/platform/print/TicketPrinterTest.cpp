@@ -189,6 +189,17 @@ TEST_F(TicketPrinting, ACancelledSetupPrintsNothingAndClosesTheJob) {
     EXPECT_FALSE(p.isOpen());
     EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Cancelled);
     EXPECT_FALSE(std::ifstream(file).good());
+
+    // A job given up half-way after a confirmed setup: discarded, nothing sent either.
+    p.open();
+    dialogs_.printerSetupAnswer(true);
+    EXPECT_TRUE(p.setup());
+    printTicket(p);
+    p.discard();
+    EXPECT_FALSE(p.isOpen());
+    EXPECT_FALSE(p.close());
+    EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Cancelled);
+    EXPECT_FALSE(std::ifstream(file).good());
     EXPECT_TRUE(dialogs_.messages().empty());
 }
 
