@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +67,13 @@ SendResult toDevice(const std::string& path, const std::string& bytes, int timeo
                                     std::strerror(e) + ".";
         return r;
     }
+    // Printers are character devices; a disk or a plain file under /dev is no place for a job.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        ::close(fd);
+        r.error = quoted(path) + " não é um dispositivo de impressora.";
+        return r;
+    }
     // A printer on a serial line (or a pseudo-terminal) must get the bytes as they are: no
     // line-feed translation, no flow characters taken out.
     termios t{};
@@ -86,10 +94,16 @@ SendResult toDevice(const std::string& path, const std::string& bytes, int timeo
 SendResult toFile(const std::string& path, const std::string& bytes)
 {
     SendResult r;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Not blocking: a named pipe with no reader is refused at once rather than hanging.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st{};
     std::string why;
     if (fd < 0) {
         why = std::strerror(errno);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "não é um arquivo comum";
+        ::close(fd);
     } else {
         writeAll(fd, bytes, 0, why); // a plain file never makes it wait
         if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);

@@ -149,6 +149,9 @@ TEST_F(TicketPrinting, EachDestinationGetsTheTicketsBytes) {
 }
 
 TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
+    // A plain file under /dev (shared memory) is no printer.
+    const std::string notADevice = "/dev/shm/talvo-ticket-" + std::to_string(::getpid());
+    std::ofstream(notADevice) << "";
     struct Case {
         std::string destination;
         std::string message;
@@ -161,6 +164,7 @@ TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
          "Não foi possível gravar o ticket no arquivo \"/talvo/sem/pasta/ticket.prn\": "
          "No such file or directory."},
         {"", "Nenhuma impressora foi escolhida; o ticket não foi impresso."},
+        {notADevice, "\"" + notADevice + "\" não é um dispositivo de impressora."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -174,6 +178,8 @@ TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
         EXPECT_EQ(p.lastError(), c.message);
     }
     EXPECT_EQ(server_->output("fechada"), "");
+    EXPECT_EQ(readFile(notADevice), "");
+    std::remove(notADevice.c_str());
 }
 
 TEST_F(TicketPrinting, ACancelledSetupPrintsNothingAndClosesTheJob) {
