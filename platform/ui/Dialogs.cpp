@@ -11,6 +11,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -209,6 +210,11 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
     copies->setRange(1, 99);
     copies->setValue(std::max(1, s.copies));
     form->addRow(QStringLiteral("Impressora:"), printer);
+    if (!s.hint.empty()) {
+        auto* hint = new QLabel(qs(s.hint));
+        hint->setEnabled(false);
+        form->addRow(QString(), hint);
+    }
     form->addRow(QStringLiteral("Cópias:"), copies);
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

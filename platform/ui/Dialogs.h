@@ -77,6 +77,7 @@ struct PrinterSetup {
     std::vector<std::string> printers; // choices offered; the current one is `printer`
     std::string printer;               // chosen printer, device or file path
     int copies = 1;
+    std::string hint;                  // a line under the choice saying what may be typed there
 };
 
 // A file the user names for the program to write (a report saved as PDF).

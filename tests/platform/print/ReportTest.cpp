@@ -18,20 +18,7 @@
 
 namespace {
 
-class QtGuiEnv : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QCoreApplication::instance()) app_ = new QGuiApplication(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "test_print";
-    char* argv_[2] = {name_, nullptr};
-    QGuiApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new QtGuiEnv);
+// The QApplication of the program is made in QtAppEnv.cpp.
 
 using namespace print;
 

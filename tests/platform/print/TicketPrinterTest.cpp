@@ -1,0 +1,268 @@
+// A ticket job sent to each kind of destination, read back from where it arrived and decoded:
+// a raw queue of a private CUPS server, a device (a pseudo-terminal), a file. Queues that are
+// missing or refuse jobs, devices that are missing, files that cannot be written: a message,
+// and the job is not counted as printed. A cancelled setup prints nothing.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/print/EscP.h"
+#include "platform/print/PrintDestination.h"
+#include "platform/print/TicketPrinter.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/EscpDecoder.h"
+#include "tests/support/PrivateCups.h"
+
+namespace {
+
+using print::TicketPrinter;
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A weighing ticket in small: captions from the new-page event, values in both fonts.
+void printTicket(TicketPrinter& p) {
+    p.print(12, 11, "4711");
+    p.print(14, 11, "ABC 1D23");
+    p.print(22, 34, "  1.234,50", print::Bold | print::Condensed17);
+    p.print(26, 1, "Observação: gado chegou às 6h");
+}
+
+void captions(TicketPrinter& p) {
+    p.onNewPage = [&p] {
+        p.print(12, 1, "  Pesagem", print::Bold);
+        p.print(15, 1, std::string(54, '_'));
+        p.print(22, 1, "Liquido", print::Bold);
+        p.print(22, 45, "Kg", print::Bold);
+    };
+}
+
+// Runs one ticket job whose setup chooses `destination` (and `copies`); returns close().
+// `refused`: the error message that follows is answered.
+bool printTo(const std::string& destination, ui::ScriptedDialogs& dialogs, TicketPrinter& p,
+             int copies = 1, bool refused = false) {
+    captions(p);
+    p.setPageLength(36);
+    p.open();
+    dialogs.printerSetupAnswer([destination, copies](ui::PrinterSetup& s) {
+        s.printer = destination;
+        s.copies = copies;
+        return true;
+    });
+    if (refused) dialogs.answer(ui::mrOk);
+    EXPECT_TRUE(p.setup());
+    printTicket(p);
+    return p.close();
+}
+
+class TicketPrinting : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new cups::PrivateCups({{"ticket"}, {"fechada", false}});
+        setenv("CUPS_SERVER", server_->server().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    static cups::PrivateCups* server_;
+    ui::ScriptedDialogs dialogs_;
+};
+cups::PrivateCups* TicketPrinting::server_ = nullptr;
+
+// Reads what a pseudo-terminal's other end got, until `size` bytes or the deadline.
+std::string readPty(int master, std::size_t size) {
+    std::string got;
+    QDeadlineTimer deadline(10000);
+    while (got.size() < size && !deadline.hasExpired()) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+TEST_F(TicketPrinting, EachDestinationGetsTheTicketsBytes) {
+    const std::string file = ::testing::TempDir() + "ticket-" + std::to_string(::getpid()) + ".prn";
+    int master = -1, slave = -1;
+    char slaveName[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+
+    struct Case {
+        std::string destination;
+        int copies;
+        std::function<std::string(std::size_t)> arrived; // the bytes that reached the printer
+    };
+    const std::vector<Case> cases = {
+        {"ticket", 2, [](std::size_t) { return server_->waitForJobs("ticket", 1); }},
+        {slaveName, 1, [&](std::size_t size) { return readPty(master, size); }},
+        {file, 1, [&](std::size_t) { return readFile(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        TicketPrinter p;
+        EXPECT_TRUE(printTo(c.destination, dialogs_, p, c.copies));
+        EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Printed);
+        std::vector<print::TicketPage> sent;
+        for (int i = 0; i < c.copies; ++i) sent.insert(sent.end(), p.pages().begin(), p.pages().end());
+        const std::string bytes = c.arrived(print::escp::encode(sent).size());
+        EXPECT_EQ(bytes, print::escp::encode(sent));
+        const escpread::Decoded d = escpread::decode(bytes);
+        EXPECT_TRUE(d.problems.empty());
+        EXPECT_EQ(d.pageLength, 36);
+        ASSERT_EQ(d.pages.size(), static_cast<std::size_t>(c.copies));
+        const print::TicketPage& page = d.pages.back();
+        EXPECT_EQ(page.markedLine(12), "*  Pesagem* 4711");
+        EXPECT_EQ(page.markedLine(14), "          ABC 1D23");
+        EXPECT_EQ(page.markedLine(22), "*Liquido*" + std::string(26, ' ') + "{*  1.234,50*} *Kg*");
+        EXPECT_EQ(page.lineText(26), "Observacao: gado chegou as 6h");
+    }
+    ::close(slave);
+    ::close(master);
+    std::remove(file.c_str());
+    EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
+    // A plain file under /dev (shared memory) is no printer.
+    const std::string notADevice = "/dev/shm/talvo-ticket-" + std::to_string(::getpid());
+    std::ofstream(notADevice) << "";
+    struct Case {
+        std::string destination;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"fechada", "A impressora \"fechada\" não está aceitando trabalhos."},
+        {"sem_fila", "A impressora \"sem_fila\" não existe no servidor de impressão."},
+        {"/dev/talvo-sem-impressora", "A impressora \"/dev/talvo-sem-impressora\" não foi encontrada."},
+        {"/talvo/sem/pasta/ticket.prn",
+         "Não foi possível gravar o ticket no arquivo \"/talvo/sem/pasta/ticket.prn\": "
+         "No such file or directory."},
+        {"", "Nenhuma impressora foi escolhida; o ticket não foi impresso."},
+        {notADevice, "\"" + notADevice + "\" não é um dispositivo de impressora."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        dialogs_.clearLog();
+        TicketPrinter p;
+        EXPECT_FALSE(printTo(c.destination, dialogs_, p, 1, /*refused=*/true));
+        EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Failed);
+        ASSERT_EQ(dialogs_.messages().size(), 1u);
+        EXPECT_EQ(dialogs_.messages()[0].text, c.message);
+        EXPECT_EQ(dialogs_.messages()[0].icon, ui::Icon::Error);
+        EXPECT_EQ(p.lastError(), c.message);
+    }
+    EXPECT_EQ(server_->output("fechada"), "");
+    EXPECT_EQ(readFile(notADevice), "");
+    std::remove(notADevice.c_str());
+}
+
+TEST_F(TicketPrinting, ACancelledSetupPrintsNothingAndClosesTheJob) {
+    const std::string file = ::testing::TempDir() + "cancelado-" + std::to_string(::getpid()) + ".prn";
+    std::remove(file.c_str());
+    TicketPrinter p;
+    p.setDestination(file);
+    captions(p);
+    p.open();
+    dialogs_.printerSetupAnswer(false);
+    EXPECT_FALSE(p.setup());
+    EXPECT_FALSE(p.close());
+    EXPECT_FALSE(p.isOpen());
+    EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Cancelled);
+    EXPECT_FALSE(std::ifstream(file).good());
+
+    // A job given up half-way after a confirmed setup: discarded, nothing sent either.
+    p.open();
+    dialogs_.printerSetupAnswer(true);
+    EXPECT_TRUE(p.setup());
+    printTicket(p);
+    p.discard();
+    EXPECT_FALSE(p.isOpen());
+    EXPECT_FALSE(p.close());
+    EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Cancelled);
+    EXPECT_FALSE(std::ifstream(file).good());
+    EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+TEST_F(TicketPrinting, TheChosenPrinterIsRememberedForTheTicketOnThisWorkstation) {
+    const std::string file = ::testing::TempDir() + "lembrado-" + std::to_string(::getpid()) + ".prn";
+    {
+        TicketPrinter first;
+        first.setTitle("Ticket de pesagem");
+        ASSERT_TRUE(printTo(file, dialogs_, first));
+    }
+    TicketPrinter next;
+    next.setTitle("Ticket de pesagem");
+    TicketPrinter other;
+    other.setTitle("Outro ticket");
+    next.open();
+    other.open();
+    ui::PrinterSetup offered;
+    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& s) { offered = s; return false; });
+    next.setup();
+    EXPECT_EQ(offered.printer, file);
+    EXPECT_EQ(offered.printers, (std::vector<std::string>{"fechada", "ticket"}));
+    EXPECT_EQ(offered.caption, "Impressora do ticket");
+    EXPECT_EQ(other.destination(), "");
+    next.close();
+    other.setDestination("/dev/null");
+    other.close();
+    std::remove(file.c_str());
+}
+
+// The setup dialog as it appears and a ticket as it comes out of the printer, written to
+// TALVO_SCREENSHOT_DIR for a person to look at.
+TEST_F(TicketPrinting, PicturesOfTheSetupDialogAndATicket) {
+    const char* dir = std::getenv("TALVO_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "TALVO_SCREENSHOT_DIR not set";
+    TicketPrinter p;
+    captions(p);
+    p.setPageLength(36);
+    p.open();
+    printTicket(p);
+    EXPECT_TRUE(p.pages()[0].savePicture(std::string(dir) + "/ticket_page.png"));
+
+    // The dialog exactly as the ticket asks for it.
+    ui::PrinterSetup s;
+    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& offered) { s = offered; return false; });
+    p.setup();
+    ui::QtDialogs qt;
+    std::string title;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        title = w->windowTitle().toStdString();
+        EXPECT_TRUE(ui::renderToPng(w, std::string(dir) + "/ticket_setup.png"));
+        w->close();
+    });
+    EXPECT_FALSE(qt.printerSetup(s));
+    EXPECT_EQ(title, "Impressora do ticket");
+    EXPECT_FALSE(p.close());
+}
+
+} // namespace
