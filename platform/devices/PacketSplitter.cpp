@@ -21,9 +21,11 @@ bool PacketSplitter::cutOne(std::string& packet)
         if (a == npos) {
             // keep a tail that may be the beginning of a start string cut in two
             std::size_t keep = std::min(buffer_.size(), start_.size() - 1);
+            discarded_ += buffer_.size() - keep;
             buffer_.erase(0, buffer_.size() - keep);
             return false;
         }
+        discarded_ += a;
         buffer_.erase(0, a);
         if (!stop_.empty()) {
             std::size_t b = buffer_.find(stop_, start_.size());

@@ -9,7 +9,7 @@
 //                        line ends alone are dropped, so "...\r\n" gives one packet "...\r"
 //
 // The bytes waiting for the end of a packet are capped (1000 by default): a stream that never
-// completes a packet keeps only its newest bytes, and the dropped ones are counted.
+// completes a packet keeps only its newest bytes. Dropped bytes are counted.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,7 +31,8 @@ public:
     std::vector<std::string> feed(std::string_view data);
     // Bytes received and not yet part of a packet.
     const std::string& pending() const { return buffer_; }
-    // Bytes dropped by the cap since the splitter was made.
+    // Bytes dropped without being part of a packet since the splitter was made: those before
+    // a start string and those the cap pushed out.
     std::size_t discarded() const { return discarded_; }
     void clear() { buffer_.clear(); }
 

@@ -246,7 +246,9 @@ void SerialPort::applySettings()
     QSerialPort::StopBits stop = settings_.stopBits == StopBits::One ? QSerialPort::OneStop
         : settings_.stopBits == StopBits::Two ? QSerialPort::TwoStop
                                               : QSerialPort::OneAndHalfStop;
-    check(port_->setStopBits(stop), Setting::StopBits, toText(settings_.stopBits));
+    // Qt on this system would quietly run 1.5 stop bits as one
+    check(stop != QSerialPort::OneAndHalfStop && port_->setStopBits(stop), Setting::StopBits,
+          toText(settings_.stopBits));
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (settings_.parity) {
     case Parity::None: parity = QSerialPort::NoParity; break;
