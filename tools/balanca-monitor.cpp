@@ -34,6 +34,7 @@
 #include "platform/devices/SerialPort.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Render.h"
+#include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
 #include "weighing/U_RotinaBalanca.h"
 
@@ -132,13 +133,7 @@ public:
         v->addLayout(baixo);
         resize(1100, 560);
 
-        balanca_.setPosicaoCaracterEstabilizacao(p.PosicoesInicioEstab);
-        balanca_.setCaracterPesoEstavel(p.CaracterEstab);
-        balanca_.setPosicaoInicioPeso(p.PosicoesInicioPeso);
-        balanca_.setTamanhoPeso(p.TamanhoString);
-        balanca_.setCasasDecimaisPeso(p.NumeroDecimais);
-        balanca_.setUtilizaEstabilizacaoBalanca(p.UtilizaEstabilizacaoBalanca);
-        balanca_.setQuantidadeVerificacoesPeso(p.QuantidadeVerificacaoPeso);
+        AjustarBalancaGenerica(balanca_, p);
 
         connect(&porta_, &devices::SerialPort::received, this, [this](const QByteArray& b) {
             bytes_ += b.size();

@@ -95,15 +95,19 @@ void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params,
 
 void TLeitorBalanca::ConfigurarLeitorGenerico()
 {
-    if (Parametros.TipoRotinaBalanca != "G")
-        return;
-    objBalanca.setPosicaoCaracterEstabilizacao(Parametros.PosicoesInicioEstab);
-    objBalanca.setCaracterPesoEstavel(Parametros.CaracterEstab);
-    objBalanca.setPosicaoInicioPeso(Parametros.PosicoesInicioPeso);
-    objBalanca.setTamanhoPeso(Parametros.TamanhoString);
-    objBalanca.setCasasDecimaisPeso(Parametros.NumeroDecimais);
-    objBalanca.setUtilizaEstabilizacaoBalanca(Parametros.UtilizaEstabilizacaoBalanca);
-    objBalanca.setQuantidadeVerificacoesPeso(Parametros.QuantidadeVerificacaoPeso);
+    if (Parametros.TipoRotinaBalanca == "G")
+        AjustarBalancaGenerica(objBalanca, Parametros);
+}
+
+void AjustarBalancaGenerica(TBalanca& b, const TParametrizacaoPeriferico& p)
+{
+    b.setPosicaoCaracterEstabilizacao(p.PosicoesInicioEstab);
+    b.setCaracterPesoEstavel(p.CaracterEstab);
+    b.setPosicaoInicioPeso(p.PosicoesInicioPeso);
+    b.setTamanhoPeso(p.TamanhoString);
+    b.setCasasDecimaisPeso(p.NumeroDecimais);
+    b.setUtilizaEstabilizacaoBalanca(p.UtilizaEstabilizacaoBalanca);
+    b.setQuantidadeVerificacoesPeso(p.QuantidadeVerificacaoPeso);
 }
 
 void TLeitorBalanca::ReceberStringBalanca(const std::string& s)

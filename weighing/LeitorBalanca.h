@@ -36,6 +36,10 @@ class Label;
 class Switch;
 }
 
+// The generic parser's positions and stability options from the station's parameters (nothing
+// else of TBalanca is set from them).
+void AjustarBalancaGenerica(TBalanca& b, const TParametrizacaoPeriferico& p);
+
 class TLeitorBalanca : public QObject {
     Q_OBJECT
 public:

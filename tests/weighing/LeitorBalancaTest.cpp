@@ -236,11 +236,17 @@ TEST_F(LeitorBalanca, NotParametrizedHidesThePanel)
     EXPECT_FALSE(janela.PnlPeso->isVisible());
     EXPECT_FALSE(janela.B_Configurar->isEnabled());
 
-    // a weight file in use: no port is opened, the panel stays hidden
+    // the plant's configuration names a weight file: no port is opened
+    ligarIndicadorEm("COM3");
     dialogos.clearLog();
-    janela.Leitor->FormShow(modelo(), rtl::Variant("C:\\PESO.TXT"));
+    consulta("UPDATE talvo.config_talvo SET arquivo_balancao = 'C:\\PESO.TXT' RETURNING 1");
+    janela.Leitor->FormShow(modelo());
+    EXPECT_EQ(janela.Leitor->arquivo_balancao.toString(), "C:\\PESO.TXT");
     EXPECT_FALSE(janela.Leitor->ComPortBalanca->connected());
     EXPECT_TRUE(janela.PnlPeso->isVisible()) << "parametrized: shown, as the forms do";
+    consulta("UPDATE talvo.config_talvo SET arquivo_balancao = NULL RETURNING 1");
+    janela.Leitor->FormShow(modelo());
+    EXPECT_TRUE(janela.Leitor->ComPortBalanca->connected());
 }
 
 TEST_F(LeitorBalanca, ConfigurarStoresTheChosenSettingsWhereTheyAreRead)
