@@ -39,7 +39,12 @@ TLeitorBalanca::TLeitorBalanca(QWidget* form)
     // later socket errors say nothing: the live weight simply stops
 }
 
-TLeitorBalanca::~TLeitorBalanca() = default;
+TLeitorBalanca::~TLeitorBalanca()
+{
+    // the port and the socket go with the reader's QObject part, after its own fields
+    ComPortBalanca->disconnect(this);
+    ssClientBalanca->disconnect(this);
+}
 
 void TLeitorBalanca::setLabelPeso(ui::Label* l) { labelPeso_ = l; }
 void TLeitorBalanca::setPainelPeso(QWidget* p) { painelPeso_ = p; }
