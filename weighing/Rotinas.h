@@ -11,6 +11,12 @@
 
 #include "platform/rtl/Variant.h"
 
+class QObject;
+namespace devices {
+class ClientSocket;
+class SerialPort;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Station scale parameters
 // ---------------------------------------------------------------------------------------------
@@ -191,3 +197,53 @@ std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoS
 // The workstation's folder for the module's files: the system's temporary folder followed by
 // "MORVANTA/", created with its parents when missing. Ends with "/".
 std::string DiretorioTemporario();
+
+// ---------------------------------------------------------------------------------------------
+// Serial port and socket of the scale
+// ---------------------------------------------------------------------------------------------
+//
+// Port names are those of the parameters ("COM4"). The workstation settings file, beside
+// PORT.INI in DiretorioTemporario(), says which device each name is on this computer
+// ([SerialPorts] COM4=/dev/ttyUSB0); a name it does not list is /dev/ttyS<n-1>.
+
+// The workstation settings file: DiretorioTemporario() + "ESTACAO.INI".
+std::string ArquivoEstacao();
+
+// Opens the scale's serial port (a devices::SerialPort) or socket (a devices::ClientSocket)
+// with the station's parameters; closes it first. True only when a serial port was opened.
+// Not parametrized: the port takes its settings from PORT.INI and stays closed. Shows a
+// warning for a configured port that does not exist, a setting the port refused, a socket
+// that cannot be opened, or a component of another kind.
+bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params);
+
+// With detectar_porta_serial = 1: reads the port under its current name, then COM1..COM20 in
+// turn, and stops at the first that sends something. A port found by the search that differs
+// from the configured one is remembered for the parameter item. Nothing found: a warning, and
+// the port is opened again under the name it had.
+void DetectarPortaSerialBalanca(const TParametrizacaoPeriferico& params, devices::SerialPort& porta);
+
+// Reopens the port under `nome` and waits up to 31 times 4 ms for its first bytes (up to
+// 1024). A port that cannot be opened gives "".
+void LerPortaSerial(devices::SerialPort& porta, const std::string& nome, std::string& texto);
+
+// Remembers `porta` as the serial port of the parameter item; nothing for a blank name.
+void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& params, const std::string& porta);
+
+// True when the port's device exists and can be opened by this program alone right now.
+bool PortaSerialExiste(const std::string& nome);
+
+// Waits, keeping the windows alive, up to twice 300 ms for the socket to connect. False, after
+// a warning, when it has not.
+bool AguardarConexaoBalanca(devices::ClientSocket& socket);
+
+// Closes the serial port (storing its settings in PORT.INI first) or the socket; nothing is
+// thrown.
+void FecharPortaBalanca(QObject* componente);
+
+// Stores the port's settings in pasta + arquivo; a blank folder is DiretorioTemporario().
+// Errors are ignored.
+void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
+                             const std::string& arquivo);
+// Loads them from there; a missing file leaves the settings as they are.
+void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
+                               const std::string& arquivo);

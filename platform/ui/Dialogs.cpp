@@ -253,13 +253,27 @@ bool QtDialogs::portSetup(PortSetup& s) {
     if (ports.isEmpty())
         for (int i = 1; i <= 20; ++i) ports << QStringLiteral("COM%1").arg(i);
     auto* port = combo(ports, qs(s.port), true);
+    // shown in the workstation's words, kept in the settings' own
+    auto named = [](const QList<std::pair<QString, QString>>& items, const QString& current) {
+        auto* c = new QComboBox;
+        for (const auto& [value, shown] : items)
+            c->addItem(shown, value);
+        int i = c->findData(current);
+        c->setCurrentIndex(i >= 0 ? i : 0);
+        return c;
+    };
     auto* baud = combo({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                        "38400", "56000", "57600", "115200"},
+                        "38400", "56000", "57600", "115200", "128000", "256000"},
                        QString::number(s.baudRate), true);
     auto* data = combo({"5", "6", "7", "8"}, QString::number(s.dataBits), false);
     auto* stop = combo({"1", "1.5", "2"}, qs(s.stopBits), false);
-    auto* parity = combo({"None", "Odd", "Even", "Mark", "Space"}, qs(s.parity), false);
-    auto* flow = combo({"None", "Hardware", "Software"}, qs(s.flowControl), false);
+    auto* parity = named({{"None", QStringLiteral("Nenhuma")}, {"Odd", QStringLiteral("Ímpar")},
+                          {"Even", QStringLiteral("Par")}, {"Mark", QStringLiteral("Marca")},
+                          {"Space", QStringLiteral("Espaço")}},
+                         qs(s.parity));
+    auto* flow = named({{"None", QStringLiteral("Nenhum")}, {"Hardware", QStringLiteral("Hardware (RTS/CTS)")},
+                        {"Software", QStringLiteral("Software (XON/XOFF)")}},
+                       qs(s.flowControl));
     form->addRow(QStringLiteral("Porta:"), port);
     form->addRow(QStringLiteral("Velocidade:"), baud);
     form->addRow(QStringLiteral("Bits de dados:"), data);
@@ -281,8 +295,8 @@ bool QtDialogs::portSetup(PortSetup& s) {
     s.port = port->currentText().trimmed().toStdString();
     s.dataBits = data->currentText().toInt();
     s.stopBits = stop->currentText().toStdString();
-    s.parity = parity->currentText().toStdString();
-    s.flowControl = flow->currentText().toStdString();
+    s.parity = parity->currentData().toString().toStdString();
+    s.flowControl = flow->currentData().toString().toStdString();
     return true;
 }
 
