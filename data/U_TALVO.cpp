@@ -31,14 +31,6 @@ bool digito(char c) { return c >= '0' && c <= '9'; }
 // The text of `s` from 1-based position `inicio`, `tamanho` bytes (access keys are ASCII digits).
 std::string trecho(const std::string& s, size_t inicio, size_t tamanho) { return s.substr(inicio - 1, tamanho); }
 
-// A query on the shared database with these lines.
-void prepara(db::Query& q, std::initializer_list<std::string> linhas) {
-    q.sql().beginUpdate();
-    q.sql().clear();
-    for (const auto& l : linhas) q.sql().add(l);
-    q.sql().endUpdate();
-}
-
 // The text a key value is compared with: numbers without grouping and with "." as the decimal
 // point, as the server reads them. Empty for a null key.
 std::string textoChave(const rtl::Variant& v) {
@@ -207,7 +199,7 @@ rtl::Variant IIf(const rtl::Variant& condicao, const rtl::Variant& verdadeiro, c
 std::string RetornaNomeEmpresa(double codigoEmpresa) {
     if (codigoEmpresa <= 0) return "<Todas>";
     db::Query q;
-    prepara(q, {"select RAZAO_SOCIAL NOME from TALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"});
+    q.sql().setLines({"select RAZAO_SOCIAL NOME from TALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"});
     q.paramByName("empresa").setAsFloat(codigoEmpresa);
     q.open();
     return rtl::UpperCase(q.fieldByName("NOME").asString());
@@ -216,7 +208,7 @@ std::string RetornaNomeEmpresa(double codigoEmpresa) {
 std::optional<QImage> RetornaLogotipoEmpresa() {
     try {
         db::Query q;
-        prepara(q, {"SELECT LOGOTIPO FROM TALVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TALVO.PKG_TALVO__GET_EMPRESA()"});
+        q.sql().setLines({"SELECT LOGOTIPO FROM TALVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TALVO.PKG_TALVO__GET_EMPRESA()"});
         q.open();
         if (q.isEmpty() || q.fieldByName("LOGOTIPO").isNull()) return std::nullopt;
         const rtl::Bytes dados = q.fieldByName("LOGOTIPO").asBytes();
@@ -232,7 +224,7 @@ void RetornaUsuario(std::string& usuario) {
     // The login of the session: the role a connection enables afterwards does not change who
     // is working.
     db::Query q;
-    prepara(q, {"select session_user \"USER\""});
+    q.sql().setLines({"select session_user \"USER\""});
     q.open();
     usuario = q.fieldByName("USER").asString();
 }
@@ -245,14 +237,14 @@ std::string RetornaUsuario() {
 
 int RetornaEmpresa() {
     db::Query q;
-    prepara(q, {"select TALVO.PKG_TALVO__GET_EMPRESA() EMPRESA"});
+    q.sql().setLines({"select TALVO.PKG_TALVO__GET_EMPRESA() EMPRESA"});
     q.open();
     return static_cast<int>(q.fieldByName("EMPRESA").asInteger());
 }
 
 rtl::TDateTime DataHoraServidor() {
     db::Query q;
-    prepara(q, {"SELECT LOCALTIMESTAMP(0) \"Data\""});
+    q.sql().setLines({"SELECT LOCALTIMESTAMP(0) \"Data\""});
     q.open();
     return q.fieldByName("Data").asDateTime();
 }
@@ -283,7 +275,7 @@ rtl::Variant BuscaValor(const std::string& tabela, const std::string& coluna, co
 rtl::Variant LeConfiguracao(const std::string& coluna) {
     ExigeNomeSqlSimples(coluna, "Nome de coluna", 1);
     db::Query q;
-    prepara(q, {"SELECT " + coluna + " FROM TALVO.CONFIG_TALVO"});
+    q.sql().setLines({"SELECT " + coluna + " FROM TALVO.CONFIG_TALVO"});
     q.open();
     if (q.isEmpty()) return {};
     return q.field(0).value();
@@ -294,7 +286,7 @@ double ProximoSequencial(const std::string& sequence) {
     try {
         // The name travels as a value: the server looks the sequence up by it.
         db::Query q;
-        prepara(q, {"SELECT nextval(:sequence) SEQUENCIAL"});
+        q.sql().setLines({"SELECT nextval(:sequence) SEQUENCIAL"});
         q.paramByName("sequence").setAsString(nome);
         q.open();
         return q.fieldByName("SEQUENCIAL").asFloat();
@@ -305,7 +297,7 @@ double ProximoSequencial(const std::string& sequence) {
 
 int EntidadeAtiva(double idEntidade) {
     db::Query q;
-    prepara(q, {" select ativa ", "   from talvo_ven.entidade ", "  where id_entidade = :id_entidade "});
+    q.sql().setLines({" select ativa ", "   from talvo_ven.entidade ", "  where id_entidade = :id_entidade "});
     q.paramByName("id_entidade").setAsFloat(idEntidade);
     q.open();
     if (q.isEmpty()) return 0;
@@ -316,7 +308,7 @@ int EntidadeAtiva(double idEntidade) {
 
 bool IntegracaoProtheusAtiva() {
     db::Query q;
-    prepara(q, {" SELECT 1 ", "   FROM TALVO_MAT.INTEGRACAO_API I ", "  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  ",
+    q.sql().setLines({" SELECT 1 ", "   FROM TALVO_MAT.INTEGRACAO_API I ", "  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  ",
                 "    AND I.URL IS NOT NULL "});
     q.open();
     return !q.isEmpty();
@@ -329,7 +321,7 @@ bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::strin
         std::string procedimento;
         {
             db::Query q;
-            prepara(q, {" SELECT IR.STORED_PROCEDURE ",
+            q.sql().setLines({" SELECT IR.STORED_PROCEDURE ",
                         "   FROM TALVO_MAT.INTEGRACAO_RECURSO IR, TALVO_MAT.INTEGRACAO_API IA ",
                         "  WHERE IR.NOME_RECURSO = :NOME_RECURSO ",
                         "    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API ",
@@ -375,7 +367,7 @@ bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::strin
 
 bool RecursoIntegracaoHabilitado(const std::string& nomeApi, const std::string& nomeRecurso) {
     db::Query q;
-    prepara(q, {"select 1                                                   ",
+    q.sql().setLines({"select 1                                                   ",
                 "from talvo_mat.integracao_api     ia                       ",
                 ",    talvo_mat.integracao_recurso ir                       ",
                 "where upper(ir.nome_recurso) = upper(:NomeRecurso)         ",
