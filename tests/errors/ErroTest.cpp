@@ -41,13 +41,15 @@ void picture(QWidget* w, const std::string& name) {
     QImage img = ui::renderImage(w);
     ASSERT_FALSE(img.isNull()) << name;
     EXPECT_EQ(img.size(), w->size()) << name;
-    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
+    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR")) {
         EXPECT_TRUE(img.save(QString::fromStdString(std::string(d) + "/" + name + ".png"))) << name;
+    }
 }
 void picture(const QImage& img, const std::string& name) {
     ASSERT_FALSE(img.isNull()) << name;
-    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
+    if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR")) {
         EXPECT_TRUE(img.save(QString::fromStdString(std::string(d) + "/" + name + ".png"))) << name;
+    }
 }
 
 class ErrorForm : public ::testing::Test {
@@ -242,6 +244,7 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
         d.modal<TF_Erro>([&](TF_Erro& f) {
             shown = f.Memo1->text();
             technical = f.sMensagemTecnica;
+            picture(&f, std::string("F_Erro_") + k.nome);
             f.SpeedButton1->click();
         });
         ui::runAction(nullptr, k.provoca);
