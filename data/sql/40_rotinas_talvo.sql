@@ -141,6 +141,7 @@ AS $$
 DECLARE
   v_ativas varchar[];
   v_limite numeric;
+  v_tabela text;
 BEGIN
   -- The activity list is read afresh (inside a transaction the server would keep showing the
   -- first reading), and a session that started after this reading is never taken for ended.
@@ -149,21 +150,13 @@ BEGIN
   v_ativas := ARRAY(SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
                       FROM pg_catalog.pg_stat_activity a WHERE a.backend_start IS NOT NULL);
   -- Rows another session is removing at this moment are left to it: nobody waits here.
-  DELETE FROM talvo.talvo_session t
-   WHERE t.ctid = ANY (ARRAY(SELECT x.ctid FROM talvo.talvo_session x
-                              WHERE x.id_sessao <> ALL (v_ativas)
-                                AND coalesce(talvo.inicio_sessao(x.id_sessao) < v_limite, true)
-                                FOR UPDATE SKIP LOCKED));
-  DELETE FROM talvo_fis.inconsistencia_contabilizacao t
-   WHERE t.ctid = ANY (ARRAY(SELECT x.ctid FROM talvo_fis.inconsistencia_contabilizacao x
-                              WHERE x.id_sessao <> ALL (v_ativas)
-                                AND coalesce(talvo.inicio_sessao(x.id_sessao) < v_limite, true)
-                                FOR UPDATE SKIP LOCKED));
-  DELETE FROM talvo.papel_habilitado_sessao t
-   WHERE t.ctid = ANY (ARRAY(SELECT x.ctid FROM talvo.papel_habilitado_sessao x
-                              WHERE x.id_sessao <> ALL (v_ativas)
-                                AND coalesce(talvo.inicio_sessao(x.id_sessao) < v_limite, true)
-                                FOR UPDATE SKIP LOCKED));
+  FOREACH v_tabela IN ARRAY ARRAY['talvo.talvo_session', 'talvo_fis.inconsistencia_contabilizacao',
+                                  'talvo.papel_habilitado_sessao'] LOOP
+    EXECUTE format('DELETE FROM %s t WHERE t.ctid = ANY (ARRAY(SELECT x.ctid FROM %s x'
+                   ' WHERE x.id_sessao <> ALL ($1) AND coalesce(talvo.inicio_sessao(x.id_sessao) < $2, true)'
+                   ' FOR UPDATE SKIP LOCKED))', v_tabela, v_tabela)
+      USING v_ativas, v_limite;
+  END LOOP;
 END
 $$;
 
