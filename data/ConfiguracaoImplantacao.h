@@ -10,7 +10,8 @@
 //      $XDG_CONFIG_HOME/talvo/recebimento_gado.ini (~/.config/... when unset) and
 //      /etc/talvo/recebimento_gado.ini; section [database], keys server_name, user_name,
 //      password, role_password; section [http], key ca_file.
-// A setting found nowhere is empty.
+// A setting found nowhere is empty. A file that holds a password but that other users may
+// read (beyond the owner's group) or change is refused: reading it throws.
 #include <string>
 
 struct TConfiguracaoImplantacao {
@@ -22,7 +23,8 @@ struct TConfiguracaoImplantacao {
     std::string arquivo;    // the settings file that was read, empty when none
 };
 
-// Reads the settings now (environment and file as they are at this moment).
+// Reads the settings now (environment and file as they are at this moment). Throws
+// std::runtime_error for a settings file with passwords open to other users.
 TConfiguracaoImplantacao LeConfiguracaoImplantacao();
 // The settings read at the first call; the same afterwards.
 const TConfiguracaoImplantacao& ConfiguracaoImplantacao();

@@ -38,6 +38,32 @@ QPixmap icone() {
 
 } // namespace
 
+// The failures that do not come from the plant's rules but from the connection or from
+// waiting on other workstations, said by the module itself: the server words them in English,
+// and after a lost connection the database cannot be asked for the message at all.
+std::string MensagemFalhaComum(const std::exception& E) {
+    const auto* erro = dynamic_cast<const db::DatabaseError*>(&E);
+    if (!erro) return {};
+    const std::string& estado = erro->sqlState();
+    if (estado.rfind("08", 0) == 0 || estado == "57P01" || estado == "57P02" || estado == "57P03" ||
+        estado == "57P05" || estado == "25P03")
+        return "A conexão com o banco de dados foi perdida e a operação não foi concluída. "
+               "Feche a tela e abra-a novamente; se persistir, verifique a rede com o suporte.";
+    if (estado == "57014")
+        return "A operação demorou mais que o tempo permitido e foi cancelada. Nada foi gravado; tente novamente.";
+    if (estado == "55P03")
+        return "O registro está em uso em outra estação e não pôde ser alterado agora. "
+               "Aguarde alguns instantes e tente novamente.";
+    if (estado == "40001" || estado == "40P01")
+        return "Outra estação alterou os mesmos dados ao mesmo tempo e a operação foi desfeita. "
+               "Consulte novamente e repita a operação.";
+    return {};
+}
+
+namespace {
+
+} // namespace
+
 TF_Erro::TF_Erro(QWidget* owner) : ui::Form(owner) {
     setObjectName("F_Erro");
     setCaption("Mensagem");
@@ -92,6 +118,11 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
         return;
     }
     sMensagemTecnica = texto;
+    if (const std::string comum = MensagemFalhaComum(E); !comum.empty()) {
+        Memo1->setText(comum);
+        ShowModal();
+        return;
+    }
     {
         db::Query q(kNomeBanco);
         q.setName("Q_Mensagem");

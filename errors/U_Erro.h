@@ -1,7 +1,8 @@
 #pragma once
 // The error form: every failure that a screen does not handle itself ends in Translate, the
 // application's exception handler. The database turns the raw text into a message for the
-// user (talvo.pkg_erro__mensagem_erro); the form shows that message and keeps the raw text as
+// user (talvo.pkg_erro__mensagem_erro), except for the common failures of the connection and
+// of concurrent work, which the module words itself (MensagemFalhaComum); the form shows that message and keeps the raw text as
 // technical information that can be copied to the clipboard. Failures of the online
 // accounting posting (text containing CTB_ONLINE) show the list of accounting inconsistencies
 // the database collected instead.
@@ -45,3 +46,8 @@ private:
 };
 
 extern TF_Erro* F_Erro;
+
+// The message for a lost connection, a timeout, a record held by another workstation or a
+// clash with another workstation's change (by the database error's SQLSTATE); empty for any
+// other failure, which the database translates.
+std::string MensagemFalhaComum(const std::exception& E);

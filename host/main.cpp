@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -38,7 +39,8 @@ void usage() {
                  "usage: talvo_host [--conninfo STR] [--module PATH] [--modal] [--language N]\n"
                  "                  [--company N] [--screenshot DIR] [--no-screen]\n"
                  "Connection settings come from --conninfo or the usual PGHOST, PGPORT,\n"
-                 "PGDATABASE, PGUSER and PGPASSWORD variables.\n");
+                 "PGDATABASE, PGUSER and PGPASSWORD variables. With TALVO_ROLE_PASSWORD set,\n"
+                 "the session enables the suite's role with it before anything else.\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -107,6 +109,17 @@ std::string serverName(PGconn* c) {
     add("port", PQport(c));
     add("dbname", PQdb(c));
     return out;
+}
+
+// The suite's logins have no rights of their own: like every workstation, the host enables
+// the role with its password and takes it on. The password comes from the environment (never
+// the command line, which every user of the machine can read).
+std::string enableRole(PGconn* c) {
+    const char* senha = std::getenv("TALVO_ROLE_PASSWORD");
+    if (!senha) return {};
+    std::string err = exec(c, "call talvo.set_role('TALVO_USER', $1)", {senha});
+    if (err.empty()) err = exec(c, "set role talvo_user");
+    return err;
 }
 
 // The session rows the module imports in DBSync: "*BDE*" + parameter name, the value as text
@@ -309,6 +322,11 @@ int main(int argc, char** argv) {
     PGconn* conn = PQconnectdb(o.conninfo.c_str());
     if (PQstatus(conn) != CONNECTION_OK) {
         std::fprintf(stderr, "talvo_host: cannot connect to the database: %s", PQerrorMessage(conn));
+        PQfinish(conn);
+        return 3;
+    }
+    if (std::string err = enableRole(conn); !err.empty()) {
+        std::fprintf(stderr, "talvo_host: cannot enable the suite's role: %s", err.c_str());
         PQfinish(conn);
         return 3;
     }

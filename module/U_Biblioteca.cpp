@@ -95,14 +95,17 @@ bool BibliotecaIniciada() { return iniciada; }
 
 namespace {
 
-// The "*BDE*" rows of this session in N_VALUE order as NAME=value lines, then deleted.
+// The "*BDE*" rows of this session in N_VALUE order as NAME=value lines, then deleted. The
+// session is named by its own id, not left to the row policy: a host login that passes over
+// row policies (the cluster's superuser) would take another workstation's user and password.
 std::vector<std::string> importaLinhas() {
     db::Database* banco = DataModule_Library ? &DataModule_Library->Database1 : db::Database::find(kNomeBanco);
     if (!banco) throw db::DatabaseError("Database \"Data_Base\" not found");
     std::vector<std::string> linhas;
     {
-        db::PgResult r =
-            banco->execSQL("select * from talvo.talvo_session where name like '*BDE*%' order by n_value");
+        db::PgResult r = banco->execSQL("select name, c_value from talvo.talvo_session"
+                                        " where id_sessao = talvo.id_sessao() and name like '*BDE*%'"
+                                        " order by n_value");
         const int colNome = PQfnumber(r.get(), "name");
         const int colValor = PQfnumber(r.get(), "c_value");
         for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -110,7 +113,7 @@ std::vector<std::string> importaLinhas() {
             linhas.push_back(nome + "=" + PQgetvalue(r.get(), i, colValor));
         }
     }
-    banco->execSQL("delete from talvo.talvo_session where name like '*BDE*%'");
+    banco->execSQL("delete from talvo.talvo_session where id_sessao = talvo.id_sessao() and name like '*BDE*%'");
     return linhas;
 }
 
@@ -131,6 +134,9 @@ void SincronizaBanco(PGconn* conexao) {
     db::Database& banco = DataModule_Library->Database1;
     banco.close();
     banco.attach(conexao);
+    // Rows left by sessions that ended (a host that stopped before the import, the password
+    // among them) go on every hand-over, whether or not anyone ever sets up the session formats.
+    banco.execSQL("call talvo.limpar_sessoes_encerradas()");
     // The lines go straight into the list: a value holding a line break stays one parameter.
     std::vector<std::string> parametros = importaLinhas();
     banco.detach();
@@ -151,17 +157,23 @@ void ExibeRecebimentoGado(bool modal) {
     IniciaBiblioteca();
     F_RecebimentoGado = ui::create<TF_RecebimentoGado>();
     PossuiNaAplicacao(F_RecebimentoGado);
-    if (!modal) {
-        // Closing the list hides it; it stays until the library is unloaded.
-        F_RecebimentoGado->Show();
-        return;
-    }
-    // Shown or not, the list goes before the call returns (unless it already went by itself).
     QPointer<TF_RecebimentoGado> form = F_RecebimentoGado;
     auto solta = [&] {
         if (F_RecebimentoGado == form.data()) F_RecebimentoGado = nullptr;
         if (form) form->release();
     };
+    if (!modal) {
+        // Closing the list hides it; it stays until the library is unloaded. A list that
+        // failed while opening goes at once: no empty window is left on the screen.
+        try {
+            form->Show();
+        } catch (...) {
+            solta();
+            throw;
+        }
+        return;
+    }
+    // Shown or not, the list goes before the call returns (unless it already went by itself).
     try {
         if (!RelogioServidorAceitavel(DataHoraServidor(), agoraLocal()))
             ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::Icon::Warning,

@@ -37,6 +37,14 @@ CREATE UNLOGGED TABLE IF NOT EXISTS talvo.talvo_session (
 );
 CREATE INDEX IF NOT EXISTS ix_talvo_session_sessao ON talvo.talvo_session (id_sessao, name);
 
+-- Roles a session has enabled with their password (talvo.set_role, the only writer); read
+-- through talvo.papel_habilitado(). Rows of ended sessions are removed with the session rows.
+CREATE UNLOGGED TABLE IF NOT EXISTS talvo.papel_habilitado_sessao (
+  id_sessao  varchar(60) NOT NULL,
+  papel      varchar(128) NOT NULL,
+  CONSTRAINT pk_papel_habilitado_sessao PRIMARY KEY (id_sessao, papel)
+);
+
 -- Rights of a database user over the screens: 1 = may not insert / change / delete;
 -- no row or a null column means allowed.
 CREATE TABLE IF NOT EXISTS talvo.usuario_direito (

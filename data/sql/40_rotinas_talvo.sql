@@ -122,18 +122,42 @@ AS $$
 $$;
 
 -- Rows that belonged to sessions which have ended (a host that stopped between writing its
--- parameters and reading them, inconsistencies nobody cleared) are removed.
+-- parameters and reading them, inconsistencies nobody cleared, roles enabled by a session
+-- that is gone) are removed. Every session of the suite runs it when it starts
+-- (set_nls_parameters) and the module when it takes over the host's connection.
+-- The moment (epoch seconds) a session id says its session started; null for an id that is
+-- not one (talvo.id_sessao() gives "<process id>@<epoch of the start>").
+CREATE OR REPLACE FUNCTION talvo.inicio_sessao(p_id_sessao varchar) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+  SELECT CASE WHEN p_id_sessao ~ '^[0-9]+@[0-9]+(\.[0-9]+)?$' THEN split_part(p_id_sessao, '@', 2)::numeric END
+$$;
+
 CREATE OR REPLACE PROCEDURE talvo.limpar_sessoes_encerradas()
-LANGUAGE sql
+LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
-  DELETE FROM talvo.talvo_session s
-   WHERE s.id_sessao NOT IN (SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
-                               FROM pg_catalog.pg_stat_activity a WHERE a.backend_start IS NOT NULL);
-  DELETE FROM talvo_fis.inconsistencia_contabilizacao i
-   WHERE i.id_sessao NOT IN (SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
-                               FROM pg_catalog.pg_stat_activity a WHERE a.backend_start IS NOT NULL);
+DECLARE
+  v_ativas varchar[];
+  v_limite numeric;
+  v_tabela text;
+BEGIN
+  -- The activity list is read afresh (inside a transaction the server would keep showing the
+  -- first reading), and a session that started after this reading is never taken for ended.
+  PERFORM pg_catalog.pg_stat_clear_snapshot();
+  v_limite := extract(epoch FROM clock_timestamp());
+  v_ativas := ARRAY(SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
+                      FROM pg_catalog.pg_stat_activity a WHERE a.backend_start IS NOT NULL);
+  -- Rows another session is removing at this moment are left to it: nobody waits here.
+  FOREACH v_tabela IN ARRAY ARRAY['talvo.talvo_session', 'talvo_fis.inconsistencia_contabilizacao',
+                                  'talvo.papel_habilitado_sessao'] LOOP
+    EXECUTE format('DELETE FROM %s t WHERE t.ctid = ANY (ARRAY(SELECT x.ctid FROM %s x'
+                   ' WHERE x.id_sessao <> ALL ($1) AND coalesce(talvo.inicio_sessao(x.id_sessao) < $2, true)'
+                   ' FOR UPDATE SKIP LOCKED))', v_tabela, v_tabela)
+      USING v_ativas, v_limite;
+  END LOOP;
+END
 $$;
 
 -- Sets the session's date style, time zone and numeric characters from talvo.parametro_nls
@@ -288,9 +312,11 @@ $$;
 REVOKE ALL ON PROCEDURE talvo.definir_senha_papel(text, text) FROM PUBLIC;
 
 -- Enables a password-protected role for the session, as the connect handler of the screens
--- does right after connecting: the password must match the one stored for the role and the
--- session's user must belong to the role. A wrong password is refused with an error, so the
--- connection goes on without the role being marked enabled.
+-- does right after connecting (and then takes the role on with SET ROLE): the password must
+-- match the one stored for the role and the session's user must belong to the role. A wrong
+-- password is refused with an error, so the connection goes on without the role being marked
+-- enabled. The mark is a row only this procedure writes (talvo.papel_habilitado reads it);
+-- a custom setting would not do, since any session can set those to anything.
 CREATE OR REPLACE PROCEDURE talvo.set_role(p_papel text, p_senha text)
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -312,6 +338,17 @@ BEGIN
     RAISE EXCEPTION 'O usuário % não pertence ao papel %.', session_user, v_papel
       USING ERRCODE = '42501';
   END IF;
-  PERFORM set_config('talvo.papel', v_papel, false);
+  INSERT INTO talvo.papel_habilitado_sessao (id_sessao, papel)
+  VALUES (talvo.id_sessao(), v_papel)
+  ON CONFLICT DO NOTHING;
 END
+$$;
+
+-- The role this session enabled with its password (talvo.set_role); null when none.
+CREATE OR REPLACE FUNCTION talvo.papel_habilitado() RETURNS varchar
+LANGUAGE sql STABLE PARALLEL RESTRICTED
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT max(p.papel) FROM talvo.papel_habilitado_sessao p WHERE p.id_sessao = talvo.id_sessao()
 $$;

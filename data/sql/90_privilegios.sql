@@ -57,3 +57,20 @@ REVOKE INSERT, UPDATE, DELETE ON talvo.usuario_direito, talvo.usuario_empresa, t
   FROM talvo_user;
 REVOKE ALL ON talvo.papel_senha FROM talvo_user;
 REVOKE ALL ON PROCEDURE talvo.definir_senha_papel(text, text) FROM talvo_user;
+-- The roles a session enabled are written by talvo.set_role alone.
+REVOKE ALL ON talvo.papel_habilitado_sessao FROM talvo_user;
+-- The integration's configuration (the services' addresses and credentials, the routine each
+-- resource calls) is the administrator's: the screens read it and run what it names, so a
+-- user who could change it would have the module call anything with his rights.
+REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON talvo_mat.integracao_api, talvo_mat.integracao_recurso
+  FROM talvo_user;
+REVOKE USAGE, UPDATE ON SEQUENCE talvo_mat.sq_integracao_api, talvo_mat.sq_integracao_recurso
+  FROM talvo_user;
+-- A login of the suite inherits nothing from talvo_user: before it takes the role on, all it
+-- can do is enable it. So every login sees the schema talvo, but of its routines only those
+-- of enabling the role are open to all.
+GRANT USAGE ON SCHEMA talvo TO PUBLIC;
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA talvo FROM PUBLIC;
+REVOKE EXECUTE ON ALL PROCEDURES IN SCHEMA talvo FROM PUBLIC;
+GRANT EXECUTE ON PROCEDURE talvo.set_role(text, text) TO PUBLIC;
+GRANT EXECUTE ON FUNCTION talvo.papel_habilitado(), talvo.id_sessao() TO PUBLIC;

@@ -190,8 +190,26 @@ void Database::setParamValue(std::string_view name, std::string_view value) {
     params_.push_back(std::string(name) + "=" + std::string(value));
 }
 
+namespace {
+
+// Every text the datasets send and read is UTF-8, and so is the server's: a connection with
+// another client encoding would store accented names garbled, and in a multi-byte encoding
+// such as SJIS or GBK a quote could hide inside a character. Such a connection is switched to
+// UTF8, or refused when it cannot be.
+void requireUtf8(PGconn* c) {
+    static const int utf8 = pg_char_to_encoding("UTF8");
+    if (!c || PQstatus(c) != CONNECTION_OK || PQclientEncoding(c) == utf8) return;
+    const std::string before = pg_encoding_to_char(PQclientEncoding(c));
+    if (PQsetClientEncoding(c, "UTF8") != 0 || PQclientEncoding(c) != utf8)
+        throw DatabaseError("The database connection uses the client encoding " + before +
+                            " and could not be switched to UTF8: " + trim(PQerrorMessage(c)));
+}
+
+} // namespace
+
 void Database::attach(PGconn* conn) {
     if (conn == conn_) return;
+    requireUtf8(conn);
     close();
     conn_ = conn;
     owned_ = false;
@@ -280,6 +298,12 @@ void Database::connect() {
         throw DatabaseError(msg.empty() ? "Could not connect to the database" : msg, "08001");
     }
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    try {
+        requireUtf8(c);  // an "options" parameter could still have set another encoding
+    } catch (...) {
+        PQfinish(c);
+        throw;
+    }
     conn_ = c;
     owned_ = true;
     if (afterConnect) afterConnect(*this);

@@ -79,7 +79,7 @@ TEST_F(DataModule, OwnConnectionEnablesTheRoleFormatsAndDefaultCompany) {
         SCOPED_TRACE(c.linha ? c.linha : "(no line)");
         EXPECT_EQ(naConexao("select talvo.pkg_talvo__get_empresa()"), c.empresa);
         EXPECT_EQ(naConexao("select current_user"), "talvo_user");
-        EXPECT_EQ(naConexao("select current_setting('talvo.papel', true)"), "TALVO_USER");
+        EXPECT_EQ(naConexao("select talvo.papel_habilitado()"), "TALVO_USER");
         EXPECT_EQ(naConexao("select current_setting('datestyle')"), "ISO, DMY");
         EXPECT_EQ(naConexao("select current_setting('talvo.nls_numeric_characters', true)"), ",.");
         // The screens' questions work under the role.

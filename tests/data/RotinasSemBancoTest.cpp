@@ -1,9 +1,11 @@
 // Helper routines that need no database: the workstation's name, names put into SQL, IIf,
 // the installation's settings and the grid localizer's file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -107,6 +109,7 @@ TEST_F(ConfiguracaoImplantacaoTest, FileThenEnvironment) {
                                         "user_name=balanca\r\n"
                                         "password = a,b;\"c\"=d \n"
                                         "role_password=ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n");
+    chmod(arquivo.c_str(), 0600);
     Ambiente s("TALVO_SETTINGS", arquivo.c_str());
     Ambiente u("TALVO_USER_NAME", nullptr);
     Ambiente p("TALVO_PASSWORD", nullptr);
@@ -134,6 +137,50 @@ TEST_F(ConfiguracaoImplantacaoTest, NothingConfiguredIsEmpty) {
     TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
     EXPECT_EQ(c.arquivo, "");
     EXPECT_EQ(c.servidor + c.usuario + c.senha + c.senhaPapel, "");
+}
+
+// Passwords in a file that other users can read or change are not used: reading refuses the
+// file and says why. The owner's group may read (the workstation's users can share one file).
+TEST_F(ConfiguracaoImplantacaoTest, FileWithPasswordsOpenToOthersIsRefused) {
+    Ambiente u("TALVO_USER_NAME", nullptr);
+    Ambiente p("TALVO_PASSWORD", nullptr);
+    Ambiente r("TALVO_ROLE_PASSWORD", nullptr);
+    Ambiente v("TALVO_SERVER_NAME", nullptr);
+    struct {
+        const char* conteudo;
+        mode_t modo;
+        bool lido;
+    } casos[] = {
+        {"password=s3nha\n", 0600, true},
+        {"password=s3nha\n", 0400, true},
+        {"role_password=PAPEL\n", 0640, true},
+        {"password=s3nha\n", 0644, false},
+        {"password=s3nha\n", 0666, false},
+        {"role_password=PAPEL\n", 0604, false},
+        {"password=s3nha\n", 0602, false},
+        {"role_password=PAPEL\n", 0620, false},
+        {"user_name=balanca\n", 0644, true},  // nothing secret in it
+    };
+    int n = 0;
+    for (const auto& k : casos) {
+        const std::string arquivo = escreve("config" + std::to_string(n++) + ".ini", std::string("[database]\n") + k.conteudo);
+        chmod(arquivo.c_str(), k.modo);
+        Ambiente s("TALVO_SETTINGS", arquivo.c_str());
+        char modo[8];
+        std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(k.modo));
+        SCOPED_TRACE(std::string(k.conteudo) + " " + modo);
+        if (k.lido) {
+            EXPECT_EQ(LeConfiguracaoImplantacao().arquivo, arquivo);
+            continue;
+        }
+        try {
+            LeConfiguracaoImplantacao();
+            ADD_FAILURE() << "read a file with passwords open to others";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(arquivo), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(modo), std::string::npos) << e.what();
+        }
+    }
 }
 
 using LocalizadorGradeTest = Temporario;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,78 @@ TEST_F(ErrorForm, WhenTheMessageCannotBeTranslatedTheRawFailureIsStillShown) {
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.messages()[0].text.rfind("Pesagem não gravada\n\n(", 0), 0u) << d.messages()[0].text;
     EXPECT_NE(d.messages()[0].text.find("pkg_erro__mensagem_erro"), std::string::npos);
+}
+
+// Failures of the connection and of concurrent work: the server words them in English and,
+// once the connection is lost, cannot be asked for a message at all. The form says them in
+// the module's words and keeps the server's text as the technical information.
+TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
+    PGconn* outra = testdb::connect();  // another workstation holding the log table
+    testdb::exec(outra, "BEGIN");
+    testdb::exec(outra, "LOCK TABLE erro_teste_log IN ACCESS EXCLUSIVE MODE");
+    struct Caso {
+        const char* nome;
+        std::function<void()> provoca;
+        const char* inicio;  // the message shown starts so
+        const char* tecnica; // the server's text holds this
+    } casos[] = {
+        {"lock", [] { database->execSQL("SET lock_timeout = '50ms'"); database->execSQL("SELECT * FROM erro_teste_log"); },
+         "O registro está em uso em outra estação", "lock timeout"},
+        {"statement timeout",
+         [] {
+             database->execSQL("SET statement_timeout = '50ms'");
+             database->execSQL("SELECT * FROM erro_teste_log");
+         },
+         "A operação demorou mais que o tempo permitido", "statement timeout"},
+        {"serialization",
+         [] {
+             database->execSQL("DO $$ BEGIN RAISE EXCEPTION 'could not serialize access due to concurrent update'"
+                               " USING ERRCODE = 'serialization_failure'; END $$");
+         },
+         "Outra estação alterou os mesmos dados", "could not serialize"},
+        {"deadlock",
+         [] {
+             database->execSQL("DO $$ BEGIN RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END $$");
+         },
+         "Outra estação alterou os mesmos dados", "deadlock detected"},
+        {"lost connection",
+         [] {
+             PGconn* perdida = testdb::connect();
+             database->detach();
+             database->attach(perdida);
+             const std::string pid = testdb::scalar(perdida, "SELECT pg_backend_pid()");
+             testdb::exec(testdb::conn(), "SELECT pg_terminate_backend(" + pid + ", 5000)");
+             try {
+                 database->execSQL("UPDATE erro_teste_log SET o = o");
+             } catch (...) {
+                 database->detach();
+                 database->attach(testdb::conn());
+                 PQfinish(perdida);
+                 throw;
+             }
+         },
+         "A conexão com o banco de dados foi perdida", ""},
+    };
+    for (const auto& k : casos) {
+        ui::ScriptedDialogs d;
+        std::string shown, technical;
+        d.modal<TF_Erro>([&](TF_Erro& f) {
+            shown = f.Memo1->text();
+            technical = f.sMensagemTecnica;
+            picture(&f, std::string("F_Erro_") + k.nome);
+            f.SpeedButton1->click();
+        });
+        ui::runAction(nullptr, k.provoca);
+        database->execSQL("RESET lock_timeout");
+        database->execSQL("RESET statement_timeout");
+        ASSERT_EQ(d.log().size(), 1u) << k.nome;
+        EXPECT_EQ(d.log()[0].formCaption, "Mensagem") << k.nome;
+        EXPECT_EQ(shown.rfind(k.inicio, 0), 0u) << k.nome << ": " << shown;
+        EXPECT_NE(technical.find(k.tecnica), std::string::npos) << k.nome << ": " << technical;
+        EXPECT_FALSE(technical.empty()) << k.nome;
+    }
+    testdb::exec(outra, "ROLLBACK");
+    PQfinish(outra);
 }
 
 TEST_F(ErrorForm, ASilentAbortShowsNothing) {

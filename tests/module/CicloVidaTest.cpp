@@ -113,8 +113,8 @@ TEST_F(Modulo, AttachingTheHostConnectionRunsNoConnectStatement) {
     db::Database& banco = DataModule_Library->Database1;
     const long long antes = banco.statementCount();
     SincronizaBanco(host_);
-    // The import's select and delete, nothing else.
-    EXPECT_EQ(banco.statementCount() - antes, 2);
+    // The clean-up of ended sessions, the import's select and delete, nothing else.
+    EXPECT_EQ(banco.statementCount() - antes, 3);
     EXPECT_EQ(valor("select coalesce(current_setting('talvo.empresa', true), '<none>')"), empresa);
     EXPECT_EQ(valor("select current_user"), papel);
 }

@@ -50,14 +50,17 @@ SET client_min_messages = warning;
 -- Demo logins: an operator with every right, a read-only user and a supervisor
 ------------------------------------------------------------------------------------------
 
+-- Members of talvo_user that do not inherit its rights: a login can do nothing in the
+-- suite's tables until the role is taken on (talvo.set_role, then SET ROLE talvo_user).
 DO $$
 DECLARE
   r text;
 BEGIN
   FOREACH r IN ARRAY ARRAY['demo_operador', 'demo_consulta', 'demo_supervisor'] LOOP
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
-      EXECUTE format('CREATE ROLE %I LOGIN IN ROLE talvo_user', r);
+      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT IN ROLE talvo_user', r);
     END IF;
+    EXECUTE format('ALTER ROLE %I NOINHERIT', r);
   END LOOP;
 END
 $$;

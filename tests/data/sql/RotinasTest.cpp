@@ -383,7 +383,7 @@ TEST(SessaoHost, LinhasDeSessaoEncerradaSaoRemovidas) {
 TEST_F(Rotinas, PapelHabilitadoSoComASenhaCerta) {
     run(c, "CALL talvo.definir_senha_papel('talvo_user', 'ABC123XYZ')");
     EXPECT_EQ(errorOf(c, "CALL talvo.set_role('TALVO_USER', 'ABC123XYZ')"), "");
-    EXPECT_EQ(val(c, "SELECT current_setting('talvo.papel', true)"), "TALVO_USER");
+    EXPECT_EQ(val(c, "SELECT talvo.papel_habilitado()"), "TALVO_USER");
     EXPECT_NE(errorOf(c, "CALL talvo.set_role('TALVO_USER', 'abc123xyz')").find("Senha inválida"), std::string::npos);
     EXPECT_NE(errorOf(c, "CALL talvo.set_role('TALVO_USER', NULL)").find("Senha inválida"), std::string::npos);
     EXPECT_NE(errorOf(c, "CALL talvo.set_role('OUTRO_PAPEL', 'ABC123XYZ')").find("não está habilitado"), std::string::npos);

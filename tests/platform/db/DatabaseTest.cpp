@@ -64,6 +64,44 @@ TEST(DatabaseAttach, ForeignConnectionIsLentNotOwned) {
     PQfinish(host);
 }
 
+// Everything the datasets send is UTF-8: a host connection that speaks another encoding is
+// switched to UTF8 when it is attached, or refused with the reason when it cannot be.
+TEST(DatabaseAttach, ForeignConnectionSpeaksUtf8OrIsRefused) {
+    struct {
+        const char* encoding;
+        bool brokenTransaction;
+        bool attached;
+    } cases[] = {{"UTF8", false, true}, {"LATIN1", false, true}, {"SJIS", false, true}, {"LATIN1", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + (c.brokenTransaction ? " in a broken transaction" : ""));
+        PGconn* host = testdb::connect();
+        ASSERT_EQ(PQsetClientEncoding(host, c.encoding), 0);
+        if (c.brokenTransaction) {
+            testdb::exec(host, "begin");
+            PQclear(PQexec(host, "select 1/0"));
+        }
+        Database d("Enc_Base");
+        if (c.attached) {
+            d.attach(host);
+            EXPECT_STREQ(PQparameterStatus(host, "client_encoding"), "UTF8");
+            // The server receives the typed text unchanged.
+            auto r = d.execSQL("select encode(convert_to('Á\\ç', 'UTF8'), 'hex')");
+            EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "c3815cc3a7");
+        } else {
+            try {
+                d.attach(host);
+                ADD_FAILURE() << "attached a connection that could not speak UTF8";
+            } catch (const DatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("LATIN1"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("UTF8"), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(d.connected());
+        }
+        d.detach();
+        PQfinish(host);
+    }
+}
+
 class DatabaseConnect : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
