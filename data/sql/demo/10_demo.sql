@@ -235,7 +235,7 @@ INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descric
   (1, 1, 'Abate Bovinos - Turno A', 1, 'M', 1, 1, 0),
   (2, 1, 'Abate Bovinos - Turno B', 1, 'M', 0, 0, 0),
   (3, 1, 'Desossa', 1, 'D', 0, 0, 0),
-  (4, 2, 'Abate Bovinos', 1, 'M', 0, 0, 0),
+  (4, 2, 'Abate Bovinos - Unidade Jatobá', 1, 'M', 0, 0, 0),
   (5, 2, 'Abate Bovinos - Desativada', 0, 'M', 0, 0, 0)
 ON CONFLICT DO NOTHING;
 
@@ -892,7 +892,7 @@ INSERT INTO talvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, i
        usuario_fechamento, data_fechamento, usuario_aprovacao, data_aprovacao, pesar_balanca, sequencial_transportadora,
        observacao_recebimento, id_ordem_compra_integracao, peso_morto, rastreado, id_destino_abate)
 SELECT o.id, o.empresa, o.linha,
-       o.data_abate - (4 + o.h % 5) * interval '1 day' + interval '8 hours' + o.k * interval '17 minutes',
+       o.data_abate - (4 + o.h % 5) * interval '1 day',
        o.data_abate, 'demo_operador', o.assessor, f.id_entidade, f.id_propriedade_rural,
        o.bois * o.preco_boi + o.vacas * o.preco_vaca, o.situacao,
        'demo_operador', o.data_abate - (3 + o.h % 5) * interval '1 day' + interval '10 hours',
