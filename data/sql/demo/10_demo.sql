@@ -429,36 +429,29 @@ ON CONFLICT DO NOTHING;
 -- Grosso do Sul and São Paulo sell to company 1, those of Mato Grosso and Goiás to company 2.
 ------------------------------------------------------------------------------------------
 
--- Check digit (modulus 11) of a string of digits under the given weights.
-CREATE FUNCTION pg_temp.digito_mod11(p_digitos text, p_pesos int[]) RETURNS text
+-- Check digit (modulus 11) of a string of digits, weights 2, 3, ... up to the given one from
+-- the right and again from 2 (CPF and CNPJ, electronic invoices' access keys).
+CREATE FUNCTION pg_temp.digito_mod11(p_digitos text, p_peso_maximo int) RETURNS text
 LANGUAGE sql IMMUTABLE
 AS $$
   SELECT (CASE WHEN s % 11 < 2 THEN 0 ELSE 11 - s % 11 END)::text
-    FROM (SELECT sum(substr(p_digitos, i, 1)::int * p_pesos[i]) AS s
+    FROM (SELECT sum(substr(reverse(p_digitos), i, 1)::int * (2 + (i - 1) % (p_peso_maximo - 1))) AS s
             FROM generate_series(1, length(p_digitos)) i) t
 $$;
 
--- CPF (11 digits) and CNPJ (14 digits) completed with their two check digits.
+-- A CPF (9 digits) or CNPJ (12 digits) completed with its two check digits.
+CREATE FUNCTION pg_temp.com_digitos(p_base text, p_peso_maximo int) RETURNS text
+LANGUAGE sql IMMUTABLE
+AS $$
+  SELECT b || pg_temp.digito_mod11(b, p_peso_maximo)
+    FROM (SELECT p_base || pg_temp.digito_mod11(p_base, p_peso_maximo) AS b) x
+$$;
 CREATE FUNCTION pg_temp.cpf(p_base bigint) RETURNS text
-LANGUAGE plpgsql IMMUTABLE
-AS $$
-DECLARE
-  d text := lpad(p_base::text, 9, '0');
-BEGIN
-  d := d || pg_temp.digito_mod11(d, ARRAY[10, 9, 8, 7, 6, 5, 4, 3, 2]);
-  RETURN d || pg_temp.digito_mod11(d, ARRAY[11, 10, 9, 8, 7, 6, 5, 4, 3, 2]);
-END
-$$;
+LANGUAGE sql IMMUTABLE
+AS $$ SELECT pg_temp.com_digitos(lpad(p_base::text, 9, '0'), 11) $$;
 CREATE FUNCTION pg_temp.cnpj(p_base bigint) RETURNS text
-LANGUAGE plpgsql IMMUTABLE
-AS $$
-DECLARE
-  d text := lpad(p_base::text, 12, '0');
-BEGIN
-  d := d || pg_temp.digito_mod11(d, ARRAY[5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2]);
-  RETURN d || pg_temp.digito_mod11(d, ARRAY[6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2]);
-END
-$$;
+LANGUAGE sql IMMUTABLE
+AS $$ SELECT pg_temp.com_digitos(lpad(p_base::text, 12, '0'), 9) $$;
 CREATE FUNCTION pg_temp.formatar_documento(p_digitos text) RETURNS text
 LANGUAGE sql IMMUTABLE
 AS $$
@@ -732,14 +725,10 @@ SELECT v.item, v.lote, v.curral, v.vivos, v.mortos, 0, 0, NULL, 'C', v.rastreado
        AS v(item, lote, curral, vivos, mortos, rastreado)
 ON CONFLICT DO NOTHING;
 
--- Check digit of an electronic invoice's access key (modulus 11 over the first 43 digits).
+-- An electronic invoice's access key: the first 43 digits and their check digit.
 CREATE FUNCTION pg_temp.chave_acesso(p_43 text) RETURNS text
 LANGUAGE sql IMMUTABLE
-AS $$
-  SELECT p_43 || CASE WHEN s % 11 IN (0, 1) THEN 0 ELSE 11 - s % 11 END
-    FROM (SELECT sum(substr(reverse(p_43), i, 1)::int * (2 + (i - 1) % 8)) AS s
-            FROM generate_series(1, 43) i) t
-$$;
+AS $$ SELECT p_43 || pg_temp.digito_mod11(p_43, 9) $$;
 
 INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, id_recebimento_gado, id_propriedade_rural,
        id_entidade, codigo_natureza_operacao, numero_nota_fiscal_produtor, serie, data_emissao, data_entrada,
