@@ -952,6 +952,22 @@ SELECT r.id_rec, r.id_ordem, r.id_propriedade_rural, w.tara + w.liquido, w.tara,
  CROSS JOIN LATERAL (SELECT 14200 + (r.id_rec * 29) % 800 AS tara,
                             r.bois * (505 + r.h % 40) + r.vacas * (420 + r.h % 30) AS liquido) w;
 
+-- Trucks of some of tomorrow's orders are over the weighbridge already and wait for their
+-- reception (the reception's import button offers these weighings).
+DELETE FROM talvo_pec.pesagem WHERE id_pesagem BETWEEN 10001 AND 19999;
+INSERT INTO talvo_pec.pesagem (id_pesagem, placa, uf_placa, data_criacao, peso_bruto, data_peso_bruto, tara, data_tara,
+       peso_liquido, observacao, id_categoria_pesagem, cancelado)
+SELECT 10000 + row_number() OVER (ORDER BY o.id), eq.numero_placa, eq.uf_placa, CURRENT_DATE, w.tara + w.liquido, w.hora,
+       w.tara, w.hora + interval '40 minutes', w.liquido, 'Carreta com ' || w.cabecas || ' cabeças', 1, 0
+  FROM demo_ordem o
+  JOIN demo_frota fr ON fr.empresa = o.empresa AND fr.i = 1 + (o.k / 5 + CASE o.linha WHEN 2 THEN 3 ELSE 0 END) % 6
+  JOIN talvo_fro.equipamento eq ON eq.codigo_equipamento = fr.equipamento
+ CROSS JOIN LATERAL (SELECT least(o.bois + o.vacas, 40) AS cabecas, 14200 + (o.id * 29) % 800 AS tara,
+                            least(o.bois + o.vacas, 40) * 480 AS liquido,
+                            greatest(CURRENT_DATE::timestamp, least(CURRENT_DATE + interval '5 hours' + o.k * interval '7 minutes',
+                                                                   date_trunc('minute', LOCALTIMESTAMP(0)) - interval '1 hour')) AS hora) w
+ WHERE o.dia = 1 AND o.estado = 'A' AND o.k IN (1, 6, 11);
+
 -- Document checks: one per truck where the slaughter destination asks for it.
 INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
        data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,

@@ -198,6 +198,11 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
                      "  JOIN talvo_pec.lote_abate l ON l.id_ordem_compra_gado = r.id_ordem_compra_gado"
                      " WHERE l.data_fechamento IS NOT NULL AND c.id_lote_abate IS DISTINCT FROM l.id_lote_abate"),
               "0");
+    // trucks already weighed today on the weighbridge wait for their reception's import
+    EXPECT_NE(val(c, "SELECT count(*) FROM talvo_pec.pesagem p JOIN talvo_pec.categoria_pesagem g USING (id_categoria_pesagem)"
+                     " WHERE p.data_criacao = CURRENT_DATE AND g.visualiza_recebimento = 1 AND p.cancelado = 0"
+                     "   AND p.placa IN (SELECT numero_placa FROM talvo_fro.equipamento)"),
+              "0");
     // electronic invoices carry their access key
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE especie = 'NFe'"
                      " AND (chave_acesso IS NULL OR length(chave_acesso) <> 44)"),
