@@ -70,16 +70,36 @@ protected:
     }
 };
 
-// The purchase orders the reception list shows for a line and a slaughter date.
-std::string listadas(PGconn* c, int linha, const char* dia) {
-    return rows(c, "SELECT string_agg(c.id_ordem_compra_gado || ':' || c.situacao, ' ' ORDER BY c.id_ordem_compra_gado)"
-                   "  FROM talvo_pec.ordem_compra_gado c"
-                   "  JOIN talvo_pec.parametro_ordem_compra_gado pa ON pa.codigo_empresa = c.codigo_empresa"
-                   "  JOIN talvo_pec.parametros r ON r.codigo_empresa = c.codigo_empresa"
-                   " WHERE c.id_linha_producao = " + std::to_string(linha) +
-                   "   AND c.data_abate = " + dia +
-                   "   AND (((r.aprovacao_ordem_compra = 1) AND (c.situacao IN ('AP','RE')))"
-                   "     OR ((r.aprovacao_ordem_compra = 0) AND (c.situacao IN ('FE','RE'))))");
+// The purchase orders the reception list shows, with their line, slaughter day (days from
+// today) and the state of their reception: A to receive, P partly received, R fully received
+// and open, F closed, E slaughter schedule closed, S settled.
+const char* kListadas = R"SQL(
+  SELECT c.id_ordem_compra_gado AS id, c.situacao, c.id_linha_producao AS linha, c.data_abate::date - CURRENT_DATE AS dia,
+         CASE WHEN EXISTS (SELECT 1 FROM talvo_pec.acerto a WHERE a.id_ordem_compra_gado = c.id_ordem_compra_gado
+                              AND a.encerrado = 1 AND a.cancelado <> 1) THEN 'S'
+              WHEN EXISTS (SELECT 1 FROM talvo_pec.lote_abate l WHERE l.id_ordem_compra_gado = c.id_ordem_compra_gado
+                              AND l.data_fechamento IS NOT NULL) THEN 'E'
+              WHEN (SELECT min(r.id_recebimento_gado) FROM talvo_pec.recebimento_gado r
+                     WHERE r.id_ordem_compra_gado = c.id_ordem_compra_gado AND r.data_fechamento IS NOT NULL) IS NOT NULL THEN 'F'
+              WHEN NOT EXISTS (SELECT 1 FROM talvo_pec.recebimento_gado r WHERE r.id_ordem_compra_gado = c.id_ordem_compra_gado)
+                THEN 'A'
+              WHEN (SELECT sum(i.quantidade) FROM talvo_pec.item_ordem_compra_gado i
+                     WHERE i.id_ordem_compra_gado = c.id_ordem_compra_gado)
+                   > (SELECT coalesce(sum(i.quantidade), 0) FROM talvo_pec.item_recebimento_gado i
+                        JOIN talvo_pec.recebimento_gado r USING (id_recebimento_gado)
+                       WHERE r.id_ordem_compra_gado = c.id_ordem_compra_gado) THEN 'P'
+              ELSE 'R' END AS estado
+    FROM talvo_pec.ordem_compra_gado c
+    JOIN talvo_pec.parametro_ordem_compra_gado pa ON pa.codigo_empresa = c.codigo_empresa
+    JOIN talvo_pec.parametros r ON r.codigo_empresa = c.codigo_empresa
+   WHERE (((r.aprovacao_ordem_compra = 1) AND (c.situacao IN ('AP','RE')))
+       OR ((r.aprovacao_ordem_compra = 0) AND (c.situacao IN ('FE','RE')))))SQL";
+
+// The orders listed for a line and a slaughter day, "id:situation" in id order.
+std::string listadas(PGconn* c, int linha, int dia, const char* condicao = "true") {
+    return rows(c, std::string("SELECT string_agg(id || ':' || situacao, ' ' ORDER BY id) FROM (") + kListadas +
+                       ") o WHERE linha = " + std::to_string(linha) + " AND dia = " + std::to_string(dia) + " AND " +
+                       condicao);
 }
 
 // Every sequence continues after the largest key of its table.
@@ -117,15 +137,76 @@ class Demo : public BancoProprio {};
 
 TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
     ASSERT_EQ(psql("data/sql/demo/10_demo.sql", "-v workstation=estacao-teste"), "");
+    const char* kContagem = "SELECT (SELECT count(*) FROM talvo_pec.ordem_compra_gado) || ' ' ||"
+                            " (SELECT count(*) FROM talvo_pec.recebimento_gado) || ' ' ||"
+                            " (SELECT count(*) FROM talvo_pec.lote_abate_curral) || ' ' ||"
+                            " (SELECT sum(quantidade) FROM talvo_pec.lote_abate_curral) || ' ' ||"
+                            " (SELECT count(*) FROM talvo_pec.nota_fiscal_produtor)";
+    const std::string primeira = val(c, kContagem);
     ASSERT_EQ(psql("data/sql/demo/10_demo.sql", "-v workstation=estacao-teste"), "");
+    // the second load rebuilds the same plant: nothing doubled, no pen left over
+    EXPECT_EQ(val(c, kContagem), primeira);
 
-    // Line 1 of the company that receives approved orders, tomorrow: approved and received
-    // orders, not the one only closed by the buyer (1004).
-    EXPECT_EQ(listadas(c, 1, "CURRENT_DATE + 1"), "1001:AP 1002:AP 1003:RE 1008:AP");
+    // The special orders: line 1 of the company that receives approved orders, tomorrow:
+    // approved and received orders, not the one only closed by the buyer (1004).
+    EXPECT_EQ(listadas(c, 1, 1, "id < 10000"), "1001:AP 1002:AP 1003:RE 1008:AP");
     // Line 4 of the company that receives closed orders: closed and received, not approved (2003).
-    EXPECT_EQ(listadas(c, 4, "CURRENT_DATE + 1"), "2001:FE 2002:RE");
-    EXPECT_EQ(listadas(c, 1, "CURRENT_DATE"), "1005:AP");
-    EXPECT_EQ(listadas(c, 1, "CURRENT_DATE - 1"), "1007:RE");
+    EXPECT_EQ(listadas(c, 4, 1, "id < 10000"), "2001:FE 2002:RE");
+    EXPECT_EQ(listadas(c, 1, 0, "id < 10000"), "1005:AP");
+    EXPECT_EQ(listadas(c, 1, -1, "id < 10000"), "1007:RE");
+
+    // The week around today: 10 to 20 orders a line and day on the three slaughter lines...
+    EXPECT_EQ(rows(c, std::string("SELECT linha || ':' || count(*) || ':' || bool_and(n BETWEEN 10 AND 20) FROM"
+                                  " (SELECT linha, dia, count(*) AS n FROM (") + kListadas +
+                          ") o WHERE dia BETWEEN -3 AND 3 GROUP BY 1, 2) d GROUP BY linha ORDER BY linha"),
+              "1:7:true\n2:7:true\n4:7:true");
+    // ...with every state of the reception today on each line, and the open ones tomorrow
+    EXPECT_EQ(rows(c, std::string("SELECT linha || ':' || dia || ':' || string_agg(DISTINCT estado, '') FROM (") +
+                          kListadas + ") o WHERE dia IN (0, 1) GROUP BY linha, dia ORDER BY linha, dia"),
+              "1:0:AEFPRS\n1:1:AEFPR\n2:0:AEFPRS\n2:1:AEFPR\n4:0:AEFPRS\n4:1:AEFPR");
+    // every truck in has its weighing, head counts, pens, invoice with items and certificate,
+    // and the document check its destination asks for
+    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.recebimento_gado r"
+                     "  JOIN talvo_pec.ordem_compra_gado o USING (id_ordem_compra_gado)"
+                     "  JOIN talvo_pec.destino_abate d ON d.id_destino_abate = o.id_destino_abate"
+                     " WHERE r.id_ordem_compra_gado > 10000 AND (NOT EXISTS"
+                     " (SELECT 1 FROM talvo_pec.pesagem_gado p WHERE p.id_pesagem_gado = r.id_pesagem_gado"
+                     "    AND p.id_ordem_compra_gado = r.id_ordem_compra_gado AND p.peso_liquido > 0)"
+                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = r.id_recebimento_gado)"
+                     " OR EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = r.id_recebimento_gado"
+                     "    AND NOT EXISTS (SELECT 1 FROM talvo_pec.lote_abate_curral c"
+                     "                     WHERE c.id_item_recebimento_gado = i.id_item_recebimento_gado))"
+                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.nota_fiscal_produtor n"
+                     "    JOIN talvo_pec.item_nota_fiscal_produtor i USING (id_nota_fiscal_produtor)"
+                     "    JOIN talvo_pec.atestado_sanitario a USING (id_nota_fiscal_produtor)"
+                     "   WHERE n.id_recebimento_gado = r.id_recebimento_gado)"
+                     " OR (d.exige_conferencia_assinatura = 1) <> (r.id_recebimento_gado_assinatura IS NOT NULL)"
+                     " OR r.data_embarque >= r.data_chegada OR r.data_chegada > LOCALTIMESTAMP)"),
+              "0");
+    // what came in matches what was bought, but for the orders still waiting for a truck
+    EXPECT_EQ(val(c, std::string("SELECT count(*) FROM (") + kListadas +
+                         ") o WHERE id > 10000 AND (estado <> 'P') <> ("
+                         " (SELECT sum(quantidade) FROM talvo_pec.item_ordem_compra_gado i WHERE i.id_ordem_compra_gado = o.id)"
+                         " = (SELECT coalesce(sum(i.quantidade), 0) FROM talvo_pec.item_recebimento_gado i"
+                         "     JOIN talvo_pec.recebimento_gado r USING (id_recebimento_gado)"
+                         "    WHERE r.id_ordem_compra_gado = o.id) OR estado = 'A')"),
+              "0");
+    // pens on a closed schedule are on their order's lot
+    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.lote_abate_curral c"
+                     "  JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado)"
+                     "  JOIN talvo_pec.recebimento_gado r USING (id_recebimento_gado)"
+                     "  JOIN talvo_pec.lote_abate l ON l.id_ordem_compra_gado = r.id_ordem_compra_gado"
+                     " WHERE l.data_fechamento IS NOT NULL AND c.id_lote_abate IS DISTINCT FROM l.id_lote_abate"),
+              "0");
+    // trucks already weighed today on the weighbridge wait for their reception's import
+    EXPECT_NE(val(c, "SELECT count(*) FROM talvo_pec.pesagem p JOIN talvo_pec.categoria_pesagem g USING (id_categoria_pesagem)"
+                     " WHERE p.data_criacao = CURRENT_DATE AND g.visualiza_recebimento = 1 AND p.cancelado = 0"
+                     "   AND p.placa IN (SELECT numero_placa FROM talvo_fro.equipamento)"),
+              "0");
+    // electronic invoices carry their access key
+    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE especie = 'NFe'"
+                     " AND (chave_acesso IS NULL OR length(chave_acesso) <> 44)"),
+              "0");
 
     // the workstation's scale, for both companies, over TCP to the simulator on 127.0.0.1
     EXPECT_EQ(rows(c, "SELECT p.codigo_empresa || ':' || i.comunicacao || ':' || i.ip || ':' || i.ip_porta || ':' ||"
@@ -134,6 +215,10 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
                       " LEFT JOIN talvo_pcp.balanca b ON b.id_balanca = i.id_balanca"
                       " WHERE p.estacao = 'ESTACAO-TESTE' AND coalesce(i.padrao, 1) = 1 ORDER BY 1"),
               "1:I:127.0.0.1:4001:G\n2:I:127.0.0.1:4001:G");
+    // and the station the demo runs as, whatever machine loaded it
+    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pcp.parametro_balanca p JOIN talvo_pcp.parametro_balanca_item i"
+                     " USING (id_parametro_balanca) WHERE p.estacao = 'DEMO' AND i.ip = '127.0.0.1'"),
+              "2");
     EXPECT_EQ(val(c, "SELECT codigo_pais_empresa FROM talvo.config_talvo"), "55");
     EXPECT_EQ(val(c, "SELECT url FROM talvo_mat.integracao_api WHERE nome = 'MORVANTAAPI'"), "http://127.0.0.1:8091");
 
