@@ -186,28 +186,11 @@ void Query::open() {
     Database& d = database();
     if (!d.connected()) d.connect();
     ensureParsed();
-    BoundStatement st = BoundStatement::fromParams(parsed_.text, parsed_.names, params_);
-    PgResult r = d.execute(st);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-        throw DatabaseError(qualify("The statement returned no result set"));
-
-    result_ = std::move(r);
-    bindFields(result_.get());
-    int n = PQntuples(result_.get());
-    rows_.clear();
-    rows_.resize(static_cast<size_t>(n));
-    visible_.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        rows_[static_cast<size_t>(i)].src = i;
-        rows_[static_cast<size_t>(i)].id = nextId_++;
-        visible_[static_cast<size_t>(i)] = i;
-    }
-    deletedCount_ = 0;
+    const int n = loadRows(fetchRows(d));
     rowsAffected_ = n;
     pos_ = n ? 0 : -1;
     bof_ = true;
     eof_ = n == 0;
-    ++calcGen_;
     openDb_ = &d;
     d.registerDataSet(this);
     state_ = DataSetState::Browse;
@@ -310,15 +293,27 @@ void Query::refresh() {
     checkBrowseMode();
     if (updatesPending())
         throw DatabaseError(qualify("Cannot refresh while cached changes are pending"));
-    Database& d = *openDb_;
+    PgResult r = fetchRows(*openDb_);
+    const int keep = pos_;
+    const int n = loadRows(std::move(r));
+    pos_ = n ? std::min(std::max(keep, 0), n - 1) : -1;
+    bof_ = n == 0 || pos_ == 0;
+    eof_ = n == 0;
+    notify(DataEvent::DataSetChange);
+}
+
+PgResult Query::fetchRows(Database& d) {
     BoundStatement st = BoundStatement::fromParams(parsed_.text, parsed_.names, params_);
     PgResult r = d.execute(st);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DatabaseError(qualify("The statement returned no result set"));
-    int keep = pos_;
+    return r;
+}
+
+int Query::loadRows(PgResult r) {
     result_ = std::move(r);
     bindFields(result_.get());
-    int n = PQntuples(result_.get());
+    const int n = PQntuples(result_.get());
     rows_.clear();
     rows_.resize(static_cast<size_t>(n));
     visible_.resize(static_cast<size_t>(n));
@@ -328,11 +323,8 @@ void Query::refresh() {
         visible_[static_cast<size_t>(i)] = i;
     }
     deletedCount_ = 0;
-    pos_ = n ? std::min(std::max(keep, 0), n - 1) : -1;
-    bof_ = n == 0 || pos_ == 0;
-    eof_ = n == 0;
     ++calcGen_;
-    notify(DataEvent::DataSetChange);
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -584,12 +576,9 @@ void Query::first() {
     checkBrowseMode();
     if (beforeScroll) beforeScroll(*this);
     int n = displayCount();
-    pos_ = n ? 0 : -1;
     bof_ = true;
     eof_ = n == 0;
-    ++calcGen_;
-    notify(DataEvent::DataSetScroll);
-    if (afterScroll) afterScroll(*this);
+    doScroll(n ? 0 : -1);
 }
 
 void Query::last() {
@@ -597,12 +586,9 @@ void Query::last() {
     checkBrowseMode();
     if (beforeScroll) beforeScroll(*this);
     int n = displayCount();
-    pos_ = n - 1;
     eof_ = true;
     bof_ = n == 0;
-    ++calcGen_;
-    notify(DataEvent::DataSetScroll);
-    if (afterScroll) afterScroll(*this);
+    doScroll(n - 1);
 }
 
 int Query::moveBy(int distance) {
@@ -620,7 +606,6 @@ int Query::moveBy(int distance) {
                 target = n - 1;
             }
             moved = static_cast<int>(target) - pos_;
-            pos_ = static_cast<int>(target);
         }
     } else if (distance < 0) {
         eof_ = false;
@@ -631,14 +616,9 @@ int Query::moveBy(int distance) {
                 target = 0;
             }
             moved = static_cast<int>(target) - pos_;
-            pos_ = static_cast<int>(target);
         }
     }
-    if (moved != 0) {
-        ++calcGen_;
-        notify(DataEvent::DataSetScroll);
-        if (afterScroll) afterScroll(*this);
-    }
+    if (moved != 0) doScroll(pos_ + moved);
     return moved;
 }
 
@@ -651,11 +631,8 @@ void Query::setRecNo(int n) {
     if (n == recNo()) return;
     checkBrowseMode();
     if (beforeScroll) beforeScroll(*this);
-    pos_ = n - 1;
     bof_ = eof_ = false;
-    ++calcGen_;
-    notify(DataEvent::DataSetScroll);
-    if (afterScroll) afterScroll(*this);
+    doScroll(n - 1);
 }
 
 std::vector<Field*> Query::fieldList(std::string_view names) const {
@@ -704,11 +681,8 @@ bool Query::locate(std::string_view keyFields, const std::vector<rtl::Variant>& 
     if (beforeScroll) beforeScroll(*this);
     int p = matchRow(keys, values, opts);
     if (p < 0) return false;
-    pos_ = p;
     bof_ = eof_ = false;
-    ++calcGen_;
-    notify(DataEvent::DataSetScroll);
-    if (afterScroll) afterScroll(*this);
+    doScroll(p);
     return true;
 }
 
@@ -735,8 +709,14 @@ void Query::gotoBookmark(Bookmark b) {
     int p = posOfId(b);
     if (p < 0) throw DatabaseError(qualify("Record not found"));
     if (beforeScroll) beforeScroll(*this);
-    pos_ = p;
     bof_ = eof_ = false;
+    doScroll(p);
+}
+
+// Lands on a new position: calculated values are computed again, the controls and the
+// after-scroll handler hear of it.
+void Query::doScroll(int newPos) {
+    pos_ = newPos;
     ++calcGen_;
     notify(DataEvent::DataSetScroll);
     if (afterScroll) afterScroll(*this);

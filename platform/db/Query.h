@@ -204,6 +204,10 @@ private:
 
     void invalidateSql();
     void ensureParsed();
+    // Runs the statement for rows; loadRows takes them as the query's records (returns how
+    // many) with the fields bound to the result's columns.
+    PgResult fetchRows(Database& d);
+    int loadRows(PgResult r);
     void bindFields(const PGresult* r);
     void clearData();
     rtl::Variant loadedValue(const Row& r, const Field& f) const;
