@@ -972,14 +972,48 @@ BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const 
         else
             st.add(sqlTextOf(v, f->type_), false, f->type_);
     }
+    if (kind == UpdateKind::Modify) requireRowAsRead(st, p, r);
     return st;
+}
+
+// Another workstation may have changed the row since this one read it: the UPDATE then
+// requires every column it sets from a field to still hold that field's value as read, and
+// finds no row otherwise (which applying reports, writing nothing). A row as loaded
+// compares with the server's own text of the value, exact for every type; a row this query
+// wrote itself, with what it wrote.
+void Query::requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r) {
+    const std::optional<UpdateShape> shape = updateShape(p.text);
+    if (!shape) return;
+    std::string guard;
+    for (const auto& [column, n] : shape->columns) {
+        if (n < 1 || n > static_cast<int>(p.names.size())) continue;
+        const std::string& name = p.names[static_cast<size_t>(n - 1)];
+        Field* f = isOldPrefix(name) ? nullptr : findField(name);
+        if (!f || f->calc_) continue;
+        const bool asLoaded = !r.base && r.src >= 0 && result_ && r.status != UpdateStatus::Inserted;
+        if (asLoaded) {
+            const bool null = PQgetisnull(result_.get(), r.src, f->column_) != 0;
+            std::string text = null ? std::string() : PQgetvalue(result_.get(), r.src, f->column_);
+            // Bytes as the server writes them (hex text), not raw.
+            st.add(std::move(text), null, f->type_ == FieldType::Blob ? FieldType::Unknown : f->type_);
+        } else {
+            rtl::Variant v = rowOldValue(r, *f);
+            if (v.isNull()) st.add({}, true, f->type_);
+            else st.add(sqlTextOf(v, f->type_), false, f->type_);
+        }
+        guard += " AND " + column + " IS NOT DISTINCT FROM $" + std::to_string(st.values.size());
+    }
+    if (guard.empty()) return;
+    st.sql = p.text.substr(0, shape->conditionBegin) + " (" +
+             p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin) + ")" + guard +
+             p.text.substr(shape->conditionEnd);
 }
 
 namespace {
 
 // An INSERT, UPDATE or DELETE of one cached record must touch exactly one row: none means
 // the record was changed or removed by someone else meanwhile, more means a wrong key.
-void checkOneRow(const std::string& who, const PGresult* r) {
+void checkOneRow(const std::string& who, const PGresult* r, UpdateKind kind) {
     const char* tag = PQcmdStatus(const_cast<PGresult*>(r));
     if (!tag) return;
     std::string_view t(tag);
@@ -988,10 +1022,25 @@ void checkOneRow(const std::string& who, const PGresult* r) {
         return;
     const char* n = PQcmdTuples(const_cast<PGresult*>(r));
     long long rows = (n && *n) ? std::atoll(n) : 0;
-    if (rows != 1)
-        throw DatabaseError(who + "Update failed: the statement changed " + std::to_string(rows) +
-                                " rows instead of one",
-                            "");
+    if (rows == 1) return;
+    std::string account = who + "Update failed: the statement changed " + std::to_string(rows) + " rows instead of one";
+    if (rows == 0 && kind != UpdateKind::Insert) throw RecordChangedError(std::move(account));
+    throw DatabaseError(account, "");
+}
+
+// Sends the writes of a save; a row another session holds past the lock timeout is "in use".
+void sendWrites(Database& d, const std::vector<BoundStatement>& sts, const std::vector<UpdateKind>& kinds,
+                const std::string& who) {
+    try {
+        d.executeBatch(sts, nullptr, [&](int i, const PGresult* res) {
+            checkOneRow(who, res, kinds[static_cast<size_t>(i)]);
+        });
+    } catch (const RecordChangedError&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (e.sqlState() == "55P03") throw RecordInUseError(who + e.what());
+        throw;
+    }
 }
 
 } // namespace
@@ -1004,8 +1053,7 @@ void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* 
     if (isBlankSql(update_->parsed(kind).text)) return;
     std::vector<BoundStatement> one;
     one.push_back(buildUpdateStatement(kind, r, values));
-    std::string who = name_.empty() ? "" : name_ + ": ";
-    openDb_->executeBatch(one, nullptr, [&](int, const PGresult* res) { checkOneRow(who, res); });
+    sendWrites(*openDb_, one, {kind}, name_.empty() ? "" : name_ + ": ");
 }
 
 void Query::setCachedUpdates(bool on) {
@@ -1041,6 +1089,7 @@ void Query::applyUpdates() {
         return rows_[static_cast<size_t>(a)].changeSeq < rows_[static_cast<size_t>(b)].changeSeq;
     });
     std::vector<BoundStatement> statements;
+    std::vector<UpdateKind> kinds;
     statements.reserve(pending.size());
     for (int ri : pending) {
         const Row& r = rows_[static_cast<size_t>(ri)];
@@ -1052,10 +1101,10 @@ void Query::applyUpdates() {
             throw DatabaseError(qualify("No " + kindName(kind) + " statement to apply the cached changes"));
         if (isBlankSql(update_->parsed(kind).text)) continue; // a comment only: nothing to do
         statements.push_back(buildUpdateStatement(kind, r, r.cur ? r.cur.get() : nullptr));
+        kinds.push_back(kind);
     }
     if (statements.empty()) return;
-    std::string who = name_.empty() ? "" : name_ + ": ";
-    openDb_->executeBatch(statements, nullptr, [&](int, const PGresult* res) { checkOneRow(who, res); });
+    sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
 }
 
 void Query::commitUpdates() {

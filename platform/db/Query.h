@@ -231,6 +231,7 @@ private:
     std::unique_ptr<rtl::Variant[]> takeEditBuffer();
     void writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values);
     BoundStatement buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values);
+    void requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r);
     std::string qualify(const std::string& message) const;
     int matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values,
                  const LocateOptions& opts);
