@@ -1,5 +1,7 @@
 #include "framework/C_DetailGrid5.h"
 
+#include <QtCore/QScopeGuard>
+
 #include <algorithm>
 #include <stdexcept>
 #include <typeinfo>
@@ -8,6 +10,7 @@
 #include "framework/C_EntryGrid5.h"
 #include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
 #include "platform/ui/Dialogs.h"
@@ -18,15 +21,6 @@ namespace {
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
 }
-
-// Runs `f` when the scope ends, however it ends.
-template <class F>
-struct AoSair {
-    F f;
-    ~AoSair() { f(); }
-};
-template <class F>
-AoSair(F) -> AoSair<F>;
 
 // Every object of the form in creation order, without going into other forms it holds.
 void objetosDoForm(QObject* o, std::vector<QObject*>& out) {
@@ -170,7 +164,7 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
     LeDireitos();
     DesfazSomenteLeitura();
     Novo();
-    AoSair depois{[this] { CancelaPendente(); }};
+    const auto depois = qScopeGuard([this] { CancelaPendente(); });
     ui::showModal(*this);
 }
 
@@ -182,7 +176,7 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
     DesfazSomenteLeitura();
     SaveObjectsNow = NO_Update;
     Altera();
-    AoSair depois{[this] { CancelaPendente(); }};
+    const auto depois = qScopeGuard([this] { CancelaPendente(); });
     ui::showModal(*this);
 }
 
@@ -191,25 +185,20 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query& MTable, bool Pergunta, int Retorn
         Retorno = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_0"), ui::Icon::Question, ui::mbYesNo);
     if (Retorno != ui::mrYes) return;
     MainTable = &MTable;
-    db::Database& banco = MTable.database();
-    if (!banco.inTransaction()) banco.startTransaction();
-    try {
+    {
+        // A refused delete brings the record back (declared first: runs after the rollback).
+        auto devolve = qScopeGuard([this, &MTable] {
+            try {
+                if (MTable.active()) Cancela();
+            } catch (...) {
+            }
+        });
+        db::Transaction t(MTable.database());
         MTable.remove();
         MTable.applyUpdates();
         if (OnCommit) OnCommit(true);
-        if (banco.inTransaction()) banco.commit();
-    } catch (...) {
-        if (banco.inTransaction()) {
-            try {
-                banco.rollback();
-            } catch (...) {
-            }
-        }
-        try {
-            if (MTable.active()) Cancela();
-        } catch (...) {
-        }
-        throw;
+        t.commit();
+        devolve.dismiss();
     }
     MTable.commitUpdates();
 }
@@ -222,12 +211,12 @@ void TF_DetailGrid5::ConsultaRegistro(db::Query& MTable) {
     B_Novo->setEnabled(false);
     Grava1->setEnabled(false);
     Novo1->setEnabled(false);
-    AoSair depois{[&] {
+    const auto depois = qScopeGuard([&] {
         B_Grava->setEnabled(grava);
         Grava1->setEnabled(grava);
         B_Novo->setEnabled(novo);
         Novo1->setEnabled(novo);
-    }};
+    });
     ui::showModal(*this);
 }
 
@@ -246,27 +235,22 @@ void TF_DetailGrid5::Cancela() { tabela(MainTable).cancelUpdates(); }
 
 void TF_DetailGrid5::Grava() {
     db::Query& q = tabela(MainTable);
-    db::Database& banco = q.database();
-    if (!banco.inTransaction()) banco.startTransaction();
-    try {
+    {
+        // A failed save puts the row back in edit with what was typed (still in the cache), so
+        // that the user can correct it and save again. Declared before the transaction, so it
+        // runs after the rollback.
+        auto voltaAEdicao = qScopeGuard([&q] {
+            try {
+                if (q.active() && !editando(q) && q.displayCount() > 0) q.edit();
+            } catch (...) {
+            }
+        });
+        db::Transaction t(q.database());
         if (editando(q)) q.post();
         q.applyUpdates();
         if (OnCommit) OnCommit(false);
-        if (banco.inTransaction()) banco.commit();
-    } catch (...) {
-        if (banco.inTransaction()) {
-            try {
-                banco.rollback();
-            } catch (...) {
-            }
-        }
-        // The row goes back to edit with what was typed (still in the cache), so that the
-        // user can correct it and save again.
-        try {
-            if (q.active() && !editando(q) && q.displayCount() > 0) q.edit();
-        } catch (...) {
-        }
-        throw;
+        t.commit();
+        voltaAEdicao.dismiss();
     }
     q.commitUpdates();
 }

@@ -1,5 +1,6 @@
 #include "framework/C_EntryGrid5.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtWidgets/QLayout>
 
 #include <algorithm>
@@ -191,11 +192,7 @@ void TF_EntryGrid5::B_SairClick(QObject*) { Close(); }
 
 void TF_EntryGrid5::B_FiltroClick(QObject*) {
     ui::FormPtr<TF_FiltroGlobal2> dialogo = ui::make<TF_FiltroGlobal2>(this);
-    struct Esquece {
-        TF_FiltroGlobal2*& ref;
-        ~Esquece() { ref = nullptr; }
-    } esquece{F_FiltroGlobal2};
-    F_FiltroGlobal2 = dialogo.get();
+    const QScopedValueRollback<TF_FiltroGlobal2*> esquece(F_FiltroGlobal2, dialogo.get());
 
     if (!Q_Criterio_Filtro2.active()) Q_Criterio_Filtro2.open();
     dialogo->AbreCriterios();

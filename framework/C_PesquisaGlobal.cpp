@@ -1,6 +1,7 @@
 #include "framework/C_PesquisaGlobal.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 
 #include <stdexcept>
 
@@ -109,15 +110,12 @@ void TF_PesquisaGlobal::AplicaWordSearch() {
 
 rtl::Variant TF_PesquisaGlobal::Open() {
     resultados_.clear();
-    struct Fecha {
-        db::Query& q;
-        ~Fecha() {
-            try {
-                q.close();
-            } catch (...) {
-            }
+    const auto fecha = qScopeGuard([this] {
+        try {
+            Query.close();
+        } catch (...) {
         }
-    } fecha{Query};
+    });
 
     Query.close();
     Panel1->setVisible(WordSearch);

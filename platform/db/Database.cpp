@@ -1,15 +1,19 @@
 #include "platform/db/Database.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 
 #include "platform/db/Params.h"
+#include "platform/db/Pipeline.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlParams.h"
 
 namespace db {
 namespace {
+
+using detail::LibpqArgs;
 
 std::mutex& registryMutex() {
     static std::mutex m;
@@ -26,21 +30,6 @@ constexpr const char* kUndo = "ROLLBACK TO SAVEPOINT talvo_stmt; RELEASE SAVEPOI
 // Statements sent before their results are read, in a long batch.
 constexpr size_t kChunk = 256;
 
-Oid oidOf(FieldType t) {
-    switch (t) {
-    case FieldType::String: return 25;     // text
-    case FieldType::Integer: return 20;    // bigint
-    case FieldType::Float: return 1700;    // numeric
-    case FieldType::Boolean: return 16;
-    case FieldType::Date: return 1082;
-    case FieldType::DateTime: return 1114; // timestamp
-    case FieldType::Time: return 1083;
-    case FieldType::Blob: return 17;       // bytea
-    case FieldType::Unknown: return 25;
-    }
-    return 25;
-}
-
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
@@ -56,49 +45,6 @@ bool nameIs(std::string_view line, std::string_view name, std::string_view* valu
     if (value) *value = line.substr(eq + 1);
     return true;
 }
-
-// Holds the parameter arrays of one statement for libpq.
-struct LibpqArgs {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    std::vector<Oid> types;
-
-    LibpqArgs(const BoundStatement& st, bool typed) {
-        size_t n = st.values.size();
-        values.resize(n);
-        lengths.resize(n);
-        formats.resize(n);
-        types.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            bool isNull = i < st.nulls.size() && st.nulls[i];
-            FieldType t = i < st.types.size() ? st.types[i] : FieldType::Unknown;
-            values[i] = isNull ? nullptr : st.values[i].data();
-            lengths[i] = static_cast<int>(st.values[i].size());
-            // Bytes travel in binary form; everything else as text.
-            formats[i] = (t == FieldType::Blob && !isNull) ? 1 : 0;
-            types[i] = (typed || t == FieldType::Blob) ? oidOf(t) : 0;
-        }
-    }
-    int count() const { return static_cast<int>(values.size()); }
-};
-
-struct PipelineGuard {
-    PGconn* c;
-    bool on = false;
-    explicit PipelineGuard(PGconn* conn) : c(conn) { on = PQenterPipelineMode(c) == 1; }
-    ~PipelineGuard() {
-        if (!on) return;
-        // Drain anything left (after an exception in the middle) so the mode can be left.
-        if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) {
-            for (int guard = 0; guard < 100000 && PQexitPipelineMode(c) != 1; ++guard) {
-                PGresult* r = PQgetResult(c);
-                if (r) PQclear(r);
-                else if (PQstatus(c) != CONNECTION_OK) break;
-            }
-        }
-    }
-};
 
 } // namespace
 
@@ -430,18 +376,37 @@ PgResult Database::execute(const BoundStatement& st) {
     throw DatabaseError("Statement could not be run");
 }
 
+int Database::lockTimeout() const {
+    // A save that meets a row another workstation holds (a record open in its save, a
+    // closing run) normally gets it within a second; five seconds covers a slow save on the
+    // other side, and is still short enough for the operator to read "in use" rather than
+    // think the window froze.
+    constexpr int kDefault = 5000;
+    const std::string v = trim(paramValue("LOCK TIMEOUT"));
+    if (v.empty()) return kDefault;
+    int ms = 0;
+    auto res = std::from_chars(v.data(), v.data() + v.size(), ms);
+    if (res.ec != std::errc() || res.ptr != v.data() + v.size() || ms < 0) return kDefault;
+    return ms;
+}
+
 std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& sts,
                                              int* failedIndex, const BatchCheck& check) {
     if (failedIndex) *failedIndex = -1;
     if (sts.empty()) return {};
     ensureConnected();
+    const int wait = lockTimeout();
+    // SET LOCAL lasts until the end of the transaction: the unit's own, or the open one
+    // this batch runs in (where the statements after it get the same bound).
+    const std::string setting = wait > 0 ? "SET LOCAL lock_timeout = " + std::to_string(wait) : std::string();
+    const Wrap wrap = inTransaction() ? Wrap::Savepoint : Wrap::Explicit;
     if (sts.size() == 1) {
         // One statement succeeds or fails as a whole by itself: one round trip. A check that
         // fails afterwards finds the statement done (a row count of 0 changed nothing; inside
         // a transaction the caller rolls back).
         std::vector<PgResult> out;
         try {
-            out.push_back(execute(sts.front()));
+            out.push_back(setting.empty() ? execute(sts.front()) : runOneBounded(sts.front(), wrap, setting));
             if (check) check(0, out.front().get());
         } catch (...) {
             if (failedIndex) *failedIndex = 0;
@@ -452,140 +417,95 @@ std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& 
     std::vector<const BoundStatement*> ptrs;
     ptrs.reserve(sts.size());
     for (const auto& s : sts) ptrs.push_back(&s);
-    Wrap wrap = inTransaction() ? Wrap::Savepoint : Wrap::Explicit;
     try {
-        return runPipeline(ptrs, false, wrap, failedIndex, check);
+        return runPipeline(ptrs, false, wrap, failedIndex, check, setting);
     } catch (const DatabaseError& e) {
         if (e.sqlState() != "42P18") throw;
     }
-    return runPipeline(ptrs, true, wrap, failedIndex, check);
+    return runPipeline(ptrs, true, wrap, failedIndex, check, setting);
+}
+
+PgResult Database::runOneBounded(const BoundStatement& st, Wrap wrap, const std::string& setting) {
+    std::vector<const BoundStatement*> one{&st};
+    try {
+        return std::move(runPipeline(one, false, wrap, nullptr, {}, setting).front());
+    } catch (const DatabaseError& e) {
+        // A parameter whose type the server cannot infer (":X IS NULL"): send types.
+        if (e.sqlState() != "42P18" || st.values.empty()) throw;
+    }
+    return std::move(runPipeline(one, true, wrap, nullptr, {}, setting).front());
 }
 
 std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStatement*>& sts,
                                             bool typed, Wrap wrap, int* failedIndex,
-                                            const BatchCheck& check) {
+                                            const BatchCheck& check, const std::string& setting) {
     if (failedIndex) *failedIndex = -1;
     if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
         throw DatabaseError("The connection is busy with another pipeline");
-    // With a check, the results are read before the unit is finished, so that a failed check
-    // can still undo it (a second round trip); without one, everything goes in one.
-    const bool twoPhase = static_cast<bool>(check);
-    const char* prefix = wrap == Wrap::Savepoint ? kSavepoint : wrap == Wrap::Explicit ? "BEGIN" : nullptr;
-    const char* okSuffix = wrap == Wrap::Savepoint ? kRelease : wrap == Wrap::Explicit ? "COMMIT" : nullptr;
-
-    std::vector<PgResult> results(sts.size());
-    PgResult serverError;
-    std::unique_ptr<DatabaseError> checkError;
-    int errorAt = -1;
-    bool broken = false;
-    bool finishedOk = false;
+    detail::PipelineBatch batch(conn_, sts.size(), check, statements_);
     {
-        PipelineGuard guard(conn_);
-        if (!guard.on) throw errorFromResult(nullptr, conn_);
+        detail::PipelineMode mode(conn_);
+        if (!mode.entered()) throw errorFromResult(nullptr, conn_);
         ++roundTrips_;
-
-        std::vector<int> queued; // -1 = a control statement, otherwise the statement index
-        size_t readPos = 0;
-        auto sendRaw = [&](const char* sql) {
-            if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
-                throw errorFromResult(nullptr, conn_);
-            queued.push_back(-1);
-        };
-        auto readOne = [&](int idx) {
-            PGresult* r = PQgetResult(conn_);
-            if (!r) {
-                broken = true;
-                return;
-            }
-            PgResult res(r);
-            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
-            auto st = PQresultStatus(res.get());
-            if (st == PGRES_FATAL_ERROR) {
-                if (!serverError) {
-                    serverError = std::move(res);
-                    errorAt = idx;
-                }
-                return;
-            }
-            if (st == PGRES_PIPELINE_ABORTED || idx < 0) return;
-            if (check && !checkError && !serverError) {
-                try {
-                    check(idx, res.get());
-                } catch (const DatabaseError& e) {
-                    checkError = std::make_unique<DatabaseError>(e);
-                    errorAt = idx;
-                }
-            }
-            results[static_cast<size_t>(idx)] = std::move(res);
-        };
-        auto drain = [&] {
-            while (readPos < queued.size() && !broken) readOne(queued[readPos++]);
-        };
-        auto failed = [&] { return broken || serverError || checkError; };
-
-        if (prefix) sendRaw(prefix);
-        for (size_t i = 0; i < sts.size() && !failed(); ++i) {
-            LibpqArgs a(*sts[i], typed);
-            if (!PQsendQueryParams(conn_, sts[i]->sql.c_str(), a.count(), a.types.data(),
-                                   a.values.data(), a.lengths.data(), a.formats.data(), 0))
-                throw errorFromResult(nullptr, conn_);
-            ++statements_;
-            queued.push_back(static_cast<int>(i));
-            bool last = i + 1 == sts.size();
-            if ((queued.size() - readPos >= kChunk && !last) || (twoPhase && last)) {
-                // Read what was sent so far: keeps the amount in flight bounded, and in two
-                // phases lets the check see every result before the unit is finished.
-                PQsendFlushRequest(conn_);
-                PQflush(conn_);
-                drain();
-                if (twoPhase && last && !broken) ++roundTrips_;
-            }
-        }
-        if (!failed() && okSuffix) {
-            sendRaw(okSuffix);
-            finishedOk = true;
-        } else if (!broken && !serverError && checkError) {
-            // The statements ran but a check refused them: undo inside the pipeline.
-            if (wrap == Wrap::Savepoint) {
-                sendRaw("ROLLBACK TO SAVEPOINT talvo_stmt");
-                sendRaw(kRelease);
-            } else if (wrap == Wrap::Explicit) {
-                sendRaw("ROLLBACK");
-            }
-        }
-        if (!PQpipelineSync(conn_)) throw errorFromResult(nullptr, conn_);
-        PQflush(conn_);
-        drain();
-        if (!broken) {
-            for (int nulls = 0; nulls < 1000;) {
-                PGresult* r = PQgetResult(conn_);
-                if (!r) {
-                    if (PQstatus(conn_) != CONNECTION_OK) break;
-                    ++nulls;
-                    continue;
-                }
-                auto st = PQresultStatus(r);
-                PQclear(r);
-                if (st == PGRES_PIPELINE_SYNC) break;
-            }
-        }
+        openUnit(batch, wrap, setting);
+        sendStatements(batch, sts, typed, static_cast<bool>(check));
+        finishUnit(batch, wrap);
+        batch.syncAndRead();
     }
-    (void)finishedOk;
-    if (serverError || broken) {
-        DatabaseError e = serverError ? errorFromResult(serverError.get(), conn_)
-                                      : errorFromResult(nullptr, conn_);
-        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-            // Undo what this unit did; an outer transaction stays open and usable.
-            PgResult u(PQexec(conn_, wrap == Wrap::Savepoint ? kUndo : "ROLLBACK"));
-        }
-        if (failedIndex) *failedIndex = errorAt;
+    if (batch.serverFailed()) {
+        DatabaseError e = batch.serverFailure();
+        undoFailedUnit(wrap);
+        if (failedIndex) *failedIndex = batch.failedIndex();
         throw e;
     }
-    if (checkError) {
-        if (failedIndex) *failedIndex = errorAt;
-        throw *checkError;
+    if (batch.failed()) {
+        if (failedIndex) *failedIndex = batch.failedIndex();
+        batch.raiseCheckFailure();
     }
-    return results;
+    return batch.takeResults();
+}
+
+void Database::openUnit(detail::PipelineBatch& batch, Wrap wrap, const std::string& setting) {
+    if (wrap == Wrap::Savepoint) batch.sendControl(kSavepoint);
+    else if (wrap == Wrap::Explicit) batch.sendControl("BEGIN");
+    if (wrap != Wrap::None && !setting.empty()) batch.sendControl(setting.c_str());
+}
+
+void Database::sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts,
+                              bool typed, bool checked) {
+    for (size_t i = 0; i < sts.size() && !batch.failed(); ++i) {
+        batch.sendStatement(static_cast<int>(i), *sts[i], typed);
+        const bool last = i + 1 == sts.size();
+        // Reads what was sent so far: keeps the amount in flight bounded, and with a check
+        // lets it see every result before the unit is finished (a second round trip).
+        if (batch.unread() >= kChunk && !last) {
+            batch.flushAndRead();
+        } else if (checked && last) {
+            batch.flushAndRead();
+            if (!batch.broken()) ++roundTrips_;
+        }
+    }
+}
+
+void Database::finishUnit(detail::PipelineBatch& batch, Wrap wrap) {
+    if (!batch.failed()) {
+        if (wrap == Wrap::Savepoint) batch.sendControl(kRelease);
+        else if (wrap == Wrap::Explicit) batch.sendControl("COMMIT");
+    } else if (batch.onlyCheckFailed()) {
+        // The statements ran but a check refused them: undo inside the pipeline.
+        if (wrap == Wrap::Savepoint) {
+            batch.sendControl("ROLLBACK TO SAVEPOINT talvo_stmt");
+            batch.sendControl(kRelease);
+        } else if (wrap == Wrap::Explicit) {
+            batch.sendControl("ROLLBACK");
+        }
+    }
+}
+
+void Database::undoFailedUnit(Wrap wrap) {
+    // Undo what this unit did; an outer transaction stays open and usable.
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR)
+        PgResult u(PQexec(conn_, wrap == Wrap::Savepoint ? kUndo : "ROLLBACK"));
 }
 
 PgResult Database::execSQL(std::string_view sql, const Params* params) {

@@ -26,6 +26,9 @@ namespace db {
 
 class Query;
 class Params;
+namespace detail {
+class PipelineBatch;
+}
 
 struct PgResultDeleter {
     void operator()(PGresult* r) const noexcept { PQclear(r); }
@@ -105,7 +108,8 @@ public:
     PgResult execute(const BoundStatement& st);
     // Looks at the result of statement `index` of a batch; throws DatabaseError to refuse it.
     using BatchCheck = std::function<void(int index, const PGresult* result)>;
-    // Runs several statements as one unit: all of them or none (a failure undoes the ones
+    // Runs several statements as one unit: all of them or none, each waiting at most
+    // lockTimeout() for a row another session holds (a failure undoes the ones
     // before it, and an open transaction stays open and usable). Without a check the batch
     // is one round trip; with one, the results are checked before the unit is finished (a
     // second round trip). A single statement is sent alone (one round trip) and checked
@@ -113,6 +117,11 @@ public:
     // failed.
     std::vector<PgResult> executeBatch(const std::vector<BoundStatement>& sts,
                                        int* failedIndex = nullptr, const BatchCheck& check = {});
+    // How long a batch waits for a row another session holds before it fails with SQLSTATE
+    // 55P03: the parameter LOCK TIMEOUT in milliseconds, 5000 when missing or not a number,
+    // 0 for no bound (wait as long as it takes).
+    int lockTimeout() const;
+
     // Runs SQL text with :NAME parameters taken from `params` (may be null).
     PgResult execSQL(std::string_view sql, const Params* params = nullptr);
     // Runs SQL text as is (several statements allowed, no parameters).
@@ -131,8 +140,16 @@ private:
     void closeDataSets();
     PgResult runSimple(const char* sql);
     enum class Wrap { None, Savepoint, Explicit };
+    // The steps of a batch sent as one unit (see Pipeline.h).
     std::vector<PgResult> runPipeline(const std::vector<const BoundStatement*>& sts, bool typed,
-                                      Wrap wrap, int* failedIndex, const BatchCheck& check);
+                                      Wrap wrap, int* failedIndex, const BatchCheck& check,
+                                      const std::string& setting = {});
+    void openUnit(detail::PipelineBatch& batch, Wrap wrap, const std::string& setting);
+    void sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts,
+                        bool typed, bool checked);
+    void finishUnit(detail::PipelineBatch& batch, Wrap wrap);
+    void undoFailedUnit(Wrap wrap);
+    PgResult runOneBounded(const BoundStatement& st, Wrap wrap, const std::string& setting);
     [[noreturn]] void throwResultError(const PGresult* r);
 
     std::string name_;

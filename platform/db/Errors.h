@@ -32,6 +32,23 @@ private:
     std::string hint_;
 };
 
+// Two workstations on one record. The text is the one the operator reads, as it is; detail()
+// keeps the technical account.
+//
+// RecordInUseError (SQLSTATE 55P03): a save waited the database's lock timeout for a row
+// another session holds, and gave up.
+class RecordInUseError : public DatabaseError {
+public:
+    explicit RecordInUseError(std::string detail = {});
+};
+
+// RecordChangedError (SQLSTATE 40001): a save found the row changed or removed by another
+// session after this one read it, and wrote nothing rather than overwrite that change.
+class RecordChangedError : public DatabaseError {
+public:
+    explicit RecordChangedError(std::string detail = {});
+};
+
 class EAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "Operation aborted"; }

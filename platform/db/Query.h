@@ -204,6 +204,10 @@ private:
 
     void invalidateSql();
     void ensureParsed();
+    // Runs the statement for rows; loadRows takes them as the query's records (returns how
+    // many) with the fields bound to the result's columns.
+    PgResult fetchRows(Database& d);
+    int loadRows(PgResult r);
     void bindFields(const PGresult* r);
     void clearData();
     rtl::Variant loadedValue(const Row& r, const Field& f) const;
@@ -227,6 +231,7 @@ private:
     std::unique_ptr<rtl::Variant[]> takeEditBuffer();
     void writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values);
     BoundStatement buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values);
+    void requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r);
     std::string qualify(const std::string& message) const;
     int matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values,
                  const LocateOptions& opts);

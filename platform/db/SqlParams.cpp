@@ -214,4 +214,93 @@ bool isBlankSql(std::string_view s) {
     return true;
 }
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// "col = $n" with a plain or quoted column name: the column and n, or nothing.
+std::optional<std::pair<std::string, int>> plainAssignment(std::string_view a) {
+    a = trimmed(a);
+    size_t eq = a.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string_view col = trimmed(a.substr(0, eq));
+    std::string_view val = trimmed(a.substr(eq + 1));
+    if (col.empty() || val.size() < 2 || val[0] != '$') return std::nullopt;
+    int n = 0;
+    for (size_t k = 1; k < val.size(); ++k) {
+        if (val[k] < '0' || val[k] > '9') return std::nullopt;
+        n = n * 10 + (val[k] - '0');
+    }
+    if (col.front() == '"') {
+        if (skipQuoted(col, 0, '"', false) != col.size()) return std::nullopt;
+    } else {
+        for (char c : col)
+            if (!isIdentChar(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return std::make_pair(std::string(col), n);
+}
+
+} // namespace
+
+std::optional<UpdateShape> updateShape(std::string_view s) {
+    // The words and commas outside parentheses, literals and comments.
+    struct Word {
+        std::string folded;
+        size_t begin, end;
+    };
+    std::vector<Word> words;
+    std::vector<size_t> commas;
+    size_t last = 0; // end of the last code character
+    int depth = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t skip = skipNonCode(s, i);
+        if (skip != i) {
+            if (s[i] == '\'' || s[i] == '"' || s[i] == '$') last = skip;
+            i = skip;
+            continue;
+        }
+        char c = s[i];
+        if (c == '(') ++depth;
+        else if (c == ')') --depth;
+        if (depth == 0 && c == ',') commas.push_back(i);
+        if (depth == 0 && isIdentStart(static_cast<unsigned char>(c)) &&
+            (i == 0 || !isIdentChar(static_cast<unsigned char>(s[i - 1])))) {
+            size_t j = i;
+            while (j < s.size() && isIdentChar(static_cast<unsigned char>(s[j]))) ++j;
+            words.push_back({foldName(s.substr(i, j - i)), i, j});
+            last = j;
+            i = j;
+            continue;
+        }
+        if (!isBlank(c) && c != ';') last = i + 1;
+        ++i;
+    }
+    if (words.empty() || words.front().folded != "update") return std::nullopt;
+    const Word* set = nullptr;
+    const Word* where = nullptr;
+    for (const Word& w : words) {
+        if (w.folded == "from" || w.folded == "returning" || w.folded == "with") return std::nullopt;
+        if (w.folded == "set" && !set) set = &w;
+        else if (w.folded == "where" && set && !where) where = &w;
+    }
+    if (!set || !where || where->end >= last) return std::nullopt;
+    UpdateShape shape;
+    shape.conditionBegin = where->end;
+    shape.conditionEnd = last;
+    size_t from = set->end;
+    for (size_t k = 0; k <= commas.size(); ++k) {
+        size_t to = k < commas.size() ? commas[k] : where->begin;
+        if (to < from || to > where->begin) continue;
+        if (auto a = plainAssignment(s.substr(from, to - from))) shape.columns.push_back(std::move(*a));
+        from = to + 1;
+    }
+    return shape;
+}
+
 } // namespace db

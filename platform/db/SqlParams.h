@@ -9,8 +9,10 @@
 // Nothing inside a string literal ('...', E'...', $$...$$, $tag$...$tag$), a quoted
 // identifier ("..."), a comment (-- ... and /* ... */, nested) or a cast (::type) is
 // taken for a parameter; all of that text is kept exactly as written.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -25,6 +27,18 @@ ParsedSql parseSqlParams(std::string_view sql);
 // True when the text holds nothing but blanks and comments (an update statement written
 // only as a comment does nothing).
 bool isBlankSql(std::string_view sql);
+
+// The shape of "UPDATE table SET col = $1, other = f($2) WHERE condition" (text as
+// parseSqlParams gives it): where the condition starts and ends, and the columns set
+// straight from one parameter (column as written, parameter number). Nothing for any other
+// statement, or for an UPDATE with FROM, RETURNING or WITH, whose condition cannot simply
+// be extended.
+struct UpdateShape {
+    size_t conditionBegin = 0;
+    size_t conditionEnd = 0;
+    std::vector<std::pair<std::string, int>> columns;
+};
+std::optional<UpdateShape> updateShape(std::string_view parsedText);
 
 // Names of fields and parameters are compared without regard to letter case: ASCII letters
 // and the accented Latin letters (UTF-8) fold to lower case.

@@ -38,8 +38,13 @@ bool FieldLink::canModify() const {
     return f && q && q->canModify() && !f->readOnly() && !f->calculated();
 }
 
+void FieldLink::writeQuietly(const std::function<void()>& write) {
+    const QScopedValueRollback<bool> quiet(writing_, true);
+    write();
+}
+
 void FieldLink::recordChanged(db::Field* f) {
-    if (writing) return;
+    if (writing_) return;
     if (!f || f == field()) changed();
 }
 
@@ -151,15 +156,10 @@ void DBEdit::write() {
     if (!f || !modified_) return;
     checkMask();
     std::string v = mask_.isEmpty() ? str(QLineEdit::text()) : mask_.value(str(QLineEdit::displayText()));
-    link_.writing = true;
-    try {
+    link_.writeQuietly([&] {
         link_.edit();
         f->setText(v);
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    });
     modified_ = false;
 }
 
@@ -234,15 +234,10 @@ void DBMemo::dataChange() {
 void DBMemo::updateRecord() {
     db::Field* f = field();
     if (!f || !modified_) return;
-    link_.writing = true;
-    try {
+    link_.writeQuietly([&] {
         link_.edit();
         f->setAsString(text());
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    });
     modified_ = false;
 }
 
@@ -318,18 +313,12 @@ bool DBCheckBox::userToggled() {
     db::Field* f = field();
     if (readOnly_ || !f || !link_.canModify()) return false;
     const bool want = isChecked();
-    link_.writing = true;
-    try {
-        if (!link_.edit()) {
-            link_.writing = false;
-            return false;
-        }
-        f->setAsString(want ? valueChecked : valueUnchecked);
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    bool editing = false;
+    link_.writeQuietly([&] {
+        editing = link_.edit();
+        if (editing) f->setAsString(want ? valueChecked : valueUnchecked);
+    });
+    if (!editing) return false;
     setCheckedSilently(want);
     return true;
 }
@@ -354,26 +343,15 @@ void DBComboBox::dataChange() {
 bool DBComboBox::userSelected() {
     db::Field* f = field();
     const std::string chosen = text();
-    link_.writing = true;
     bool editing = false;
-    try {
+    link_.writeQuietly([&] {
         editing = f && link_.canModify() && link_.edit();
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
+        if (editing) f->setAsString(chosen);
+    });
     if (!editing) {
-        link_.writing = false;
         dataChange();
         return false;
     }
-    try {
-        f->setAsString(chosen);
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
     modified_ = false;
     return true;
 }
@@ -381,15 +359,10 @@ bool DBComboBox::userSelected() {
 void DBComboBox::updateRecord() {
     db::Field* f = field();
     if (!f || !modified_ || !isEditable()) return;
-    link_.writing = true;
-    try {
+    link_.writeQuietly([&] {
         link_.edit();
         f->setAsString(text());
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    });
     modified_ = false;
 }
 
@@ -480,27 +453,20 @@ bool DBLookupComboBox::userSelected() {
     rtl::Variant key = keys_[static_cast<size_t>(i)];
     if (!dataField().empty()) {
         db::Field* f = field();
-        link_.writing = true;
         bool editing = false;
         try {
-            editing = f && link_.canModify() && link_.edit();
+            link_.writeQuietly([&] {
+                editing = f && link_.canModify() && link_.edit();
+                if (editing) f->setValue(key);
+            });
         } catch (...) {
-            link_.writing = false;
+            if (editing) dataChange(); // the field refused the key: show what it holds
             throw;
         }
         if (!editing) {
-            link_.writing = false;
             dataChange();
             return false;
         }
-        try {
-            f->setValue(key);
-        } catch (...) {
-            link_.writing = false;
-            dataChange();
-            throw;
-        }
-        link_.writing = false;
     }
     key_ = key;
     if (db::Query* q = list_.dataSet(); q && q->active()) q->locate(keyField_, key);
@@ -542,16 +508,11 @@ void DBDateTimeEdit::write() {
     db::Field* f = field();
     if (!f || !modified_) return;
     std::optional<rtl::TDateTime> v = dateTime(); // throws for a text that is not a date
-    link_.writing = true;
-    try {
+    link_.writeQuietly([&] {
         link_.edit();
         if (v) f->setAsDateTime(*v);
         else f->clear();
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    });
     modified_ = false;
 }
 
@@ -612,16 +573,11 @@ void DBNumEdit::write() {
     if (!f || !modified_) return;
     bool empty = isEmpty();
     double v = value();
-    link_.writing = true;
-    try {
+    link_.writeQuietly([&] {
         link_.edit();
         if (empty) f->clear();
         else f->setAsFloat(v);
-    } catch (...) {
-        link_.writing = false;
-        throw;
-    }
-    link_.writing = false;
+    });
     modified_ = false;
 }
 

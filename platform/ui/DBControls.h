@@ -35,8 +35,9 @@ public:
     db::Field* field() const;
     // The field can be written (query modifiable, field not read-only).
     bool canModify() const;
-    // Suppresses the echo of a change the control itself is writing.
-    bool writing = false;
+    // Runs `write` (which puts the dataset into edit and sets the field) without the echo of
+    // that change coming back to the control, however `write` ends.
+    void writeQuietly(const std::function<void()>& write);
 
 protected:
     void activeChanged() override { changed(); }
@@ -50,6 +51,7 @@ protected:
 private:
     void changed();
     std::string fieldName_;
+    bool writing_ = false;
 };
 
 // What every data-aware control offers.

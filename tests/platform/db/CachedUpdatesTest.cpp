@@ -260,7 +260,7 @@ TEST_F(CachedUpdates, ChangeThatFindsNoRowFailsAndStaysPending) {
         q.applyUpdates();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("Q_Item: Update failed"), std::string::npos) << e.what();
+        EXPECT_NE(e.detail().find("Q_Item: Update failed"), std::string::npos) << e.detail();
     }
     EXPECT_TRUE(q.updatesPending());
     EXPECT_EQ(q.fieldByName("name").asString(), "mudado");

@@ -1,0 +1,254 @@
+// Writing changes: the UpdateSQL's statements bound to a record's new and old values, sent
+// at once or, with cached updates, all together by applyUpdates; commitUpdates and
+// cancelUpdates end the cache one way or the other.
+#include "platform/db/Query.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/db/QueryDetail.h"
+#include "platform/db/UpdateSQL.h"
+
+namespace db {
+
+using detail::isEditing;
+
+namespace {
+
+std::string kindName(UpdateKind k) {
+    switch (k) {
+    case UpdateKind::Modify: return "modify";
+    case UpdateKind::Insert: return "insert";
+    case UpdateKind::Delete: return "delete";
+    }
+    return "?";
+}
+
+bool isOldPrefix(std::string_view name) {
+    return name.size() > 4 && (name[0] == 'O' || name[0] == 'o') && (name[1] == 'L' || name[1] == 'l') &&
+           (name[2] == 'D' || name[2] == 'd') && name[3] == '_';
+}
+
+} // namespace
+
+BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values) {
+    const ParsedSql& p = update_->parsed(kind);
+    BoundStatement st;
+    st.sql = p.text;
+    int ri = static_cast<int>(&r - rows_.data());
+    for (const auto& name : p.names) {
+        bool old = false;
+        Field* f = nullptr;
+        if (isOldPrefix(name)) {
+            f = findField(std::string_view(name).substr(4));
+            old = f != nullptr;
+        }
+        if (!f) f = findField(name);
+        if (!f)
+            throw DatabaseError(qualify("Field '" + name + "' of the " + kindName(kind) +
+                                        " statement not found"));
+        rtl::Variant v;
+        if (old) {
+            v = f->calc_ ? rtl::Variant() : rowOldValue(r, *f);
+        } else if (f->calc_) {
+            if (values == buf_.data() && isEditing(state_))
+                v = currentValue(*f);
+            else {
+                ensureCalc(ri);
+                v = rows_[static_cast<size_t>(ri)].calc[static_cast<size_t>(f->slot_)];
+            }
+        } else {
+            v = values ? values[f->slot_] : rowValue(r, *f);
+        }
+        if (v.isNull())
+            st.add({}, true, f->type_);
+        else
+            st.add(sqlTextOf(v, f->type_), false, f->type_);
+    }
+    if (kind == UpdateKind::Modify) requireRowAsRead(st, p, r);
+    return st;
+}
+
+// Another workstation may have changed the row since this one read it: the UPDATE then
+// requires every column it sets from a field to still hold that field's value as read, and
+// finds no row otherwise (which applying reports, writing nothing). A row as loaded
+// compares with the server's own text of the value, exact for every type; a row this query
+// wrote itself, with what it wrote.
+void Query::requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r) {
+    const std::optional<UpdateShape> shape = updateShape(p.text);
+    if (!shape) return;
+    std::string guard;
+    for (const auto& [column, n] : shape->columns) {
+        if (n < 1 || n > static_cast<int>(p.names.size())) continue;
+        const std::string& name = p.names[static_cast<size_t>(n - 1)];
+        Field* f = isOldPrefix(name) ? nullptr : findField(name);
+        if (!f || f->calc_) continue;
+        const bool asLoaded = !r.base && r.src >= 0 && result_ && r.status != UpdateStatus::Inserted;
+        if (asLoaded) {
+            const bool null = PQgetisnull(result_.get(), r.src, f->column_) != 0;
+            std::string text = null ? std::string() : PQgetvalue(result_.get(), r.src, f->column_);
+            // Bytes as the server writes them (hex text), not raw.
+            st.add(std::move(text), null, f->type_ == FieldType::Blob ? FieldType::Unknown : f->type_);
+        } else {
+            rtl::Variant v = rowOldValue(r, *f);
+            if (v.isNull()) st.add({}, true, f->type_);
+            else st.add(sqlTextOf(v, f->type_), false, f->type_);
+        }
+        guard += " AND " + column + " IS NOT DISTINCT FROM $" + std::to_string(st.values.size());
+    }
+    if (guard.empty()) return;
+    st.sql = p.text.substr(0, shape->conditionBegin) + " (" +
+             p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin) + ")" + guard +
+             p.text.substr(shape->conditionEnd);
+}
+
+namespace {
+
+// An INSERT, UPDATE or DELETE of one cached record must touch exactly one row: none means
+// the record was changed or removed by someone else meanwhile, more means a wrong key.
+void checkOneRow(const std::string& who, const PGresult* r, UpdateKind kind) {
+    const char* tag = PQcmdStatus(const_cast<PGresult*>(r));
+    if (!tag) return;
+    std::string_view t(tag);
+    if (t.rfind("INSERT", 0) != 0 && t.rfind("UPDATE", 0) != 0 && t.rfind("DELETE", 0) != 0 &&
+        t.rfind("MERGE", 0) != 0)
+        return;
+    const char* n = PQcmdTuples(const_cast<PGresult*>(r));
+    long long rows = (n && *n) ? std::atoll(n) : 0;
+    if (rows == 1) return;
+    std::string account = who + "Update failed: the statement changed " + std::to_string(rows) + " rows instead of one";
+    if (rows == 0 && kind != UpdateKind::Insert) throw RecordChangedError(std::move(account));
+    throw DatabaseError(account, "");
+}
+
+// Sends the writes of a save; a row another session holds past the lock timeout is "in use".
+void sendWrites(Database& d, const std::vector<BoundStatement>& sts, const std::vector<UpdateKind>& kinds,
+                const std::string& who) {
+    try {
+        d.executeBatch(sts, nullptr, [&](int i, const PGresult* res) {
+            checkOneRow(who, res, kinds[static_cast<size_t>(i)]);
+        });
+    } catch (const RecordChangedError&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (e.sqlState() == "55P03") throw RecordInUseError(who + e.what());
+        throw;
+    }
+}
+
+} // namespace
+
+void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values) {
+    if (!update_) throw DatabaseError(qualify("Cannot modify a read-only dataset"));
+    const std::string raw = update_->sql(kind).text();
+    if (raw.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw DatabaseError(qualify("No " + kindName(kind) + " statement to write the record"));
+    if (isBlankSql(update_->parsed(kind).text)) return;
+    std::vector<BoundStatement> one;
+    one.push_back(buildUpdateStatement(kind, r, values));
+    sendWrites(*openDb_, one, {kind}, name_.empty() ? "" : name_ + ": ");
+}
+
+void Query::setCachedUpdates(bool on) {
+    if (on == cached_) return;
+    if (!on && active() && updatesPending())
+        throw DatabaseError(qualify("Cached changes are pending: apply or cancel them first"));
+    cached_ = on;
+}
+
+bool Query::updatesPending() const {
+    if (!active()) return false;
+    for (const auto& r : rows_)
+        if (r.status != UpdateStatus::Unmodified && !(isEditing(state_) && &r - rows_.data() == insertRowIndex_))
+            return true;
+    return false;
+}
+
+UpdateStatus Query::updateStatus() const {
+    const Row* r = currentRowPtr();
+    return r ? r->status : UpdateStatus::Unmodified;
+}
+
+void Query::applyUpdates() {
+    checkActive();
+    if (!cached_) throw DatabaseError(qualify("Cached updates are not enabled"));
+    checkBrowseMode();
+    std::vector<int> pending;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].status != UpdateStatus::Unmodified) pending.push_back(static_cast<int>(i));
+    if (pending.empty()) return;
+    if (!update_) throw DatabaseError(qualify("No update object to apply the cached changes"));
+    std::stable_sort(pending.begin(), pending.end(), [this](int a, int b) {
+        return rows_[static_cast<size_t>(a)].changeSeq < rows_[static_cast<size_t>(b)].changeSeq;
+    });
+    std::vector<BoundStatement> statements;
+    std::vector<UpdateKind> kinds;
+    statements.reserve(pending.size());
+    for (int ri : pending) {
+        const Row& r = rows_[static_cast<size_t>(ri)];
+        UpdateKind kind = r.status == UpdateStatus::Inserted   ? UpdateKind::Insert
+                          : r.status == UpdateStatus::Deleted ? UpdateKind::Delete
+                                                              : UpdateKind::Modify;
+        const std::string raw = update_->sql(kind).text();
+        if (raw.find_first_not_of(" \t\r\n") == std::string::npos)
+            throw DatabaseError(qualify("No " + kindName(kind) + " statement to apply the cached changes"));
+        if (isBlankSql(update_->parsed(kind).text)) continue; // a comment only: nothing to do
+        statements.push_back(buildUpdateStatement(kind, r, r.cur ? r.cur.get() : nullptr));
+        kinds.push_back(kind);
+    }
+    if (statements.empty()) return;
+    sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
+}
+
+void Query::commitUpdates() {
+    checkActive();
+    if (isEditing(state_)) checkBrowseMode();
+    std::uint64_t curId = bookmark();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size());
+    for (auto& r : rows_) {
+        if (r.status == UpdateStatus::Deleted) continue;
+        if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Inserted) {
+            r.base = std::move(r.cur);
+            r.status = UpdateStatus::Unmodified;
+            r.changeSeq = 0;
+        }
+        kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    deletedCount_ = 0;
+    rebuildVisible();
+    int p = posOfId(curId);
+    int n = displayCount();
+    pos_ = p >= 0 ? p : (n ? std::min(std::max(pos_, 0), n - 1) : -1);
+}
+
+void Query::cancelUpdates() {
+    checkActive();
+    if (isEditing(state_)) cancel();
+    std::uint64_t curId = bookmark();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size());
+    for (auto& r : rows_) {
+        if (r.status == UpdateStatus::Inserted) continue;
+        if (r.status != UpdateStatus::Unmodified) {
+            r.cur.reset();
+            r.calc.reset();
+            r.deleted = false;
+            r.status = UpdateStatus::Unmodified;
+            r.changeSeq = 0;
+        }
+        kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    deletedCount_ = 0;
+    rebuildVisible();
+    int p = posOfId(curId);
+    int n = displayCount();
+    pos_ = p >= 0 ? p : (n ? std::min(std::max(pos_, 0), n - 1) : -1);
+    bof_ = eof_ = n == 0;
+    ++calcGen_;
+    notify(DataEvent::DataSetChange);
+}
+
+} // namespace db
