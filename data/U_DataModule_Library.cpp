@@ -10,7 +10,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
-TDataModule_Library* DataModule_Library = nullptr;
+QPointer<TDataModule_Library> DataModule_Library;
 
 // ---- grid localizer ----------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // The shared data module: the one database component every dataset of the module runs on
 // ("Data_Base"), the language dispatcher of the browse and detail forms, and the localizer
 // of the grids' own texts.
+#include <QtCore/QPointer>
 #include <QObject>
 
 #include <map>
@@ -65,7 +66,8 @@ public:
     static std::string PastaPrograma();
 };
 
-extern TDataModule_Library* DataModule_Library;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TDataModule_Library> DataModule_Library;
 
 // The parameter list Database1 holds at creation: the account and server come from the
 // installation's settings, the other lines are fixed.

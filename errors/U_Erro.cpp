@@ -11,7 +11,7 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 
-TF_Erro* F_Erro = nullptr;
+QPointer<TF_Erro> F_Erro;
 
 namespace {
 

@@ -6,6 +6,7 @@
 // technical information that can be copied to the clipboard. Failures of the online
 // accounting posting (text containing CTB_ONLINE) show the list of accounting inconsistencies
 // the database collected instead.
+#include <QtCore/QPointer>
 #include <exception>
 #include <string>
 
@@ -45,7 +46,8 @@ private:
     void TrataContabilizacaoOnline();
 };
 
-extern TF_Erro* F_Erro;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_Erro> F_Erro;
 
 // The message for a lost connection, a timeout, a record held by another workstation or a
 // clash with another workstation's change (by the database error's SQLSTATE); empty for any

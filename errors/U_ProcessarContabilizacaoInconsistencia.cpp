@@ -13,7 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 
-TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
+QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The accounting inconsistencies of a failed online posting: the list the database recorded
 // for this session, with a footer count and a printed report.
+#include <QtCore/QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,4 +52,5 @@ private:
     std::string texto(int linha, const char* campo) const;
 };
 
-extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;

@@ -10,7 +10,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/Dialogs.h"
 
-TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 namespace {
 

@@ -11,6 +11,7 @@
 //   F_PesquisaGlobal->WordSearch = true;
 //   rtl::Variant codigo = F_PesquisaGlobal->Open();
 //   rtl::Variant nome = F_PesquisaGlobal->GetResults(2);
+#include <QtCore/QPointer>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,5 @@ private:
     std::vector<rtl::Variant> resultados_;
 };
 
-extern TF_PesquisaGlobal* F_PesquisaGlobal;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;

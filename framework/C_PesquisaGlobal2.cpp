@@ -1,6 +1,6 @@
 #include "framework/C_PesquisaGlobal2.h"
 
-TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     : TCF_PesquisaGlobal5(owner, "B_Pesquisa", "&Pesquisar", "Pesquisa os registros",

@@ -3,6 +3,7 @@
 // title ordering as F_PesquisaGlobal5, with the search button "&Pesquisar", the operators
 // starting with "Contendo", every column shown (ROWID too), and a search that finds a single
 // row leaving the choice to the user; Enter in the grid confirms.
+#include <QtCore/QPointer>
 #include "framework/C_PesquisaGlobal5.h"
 
 class TF_PesquisaGlobal2 : public TCF_PesquisaGlobal5 {
@@ -24,4 +25,5 @@ protected:
     bool AceitaLinhaUnica() const override { return false; }
 };
 
-extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;

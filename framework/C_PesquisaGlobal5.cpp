@@ -10,7 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
 
-TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
 // ---- pieces of the search statement -------------------------------------------------------
 

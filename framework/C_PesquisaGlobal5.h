@@ -23,6 +23,7 @@
 //
 // TF_PesquisaGlobal2 (C_PesquisaGlobal2.h) shares this layout and behaviour with its own
 // operator order and without taking a single row at once.
+#include <QtCore/QPointer>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,4 +196,5 @@ protected:
     bool AceitaLinhaUnica() const override { return true; }
 };
 
-extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;

@@ -13,7 +13,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
 
-TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 
 namespace {
 

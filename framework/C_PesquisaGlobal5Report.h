@@ -4,6 +4,7 @@
 // "Ativos" / "Inativos" boxes on the column that says whether a row is in use. Open returns
 // texts: every column of the chosen row, or, choosing several, the result column of each
 // chosen row; nothing when the user cancels.
+#include <QtCore/QPointer>
 #include <string>
 #include <vector>
 
@@ -92,4 +93,5 @@ private:
     bool pesquisa_ = false;
 };
 
-extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;

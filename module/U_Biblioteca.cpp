@@ -22,7 +22,13 @@ namespace {
 
 bool iniciada = false;
 
-// What the module's application object owns: released when the library unloads.
+// Who owns what. The global references (F_Erro, F_PesquisaGlobal..., F_RecebimentoGado,
+// DataModule_Library) are non-owning QPointers. Everything the library creates for its whole
+// life is owned by this list, in the order of creation (IniciaBiblioteca, then each reception
+// list): LibExit releases the search dialogs, the error form and the data module
+// (FinalizaBiblioteca); what is left goes in reverse order of creation when the library starts
+// again or unloads (FinalizaAplicacaoModulo). Either way a reference is cleared before its
+// object goes.
 // Never destroyed: the unload hook may run after the library's own statics are gone.
 std::vector<QPointer<QObject>>& possuidos() {
     static auto* lista = new std::vector<QPointer<QObject>>;
@@ -45,12 +51,12 @@ void destroi(QObject* objeto) {
 }
 
 template <class T>
-void libera(T*& global) {
+void libera(QPointer<T>& global) {
     // The global reference is cleared before the object goes, so nothing reaches a window
-    // that is being destroyed.
-    T* objeto = global;
+    // that is being destroyed (a QPointer only clears itself once the QObject part goes).
+    T* objeto = global.data();
     global = nullptr;
-    destroi(objeto);
+    if (objeto) destroi(objeto);
 }
 
 void trataExcecao(QObject* sender, const std::exception& e) {

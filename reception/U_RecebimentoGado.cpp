@@ -15,7 +15,7 @@
 #include "reception/SqlRecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
 
-TF_RecebimentoGado* F_RecebimentoGado = nullptr;
+QPointer<TF_RecebimentoGado> F_RecebimentoGado;
 
 namespace {
 

@@ -7,6 +7,7 @@
 // row of MainTable, the current line of Q_Empresa (always the line chosen in the combo box),
 // the slaughter date in AdrockDateTimeEdit1 and the workstation's scale parameters in
 // parametroPeriferico.
+#include <QtCore/QPointer>
 #include <string>
 
 #include "framework/C_EntryGrid5.h"
@@ -112,4 +113,5 @@ private:
     std::string textoDataBuscada_;
 };
 
-extern TF_RecebimentoGado* F_RecebimentoGado;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_RecebimentoGado> F_RecebimentoGado;

@@ -1,6 +1,6 @@
 #include "reception/U_RecebimentoGadoDetalhe.h"
 
-TF_RecebimentoGadoDetalhe* F_RecebimentoGadoDetalhe = nullptr;
+QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 
 namespace {
 

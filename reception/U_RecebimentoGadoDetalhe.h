@@ -3,6 +3,7 @@
 // what was received against it. The list creates the form once and shows it for each order it
 // opens, after pointing MainTable at its own order query (positioned on the order); the form
 // only reads that row.
+#include <QtCore/QPointer>
 #include "framework/C_DetailGrid5.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/DBControls.h"
@@ -36,4 +37,5 @@ public:
     void FormClose(ui::CloseAction& Action) override;
 };
 
-extern TF_RecebimentoGadoDetalhe* F_RecebimentoGadoDetalhe;
+// Non-owning: clears itself when the window goes.
+extern QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
