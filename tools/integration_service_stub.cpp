@@ -20,8 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -90,19 +88,7 @@ int main(int argc, char** argv) {
     while (!g_stop) {
         stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
         const auto all = stub.received();
-        for (; written < all.size(); ++written) {
-            const auto& r = all[written];
-            char name[32];
-            std::snprintf(name, sizeof name, "%04zu", written + 1);
-            std::printf("%s %s %s (%zu bytes)\n", name, r.method.c_str(), r.target.c_str(), r.body.size());
-            std::fflush(stdout);
-            if (record.empty()) continue;
-            std::ofstream(record + "/" + name + ".body", std::ios::binary) << r.body;
-            std::ofstream t(record + "/" + name + ".txt", std::ios::binary);
-            t << r.method << ' ' << r.target << '\n';
-            for (const auto& [n, v] : r.headers)
-                t << n << ": " << (strcasecmp(n.c_str(), "Authorization") == 0 ? std::string("(not kept)") : v) << '\n';
-        }
+        for (; written < all.size(); ++written) stubs::recordRequest(record, written + 1, all[written]);
     }
     stub.stop();
     return 0;

@@ -152,6 +152,19 @@ void HttpStub::clearReceived() {
     received_.clear();
 }
 
+void recordRequest(const std::string& dir, std::size_t n, const Received& r) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04zu", n);
+    std::printf("%s %s %s (%zu bytes)\n", name, r.method.c_str(), r.target.c_str(), r.body.size());
+    std::fflush(stdout);
+    if (dir.empty()) return;
+    std::ofstream(dir + "/" + name + ".body", std::ios::binary) << r.body;
+    std::ofstream t(dir + "/" + name + ".txt", std::ios::binary);
+    t << r.method << ' ' << r.target << '\n';
+    for (const auto& [h, v] : r.headers)
+        t << h << ": " << (sameName(h, "Authorization") ? std::string("(not kept)") : v) << '\n';
+}
+
 // ---- test certificates -------------------------------------------------------------------------
 
 namespace {

@@ -82,6 +82,11 @@ private:
     bool stopping_ = false;
 };
 
+// Writes request number `n` (from 1) into `dir`: NNNN.body (the body, byte for byte) and
+// NNNN.txt (method, target and headers; the Authorization value is not kept). Also prints one
+// line about it on standard output. Empty `dir`: only the line.
+void recordRequest(const std::string& dir, std::size_t n, const Received& r);
+
 // A throw-away CA and a server certificate for 127.0.0.1 and localhost signed by it, made
 // with the openssl program in `dir`. False (with the reason) when openssl fails.
 struct TestCertificates {
