@@ -63,25 +63,24 @@ std::vector<std::string> SqlIntegracaoRecurso() {
     };
 }
 
-std::vector<std::string> SqlSequencial() { return {"SELECT nextval(:sequence) SEQUENCIAL"}; }
-
 std::vector<std::string> SqlGravaLog() {
     // A key made of digits goes to CHAVE, any other to CHAVE_CARACTER.
     return {
-        "WITH novo AS (",
+        "WITH sequencial AS (SELECT nextval(:sequence) id_integracao_log), novo AS (",
         "  INSERT INTO talvo_mat.integracao_log",
         "         (id_integracao_log, id_integracao_recurso, timestamp_log, identificador, chave, chave_caracter,",
         "          situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)",
-        "  VALUES (:id_integracao_log, :id_integracao_recurso, LOCALTIMESTAMP(0), :identificador,",
+        "  SELECT s.id_integracao_log, :id_integracao_recurso, LOCALTIMESTAMP(0), :identificador,",
         "          CASE WHEN :chave ~ '^[0-9]{1,20}$' THEN CAST(:chave AS numeric) END,",
         "          CASE WHEN :chave ~ '^[0-9]{1,20}$' THEN NULL ELSE :chave END,",
-        "          :situacao, :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao)",
+        "          :situacao, :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao",
+        "    FROM sequencial s",
         "  RETURNING id_integracao_log",
         "), resolvidos AS (",
         "  UPDATE talvo_mat.integracao_log l",
-        "     SET id_resolve_integracao = :id_integracao_log, resolve_integracao = 0",
+        "     SET id_resolve_integracao = (SELECT id_integracao_log FROM sequencial), resolve_integracao = 0",
         "   WHERE l.id_integracao_recurso = :id_integracao_recurso",
-        "     AND l.id_integracao_log < :id_integracao_log",
+        "     AND l.id_integracao_log < (SELECT id_integracao_log FROM sequencial)",
         "     AND l.identificador = :identificador",
         "     AND l.chave IS NOT DISTINCT FROM CASE WHEN :chave ~ '^[0-9]{1,20}$' THEN CAST(:chave AS numeric) END",
         "     AND l.chave_caracter IS NOT DISTINCT FROM CASE WHEN :chave ~ '^[0-9]{1,20}$' THEN NULL ELSE :chave END",
@@ -132,11 +131,13 @@ std::vector<std::string> SqlRecebimentoAnimaisItem() {
         "SELECT g.codigo_material_recebimento codigo_produto,",
         "       i.quantidade,",
         "       round(i.valor / NULLIF(i.quantidade, 0), 2) valor_unitario,",
-        "       i.valor valor_total",
+        "       i.valor valor_total,",
+        "       i.id_nota_fiscal_produtor",
         "  FROM talvo_pec.item_nota_fiscal_produtor i",
+        "  JOIN talvo_pec.nota_fiscal_produtor n ON n.id_nota_fiscal_produtor = i.id_nota_fiscal_produtor",
         "  JOIN talvo_pec.especie_gado g ON g.id_especie_gado = i.id_especie_gado",
         "  LEFT JOIN talvo_ven.produto pr ON pr.codigo_material = g.codigo_material_recebimento",
-        " WHERE i.id_nota_fiscal_produtor = :id_nota_fiscal_produtor",
-        " ORDER BY i.id_item_nota_fiscal_produtor",
+        " WHERE n.id_ordem_compra_gado = :id_ordem_compra_gado",
+        " ORDER BY i.id_nota_fiscal_produtor, i.id_item_nota_fiscal_produtor",
     };
 }

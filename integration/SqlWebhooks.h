@@ -19,9 +19,8 @@ std::vector<std::string> SqlNomeRecurso();
 // The resource :nome_recurso (any case) whose STORED_PROCEDURE contains :stored_procedure
 // (any case); at most one row.
 std::vector<std::string> SqlIntegracaoRecurso();
-// The next value of the sequence named by :sequence.
-std::vector<std::string> SqlSequencial();
-// Writes the log row :id_integracao_log and, in the same statement, marks the earlier
+// Writes a log row numbered by the sequence named by :sequence and, in the same statement
+// (one round trip per attempt), marks the earlier
 // pending rows of the same resource, operation word and key as resolved by it; only when
 // there was none, the resource's pointer and last message are set. Answers the number of
 // rows resolved ("resolvidos").
@@ -30,5 +29,6 @@ std::vector<std::string> SqlGravaLog();
 // The producer invoices of :id_ordem_compra_gado, members of the webhook document in order,
 // then ID_NOTA_FISCAL_PRODUTOR.
 std::vector<std::string> SqlRecebimentoAnimais();
-// The items of :id_nota_fiscal_produtor.
+// The items of the invoices of :id_ordem_compra_gado, by invoice (ID_NOTA_FISCAL_PRODUTOR
+// last): read once for the whole order.
 std::vector<std::string> SqlRecebimentoAnimaisItem();

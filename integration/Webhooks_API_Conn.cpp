@@ -172,18 +172,6 @@ const TConexao::Recurso& TConexao::TIntegracaoRecurso(const std::string& nomeRec
     return FRecursos[chave] = r;
 }
 
-double TConexao::RetornaSequencial(const std::string& nome) {
-    try {
-        db::Query q(FConexao.Conexao());
-        q.sql().setLines(SqlSequencial());
-        q.paramByName("sequence").setAsString(nome);
-        FConexao.Consulta(q);
-        return q.fieldByName("SEQUENCIAL").asFloat();
-    } catch (const std::exception&) {
-        throw db::DatabaseError("Sequence " + nome + " não existe!");
-    }
-}
-
 // ---- the log ------------------------------------------------------------------------------------
 
 void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::string& mensagem,
@@ -192,11 +180,11 @@ void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::s
     const Situacao s = SituacaoPorStatus(status);
     const Recurso& recurso = TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
     if (!recurso.existe) return;
-    const double novo = RetornaSequencial(kSequenciaLog);
 
     db::Query q(FConexao.Conexao());
     q.sql().setLines(SqlGravaLog());
-    q.paramByName("id_integracao_log").setAsFloat(novo);
+    // The sequence travels as a value: the server looks it up by name.
+    q.paramByName("sequence").setAsString(kSequenciaLog);
     q.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
     q.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
     q.paramByName("chave").setAsString(rtl::Trim(chave));
@@ -206,7 +194,14 @@ void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::s
     q.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
     q.paramByName("resolve_integracao").setAsInteger(s.pendente);
     q.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
-    FConexao.Consulta(q);
+    try {
+        FConexao.Consulta(q);
+    } catch (const db::DatabaseError& e) {
+        // The log's sequence is gone (renamed, dropped): say so by its name.
+        if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
+            throw db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
+        throw;
+    }
 }
 
 // ---- the request --------------------------------------------------------------------------------

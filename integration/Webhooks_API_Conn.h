@@ -76,7 +76,6 @@ private:
     static json::Json RetornaErroJson(const std::string& mensagem);
     static int RetornaCodigoOperacao(const std::string& letra);
     std::string RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico);
-    double RetornaSequencial(const std::string& nome);
     void GravaLog(const std::string& AServico, int codigoLog, const std::string& mensagem, const std::string& ANomeApi,
                   const std::string& retorno, const std::string& documento, const std::string& chave, int status);
     const DadosAPI& TDadosAPI(const std::string& nomeApi);

@@ -56,20 +56,22 @@ TRecebimentoAnimais::TRecebimentoAnimais(db::Database& dataBase)
 
 TRecebimentoAnimais::~TRecebimentoAnimais() = default;
 
-json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao) {
+std::map<std::string, json::Json> TRecebimentoAnimais::Itens(double idOrdem) {
+    std::map<std::string, json::Json> porNota;
+    TRecebimentoAnimaisItem.close();
+    TRecebimentoAnimaisItem.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
+    TRecebimentoAnimaisItem.open();
+    const db::Field& nota = TRecebimentoAnimaisItem.fieldByName("id_nota_fiscal_produtor");
+    for (TRecebimentoAnimaisItem.first(); !TRecebimentoAnimaisItem.eof(); TRecebimentoAnimaisItem.next())
+        porNota[nota.asString()].push_back(Linha(TRecebimentoAnimaisItem, "id_nota_fiscal_produtor"));
+    return porNota;
+}
+
+json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao, const std::map<std::string, json::Json>& itens) {
     const std::string id = QRecebimentoAnimais.fieldByName("id_nota_fiscal_produtor").asString();
     json::Json doc = TConexao::RetornaHeadJson(kRecurso, TConexao::RetornaOperacao(AOperacao), id);
     json::Json dados = Linha(QRecebimentoAnimais, "id_nota_fiscal_produtor");
-
-    TRecebimentoAnimaisItem.close();
-    TRecebimentoAnimaisItem.paramByName("id_nota_fiscal_produtor").setAsString(id);
-    TRecebimentoAnimaisItem.open();
-    if (!TRecebimentoAnimaisItem.isEmpty()) {
-        json::Json itens = json::Json::array();
-        for (TRecebimentoAnimaisItem.first(); !TRecebimentoAnimaisItem.eof(); TRecebimentoAnimaisItem.next())
-            itens.push_back(Linha(TRecebimentoAnimaisItem));
-        dados["itens"] = std::move(itens);
-    }
+    if (const auto it = itens.find(id); it != itens.end()) dados["itens"] = it->second;
     doc["dados"] = std::move(dados);
     return doc;
 }
@@ -98,12 +100,13 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
         if (QRecebimentoAnimais.isEmpty())
             return "Não foi encontrado nenhuma nota fiscal para o recebimento " + AId_Recebimento_Gado;
 
+        const std::map<std::string, json::Json> itens = Itens(idOrdem);
         const std::string servico = conexao->RetornaNomeServico(kApi, kRecurso);
         for (QRecebimentoAnimais.first(); !QRecebimentoAnimais.eof(); QRecebimentoAnimais.next()) {
             int status = 0;
             std::string resposta;
             try {
-                resposta = conexao->RequestJson(kApi, "I", servico, AId_Recebimento_Gado, Documento(AOperacao),
+                resposta = conexao->RequestJson(kApi, "I", servico, AId_Recebimento_Gado, Documento(AOperacao, itens),
                                                 status, AOperacao, AJsonRetorno);
             } catch (const std::exception& e) {
                 // The endpoint cannot take documents now: the others are not sent.

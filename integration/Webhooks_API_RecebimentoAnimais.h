@@ -8,6 +8,7 @@
 // When it did not, the result names each invoice that was refused, failed or was not sent,
 // so the caller's close fails; every attempt stays in the log.
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -36,13 +37,15 @@ public:
     // The longest wait for each answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { FTempoLimiteLeitura = tempo; }
 
-    // The invoices of the order, and the items of one invoice.
+    // The invoices of the order, and the items of all of them.
     db::Query QRecebimentoAnimais;
     db::Query TRecebimentoAnimaisItem;
 
 private:
     // The document of the current invoice row.
-    json::Json Documento(const std::string& AOperacao);
+    json::Json Documento(const std::string& AOperacao, const std::map<std::string, json::Json>& itens);
+    // The item rows of the order by invoice id (as text).
+    std::map<std::string, json::Json> Itens(double idOrdem);
 
     db::Database& FDataBase;
     std::chrono::milliseconds FTempoLimiteLeitura{120000};

@@ -54,6 +54,8 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         impl_->server = std::make_unique<httplib::Server>();
     }
     httplib::Server& svr = *impl_->server;
+    // Headers and body leave at once: no waiting on the client's delayed acknowledgement.
+    svr.set_tcp_nodelay(true);
     svr.set_read_timeout(5, 0);
     svr.set_write_timeout(5, 0);
 
