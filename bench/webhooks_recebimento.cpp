@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,20 +103,25 @@ void limpa(benchmark::State& state, Ambiente& e) {
 
 size_t descarta(char*, size_t size, size_t n, void*) { return size * n; }
 
-void BM_CurlPosts(benchmark::State& state) {
+// 20 bare posts over one connection: `nova` opens a new one (and a TLS session) per order,
+// otherwise one stays open across the orders.
+void CurlPosts(benchmark::State& state, bool nova) {
     Ambiente& e = ambiente();
     const std::string url = e.url + "/RecebimentoAnimais";
+    curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
+    h = curl_slist_append(h, "Expect:");
+    CURL* c = nullptr;
     for (auto _ : state) {
-        CURL* c = curl_easy_init();
-        curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
-        h = curl_slist_append(h, "Expect:");
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_CAINFO, e.certs.caFile.c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_USERNAME, "usuario");
-        curl_easy_setopt(c, CURLOPT_PASSWORD, "senha");
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &descarta);
+        if (!c) {
+            c = curl_easy_init();
+            curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(c, CURLOPT_CAINFO, e.certs.caFile.c_str());
+            curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(c, CURLOPT_USERNAME, "usuario");
+            curl_easy_setopt(c, CURLOPT_PASSWORD, "senha");
+            curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &descarta);
+        }
         for (const std::string& d : e.documentos) {
             curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(d.size()));
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, d.data());
@@ -123,23 +129,38 @@ void BM_CurlPosts(benchmark::State& state) {
             if (curl_easy_perform(c) != CURLE_OK || (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status), status != 200))
                 state.SkipWithError("bare post failed");
         }
-        curl_easy_cleanup(c);
-        curl_slist_free_all(h);
+        if (nova) {
+            curl_easy_cleanup(c);
+            c = nullptr;
+        }
+        limpa(state, e);
+    }
+    if (c) curl_easy_cleanup(c);
+    curl_slist_free_all(h);
+}
+
+// The reception webhook: `nova` creates the data module per order, as a reception close does
+// (a new logging session, with the role's password check, and a new TLS session each time);
+// otherwise one data module posts order after order over the sessions it keeps.
+void PostRecebimentoAnimais(benchmark::State& state, bool nova) {
+    Ambiente& e = ambiente();
+    auto dm = std::make_unique<TRecebimentoAnimais>(e.banco);
+    for (auto _ : state) {
+        if (nova) dm = std::make_unique<TRecebimentoAnimais>(e.banco);
+        if (dm->Post_RecebimentoAnimais(kOrdem, "I", "N") != "OK") state.SkipWithError("webhook post failed");
         limpa(state, e);
     }
 }
 
-void BM_PostRecebimentoAnimais(benchmark::State& state) {
-    Ambiente& e = ambiente();
-    for (auto _ : state) {
-        TRecebimentoAnimais dm(e.banco);
-        if (dm.Post_RecebimentoAnimais(kOrdem, "I", "N") != "OK") state.SkipWithError("webhook post failed");
-        limpa(state, e);
-    }
-}
+void BM_CurlPosts(benchmark::State& state) { CurlPosts(state, false); }
+void BM_CurlPostsNovaConexao(benchmark::State& state) { CurlPosts(state, true); }
+void BM_PostRecebimentoAnimais(benchmark::State& state) { PostRecebimentoAnimais(state, false); }
+void BM_PostRecebimentoAnimaisNovaConexao(benchmark::State& state) { PostRecebimentoAnimais(state, true); }
 
 BENCHMARK(BM_CurlPosts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PostRecebimentoAnimais)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CurlPostsNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PostRecebimentoAnimaisNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -166,9 +187,12 @@ int main(int argc, char** argv) {
     ambiente();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double a = RatioReporter::median(reporter.real["BM_PostRecebimentoAnimais"]);
-    const double b = RatioReporter::median(reporter.real["BM_CurlPosts"]);
-    if (a > 0 && b > 0) std::printf("ratio BM_PostRecebimentoAnimais / BM_CurlPosts: real time %.2f\n", a / b);
+    auto ratio = [&](const char* a, const char* b) {
+        const double ra = RatioReporter::median(reporter.real[a]), rb = RatioReporter::median(reporter.real[b]);
+        if (ra > 0 && rb > 0) std::printf("ratio %s / %s: real time %.2f\n", a, b, ra / rb);
+    };
+    ratio("BM_PostRecebimentoAnimais", "BM_CurlPosts");
+    ratio("BM_PostRecebimentoAnimaisNovaConexao", "BM_CurlPostsNovaConexao");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -70,6 +70,12 @@ TConexao::TConexao(db::Database& dataBase) : FDataBase(dataBase), FConexao(dataB
 
 TConexao::~TConexao() = default;
 
+void TConexao::EsqueceConfiguracao() {
+    FDadosAPI.clear();
+    FRecursos.clear();
+    FNomesRecurso.clear();
+}
+
 void TConexao::DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { idHTTP->settings().readTimeout = tempo; }
 
 // ---- small helpers ------------------------------------------------------------------------------

@@ -58,6 +58,9 @@ public:
     static json::Json RetornaHeadJson(const std::string& ADocumento, const std::string& AOperacao,
                                       const std::string& Aid_integracao);
 
+    // Forgets the configuration read so far (API rows, resources): the next request reads it
+    // again. The connections stay open.
+    void EsqueceConfiguracao();
     // The longest wait for an answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).

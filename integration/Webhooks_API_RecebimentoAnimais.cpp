@@ -79,7 +79,9 @@ json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao, const st
 std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_Recebimento_Gado,
                                                          const std::string& AOperacao,
                                                          const std::string& AJsonRetorno) {
-    auto conexao = std::make_unique<TConexao>(FDataBase);
+    if (!FConexao) FConexao = std::make_unique<TConexao>(FDataBase);
+    TConexao* conexao = FConexao.get();
+    conexao->EsqueceConfiguracao();
     conexao->DefineTempoLimiteLeitura(FTempoLimiteLeitura);
     if (!conexao->RecursoHabilitado(kApi, kRecurso)) return "OK";
 

@@ -4,11 +4,15 @@
 // "MorvantaWebhooks" and the resource "RecebimentoAnimais", through the webhook connection,
 // which logs each attempt.
 //
+// The webhook connection (its logging session and its HTTP connection) is opened at the
+// first post and kept while the data module lives; each post reads the configuration anew.
+//
 // The order counts as delivered only when the endpoint accepted every invoice's document.
 // When it did not, the result names each invoice that was refused, failed or was not sent,
 // so the caller's close fails; every attempt stays in the log.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -48,5 +52,6 @@ private:
     std::map<std::string, json::Json> Itens(double idOrdem);
 
     db::Database& FDataBase;
+    std::unique_ptr<TConexao> FConexao;
     std::chrono::milliseconds FTempoLimiteLeitura{120000};
 };

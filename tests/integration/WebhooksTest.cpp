@@ -343,6 +343,14 @@ TEST_F(Webhooks, AnOrderIsDeliveredOnlyWhenEveryInvoiceWasAccepted) {
     configuraWebhook("NULL");
     EXPECT_EQ(dm.Post_RecebimentoAnimais(kChave, "I", "N"), "OK");
     EXPECT_TRUE(stub_.received().empty());
+
+    // The same data module reads the configuration again at each post.
+    stubs::HttpStub outro;
+    ASSERT_TRUE(outro.start());
+    outro.setDefaultAnswer(stubs::Answer::json(200, R"({"status":"OK","message":"Recebido"})"));
+    configuraWebhook("http://127.0.0.1:" + std::to_string(outro.port()));
+    EXPECT_EQ(dm.Post_RecebimentoAnimais(kChave, "I", "N"), "OK");
+    EXPECT_EQ(outro.received().size(), 2u);
 }
 
 TEST_F(Webhooks, TheLogSurvivesTheRollbackAndHoldsNoSecret) {
