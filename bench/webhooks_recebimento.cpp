@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
+#include "bench/RatioReporter.h"
 #include "platform/db/Database.h"
 #include "tests/support/TestDb.h"
 #include "tools/stubs/HttpStub.h"
+
+using bench::RatioReporter;
 
 namespace {
 
@@ -162,23 +165,6 @@ BENCHMARK(BM_PostRecebimentoAnimais)->Unit(benchmark::kMillisecond)->MinTime(2.0
 BENCHMARK(BM_CurlPostsNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PostRecebimentoAnimaisNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::vector<double>> real, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-            cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static double median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
 
 } // namespace
 

@@ -109,12 +109,7 @@ int main(int argc, char** argv) {
                 stub.port(), mode.c_str());
     std::fflush(stdout);
 
-    size_t written = 0;
-    while (!g_stop) {
-        stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
-        const auto all = stub.received();
-        for (; written < all.size(); ++written) stubs::recordRequest(record, written + 1, all[written]);
-    }
+    stubs::recordUntil(stub, record, g_stop);
     stub.stop();
     return 0;
 }

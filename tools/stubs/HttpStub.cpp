@@ -167,6 +167,15 @@ void recordRequest(const std::string& dir, std::size_t n, const Received& r) {
         t << h << ": " << (sameName(h, "Authorization") ? std::string("(not kept)") : v) << '\n';
 }
 
+void recordUntil(const HttpStub& stub, const std::string& dir, const volatile std::sig_atomic_t& stop) {
+    size_t written = 0;
+    while (!stop) {
+        stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
+        const auto all = stub.received();
+        for (; written < all.size(); ++written) recordRequest(dir, written + 1, all[written]);
+    }
+}
+
 // ---- test certificates -------------------------------------------------------------------------
 
 namespace {
