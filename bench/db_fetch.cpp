@@ -14,11 +14,14 @@
 #include <map>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
 #include "platform/rtl/TDateTime.h"
 #include "tests/support/TestDb.h"
+
+using bench::RatioReporter;
 
 namespace {
 
@@ -168,24 +171,6 @@ BENCHMARK(BM_FetchDataset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_UpdateRawLibpq)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_UpdateCachedDataset)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::vector<double>> real, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-            cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Median over the repetitions (--benchmark_repetitions): the machine is shared.
-    static double median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
 
 } // namespace
 

@@ -42,13 +42,25 @@ db::Database& TConexaoLog::Conexao() {
     return conexao_;
 }
 
-void TConexaoLog::Executa(db::Query& q) {
+template <typename Fn> void TConexaoLog::Repete(db::Query& q, Fn&& passo) {
     q.setDatabase(&Conexao());
     try {
-        q.execSQL();
+        passo();
     } catch (const db::DatabaseError&) {
         if (!Perdida(conexao_)) throw;
+        q.close();
         q.setDatabase(&Conexao());
-        q.execSQL();
+        passo();
     }
+}
+
+void TConexaoLog::Executa(db::Query& q) {
+    Repete(q, [&q] { q.execSQL(); });
+}
+
+void TConexaoLog::Consulta(db::Query& q) {
+    Repete(q, [&q] {
+        q.close();
+        q.open();
+    });
 }

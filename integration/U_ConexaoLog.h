@@ -32,9 +32,12 @@ public:
     db::Database& Conexao();
     // Runs the statement of `q` on this connection, committed at once. Throws DatabaseError.
     void Executa(db::Query& q);
+    // Opens the query `q` on this connection, the same way.
+    void Consulta(db::Query& q);
 
 private:
     void Abre();
+    template <typename Fn> void Repete(db::Query& q, Fn&& passo);
 
     db::Database& compartilhado_;
     db::Database conexao_;

@@ -20,8 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -86,24 +84,7 @@ int main(int argc, char** argv) {
     std::printf("integration_service_stub: listening on 127.0.0.1:%d (mode %s)\n", stub.port(), mode.c_str());
     std::fflush(stdout);
 
-    size_t written = 0;
-    while (!g_stop) {
-        stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
-        const auto all = stub.received();
-        for (; written < all.size(); ++written) {
-            const auto& r = all[written];
-            char name[32];
-            std::snprintf(name, sizeof name, "%04zu", written + 1);
-            std::printf("%s %s %s (%zu bytes)\n", name, r.method.c_str(), r.target.c_str(), r.body.size());
-            std::fflush(stdout);
-            if (record.empty()) continue;
-            std::ofstream(record + "/" + name + ".body", std::ios::binary) << r.body;
-            std::ofstream t(record + "/" + name + ".txt", std::ios::binary);
-            t << r.method << ' ' << r.target << '\n';
-            for (const auto& [n, v] : r.headers)
-                t << n << ": " << (strcasecmp(n.c_str(), "Authorization") == 0 ? std::string("(not kept)") : v) << '\n';
-        }
-    }
+    stubs::recordUntil(stub, record, g_stop);
     stub.stop();
     return 0;
 }

@@ -188,6 +188,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caFile.c_str());
+    if (settings_.http11) curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 
     // An empty proxy turns off the environment's proxies too.
     curl_easy_setopt(c, CURLOPT_PROXY, settings_.proxyHost.c_str());

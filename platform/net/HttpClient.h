@@ -52,6 +52,7 @@ struct HttpSettings {
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds readTimeout{120000};
     std::string caFile;   // PEM file of trusted CAs; empty: the system's store
+    bool http11 = false;  // HTTP/1.1 only, also over TLS (no HTTP/2 offered)
 };
 
 class HttpError : public std::runtime_error {
@@ -80,7 +81,8 @@ public:
     HttpSettings& settings() { return settings_; }
     const HttpSettings& settings() const { return settings_; }
 
-    // Sends the request and waits for the whole answer. Throws HttpError.
+    // Sends the request and waits for the whole answer. Throws HttpError. One client keeps
+    // its connection (and TLS session) open between requests to the same host.
     HttpResponse send(const HttpRequest& request);
 
 private:

@@ -54,6 +54,8 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         impl_->server = std::make_unique<httplib::Server>();
     }
     httplib::Server& svr = *impl_->server;
+    // Headers and body leave at once: no waiting on the client's delayed acknowledgement.
+    svr.set_tcp_nodelay(true);
     svr.set_read_timeout(5, 0);
     svr.set_write_timeout(5, 0);
 
@@ -150,6 +152,28 @@ bool HttpStub::waitForRequests(std::size_t n, std::chrono::milliseconds deadline
 void HttpStub::clearReceived() {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.clear();
+}
+
+void recordRequest(const std::string& dir, std::size_t n, const Received& r) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04zu", n);
+    std::printf("%s %s %s (%zu bytes)\n", name, r.method.c_str(), r.target.c_str(), r.body.size());
+    std::fflush(stdout);
+    if (dir.empty()) return;
+    std::ofstream(dir + "/" + name + ".body", std::ios::binary) << r.body;
+    std::ofstream t(dir + "/" + name + ".txt", std::ios::binary);
+    t << r.method << ' ' << r.target << '\n';
+    for (const auto& [h, v] : r.headers)
+        t << h << ": " << (sameName(h, "Authorization") ? std::string("(not kept)") : v) << '\n';
+}
+
+void recordUntil(const HttpStub& stub, const std::string& dir, const volatile std::sig_atomic_t& stop) {
+    size_t written = 0;
+    while (!stop) {
+        stub.waitForRequests(written + 1, std::chrono::milliseconds(200));
+        const auto all = stub.received();
+        for (; written < all.size(); ++written) recordRequest(dir, written + 1, all[written]);
+    }
 }
 
 // ---- test certificates -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
 // connection after its status line and headers, before the body.
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -81,6 +82,14 @@ private:
     std::vector<Received> received_;
     bool stopping_ = false;
 };
+
+// Writes request number `n` (from 1) into `dir`: NNNN.body (the body, byte for byte) and
+// NNNN.txt (method, target and headers; the Authorization value is not kept). Also prints one
+// line about it on standard output. Empty `dir`: only the line.
+void recordRequest(const std::string& dir, std::size_t n, const Received& r);
+// Records every request of `stub` that way as it arrives, until `stop` becomes non-zero (a
+// signal handler's flag).
+void recordUntil(const HttpStub& stub, const std::string& dir, const volatile std::sig_atomic_t& stop);
 
 // A throw-away CA and a server certificate for 127.0.0.1 and localhost signed by it, made
 // with the openssl program in `dir`. False (with the reason) when openssl fails.

@@ -1,0 +1,291 @@
+#include "integration/Webhooks_API_Conn.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "data/ConfiguracaoImplantacao.h"
+#include "integration/SqlWebhooks.h"
+#include "platform/db/Database.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Query.h"
+#include "platform/net/HttpClient.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+const char* const kForaDoPadrao =
+    "Atenção Json fora do padrão esperado pelo Morvanta ERP! Campos esperados: status e message, por favor verifique!";
+const char* const kSequenciaLog = "talvo_mat.sq_integracao_log";
+// The status logged for a refused connection: the socket layer's number for it.
+constexpr int kConexaoRecusada = 10061;
+
+// By the operation's code (RetornaCodigoOperacao).
+const char* const kMetodos[] = {"POST", "PUT", nullptr, "DELETE", nullptr};
+const char* const kPalavrasLog[] = {"INCLUSÃO", "ALTERAÇÃO", "CONSULTA", "EXCLUSÃO", "PATCH"};
+
+struct Situacao {
+    const char* situacao;
+    const char* mensagemRecurso;
+    int pendente; // RESOLVE_INTEGRACAO
+};
+
+Situacao SituacaoPorStatus(int status) {
+    if (status >= 200 && status <= 299) return {"Integração Concluida", "Integração OK", 0};
+    if (status >= 300 && status <= 414) return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
+    if (status >= 500 && status <= 511) return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
+    if (status == kConexaoRecusada)
+        return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
+    return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
+}
+
+// A key or id as a JSON number: whole numbers as integers.
+json::Json Numero(const std::string& texto) {
+    double v = 0;
+    if (!rtl::TryStrToFloatAny(rtl::Trim(texto), v)) throw rtl::ConvertError("'" + texto + "' is not a valid number");
+    if (std::floor(v) == v && std::fabs(v) < 9e15) return static_cast<std::int64_t>(v);
+    return v;
+}
+
+// The message of a failure to get an answer, as the person closing the reception reads it.
+std::string MensagemFalha(const net::HttpError& e) {
+    if (e.kind() == net::HttpError::Kind::Tls)
+        return std::string("Certificado do servidor não aceito; nada foi enviado. ") + e.what();
+    return e.what();
+}
+
+} // namespace
+
+TConexao::TConexao(db::Database& dataBase) : FDataBase(dataBase), FConexao(dataBase, "Conexao") {
+    net::HttpSettings s;
+    // Read at each creation: a CA file named in the workstation settings takes effect at once.
+    s.caFile = LeConfiguracaoImplantacao().arquivoCA;
+    s.http11 = true;
+    idHTTP = std::make_unique<net::HttpClient>(s);
+    FConexao.Conexao();
+}
+
+TConexao::~TConexao() = default;
+
+void TConexao::EsqueceConfiguracao() {
+    FDadosAPI.clear();
+    FRecursos.clear();
+    FNomesRecurso.clear();
+}
+
+void TConexao::DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { idHTTP->settings().readTimeout = tempo; }
+
+// ---- small helpers ------------------------------------------------------------------------------
+
+json::Json TConexao::RetornaErroJson(const std::string& mensagem) {
+    json::Json j = json::Json::object();
+    j["errorCode"] = "404";
+    j["status"] = "Erro";
+    j["message"] = mensagem;
+    return j;
+}
+
+int TConexao::RetornaCodigoOperacao(const std::string& letra) {
+    const char c = letra.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(letra[0])));
+    switch (c) {
+    case 'I': return 0;
+    case 'U': return 1;
+    case 'G': return 2;
+    case 'D': return 3;
+    default: return 4;
+    }
+}
+
+std::string TConexao::RetornaOperacao(const std::string& AOperacao) {
+    const std::string op = rtl::UpperCase(AOperacao);
+    if (op.rfind('D', 0) == 0) return "delete";
+    if (op.rfind('I', 0) == 0) return "insert";
+    return "update";
+}
+
+json::Json TConexao::RetornaHeadJson(const std::string& ADocumento, const std::string& AOperacao,
+                                     const std::string& Aid_integracao) {
+    json::Json j = json::Json::object();
+    j["documento"] = ADocumento;
+    j["operacao"] = AOperacao;
+    j["id_integracao"] = Numero(Aid_integracao);
+    return j;
+}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+bool TConexao::RecursoHabilitado(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    db::Query q(FDataBase);
+    q.sql().setLines(SqlRecursoHabilitado());
+    q.paramByName("nome_api").setAsString(ANomeApi);
+    q.paramByName("nome_recurso").setAsString(ANomeRecurso);
+    q.open();
+    return !q.isEmpty();
+}
+
+std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    db::Query q(FDataBase);
+    q.sql().setLines(SqlNomeServico());
+    q.paramByName("nome_api").setAsString(ANomeApi);
+    q.paramByName("nome_recurso").setAsString(ANomeRecurso);
+    q.open();
+    return q.isEmpty() ? ANomeRecurso : q.fieldByName("stored_procedure").asString();
+}
+
+std::string TConexao::RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico) {
+    const std::string chave = ANomeApi + '\n' + AServico;
+    if (auto it = FNomesRecurso.find(chave); it != FNomesRecurso.end()) return it->second;
+    db::Query q(FDataBase);
+    q.sql().setLines(SqlNomeRecurso());
+    q.paramByName("nome_api").setAsString(ANomeApi);
+    q.paramByName("servico").setAsString(AServico);
+    q.open();
+    return FNomesRecurso[chave] = q.isEmpty() ? AServico : q.fieldByName("nome_recurso").asString();
+}
+
+const TConexao::DadosAPI& TConexao::TDadosAPI(const std::string& nomeApi) {
+    if (auto it = FDadosAPI.find(nomeApi); it != FDadosAPI.end()) return it->second;
+    db::Query q(FConexao.Conexao());
+    q.sql().setLines(SqlDadosAPI());
+    q.paramByName("nome_api").setAsString(nomeApi);
+    FConexao.Consulta(q);
+    DadosAPI d;
+    if (!q.isEmpty() && !q.fieldByName("url").isNull()) {
+        d.temUrl = true;
+        d.url = q.fieldByName("url").asString();
+        d.usuario = q.fieldByName("usuario").asString();
+        d.senha = q.fieldByName("senha").asString();
+    }
+    return FDadosAPI[nomeApi] = std::move(d);
+}
+
+const TConexao::Recurso& TConexao::TIntegracaoRecurso(const std::string& nomeRecurso, const std::string& servico) {
+    const std::string chave = nomeRecurso + '\n' + servico;
+    if (auto it = FRecursos.find(chave); it != FRecursos.end()) return it->second;
+    db::Query q(FConexao.Conexao());
+    q.sql().setLines(SqlIntegracaoRecurso());
+    q.paramByName("nome_recurso").setAsString(nomeRecurso);
+    q.paramByName("stored_procedure").setAsString(servico);
+    FConexao.Consulta(q);
+    Recurso r;
+    if (!q.isEmpty()) {
+        r.existe = true;
+        r.id = q.fieldByName("id_integracao_recurso").asFloat();
+    }
+    return FRecursos[chave] = r;
+}
+
+// ---- the log ------------------------------------------------------------------------------------
+
+void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::string& mensagem,
+                        const std::string& ANomeApi, const std::string& retorno, const std::string& documento,
+                        const std::string& chave, int status) {
+    const Situacao s = SituacaoPorStatus(status);
+    const Recurso& recurso = TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
+    if (!recurso.existe) return;
+
+    db::Query q(FConexao.Conexao());
+    q.sql().setLines(SqlGravaLog());
+    // The sequence travels as a value: the server looks it up by name.
+    q.paramByName("sequence").setAsString(kSequenciaLog);
+    q.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
+    q.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
+    q.paramByName("chave").setAsString(rtl::Trim(chave));
+    q.paramByName("situacao").setAsString(s.situacao);
+    q.paramByName("json_envio").setAsString(documento);
+    q.paramByName("json_retorno").setAsString(retorno);
+    q.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
+    q.paramByName("resolve_integracao").setAsInteger(s.pendente);
+    q.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
+    try {
+        FConexao.Consulta(q);
+    } catch (const db::DatabaseError& e) {
+        // The log's sequence is gone (renamed, dropped): say so by its name.
+        if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
+            throw db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
+        throw;
+    }
+}
+
+// ---- the request --------------------------------------------------------------------------------
+
+std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string& AOperacao,
+                                  const std::string& AServico, const std::string& Aid_integracao,
+                                  const json::Json& AJson, int& AStatusCode, const std::string& AMetodoLog,
+                                  const std::string& AJsonRetorno) {
+    const std::string corpo = json::compactText(AJson);
+    const int codigoHttp = RetornaCodigoOperacao(AOperacao);
+    const int codigoLog = RetornaCodigoOperacao(AMetodoLog);
+
+    const DadosAPI& api = TDadosAPI(rtl::UpperCase(ANomeApi));
+    if (!api.temUrl) return json::compactText(RetornaErroJson("URL API não informado."));
+
+    auto grava = [&](const std::string& mensagem, const std::string& retorno, int status) {
+        GravaLog(AServico, codigoLog, mensagem, ANomeApi, retorno, corpo, Aid_integracao, status);
+    };
+
+    bool foraDoPadrao = false;
+    std::string retorno;
+    try {
+        if (const char* metodo = kMetodos[codigoHttp]) {
+            net::HttpSettings& s = idHTTP->settings();
+            s.user = api.usuario;
+            s.password = api.senha;
+            net::HttpRequest req;
+            req.method = metodo;
+            req.url = api.url + "/" + AServico;
+            req.headers = {{"Content-Type", "application/json"},
+                           {"Content-Encoding", "UTF-8"},
+                           {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                           {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+            req.body = corpo;
+            net::HttpResponse resp = idHTTP->send(req);
+            AStatusCode = static_cast<int>(resp.status);
+            if (!resp.success()) {
+                // An error answer is the result; the attempt is logged with its status and
+                // what was answered.
+                const std::string resultado = resp.status == 403 && rtl::Trim(resp.body).empty()
+                                                  ? json::compactText(RetornaErroJson("403 : Permissão negada"))
+                                                  : resp.body;
+                grava({}, resultado, AStatusCode);
+                return resultado;
+            }
+            retorno = std::move(resp.body);
+        }
+
+        if (const auto p = retorno.find("\"mensagem\""); p != std::string::npos)
+            retorno.replace(p, 10, "\"message\"");
+
+        if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
+            grava({}, retorno, AStatusCode);
+            if (AJsonRetorno != "N") return retorno;
+            const auto doc = json::parse(retorno);
+            if (!doc || !doc->is_object() || !doc->contains("status")) return retorno;
+            const json::Json& status = (*doc)["status"];
+            if (!(status.is_string() && status.get<std::string>() == "OK")) {
+                const json::Json* m = doc->contains("message") ? &(*doc)["message"] : nullptr;
+                throw std::runtime_error(!m ? std::string() : m->is_string() ? m->get<std::string>() : m->dump());
+            }
+            return "OK";
+        }
+        foraDoPadrao = true;
+        throw std::runtime_error(kForaDoPadrao);
+    } catch (const std::exception& e) {
+        const auto* http = dynamic_cast<const net::HttpError*>(&e);
+        const std::string mensagem = http ? MensagemFalha(*http) : std::string(e.what());
+        // Nobody listening at the address (libcurl's "couldn't connect"), not a name that
+        // does not resolve.
+        const bool recusada = http && http->kind() == net::HttpError::Kind::Connect && http->curlCode() == 7;
+        if (recusada) AStatusCode = kConexaoRecusada;
+        const std::string resultado = foraDoPadrao ? retorno : json::compactText(RetornaErroJson(mensagem));
+        try {
+            grava(foraDoPadrao ? mensagem : std::string(), resultado, recusada ? kConexaoRecusada : 404);
+        } catch (const std::exception&) {
+            // The failure itself is what the caller must hear about.
+        }
+        throw std::runtime_error(mensagem);
+    }
+}

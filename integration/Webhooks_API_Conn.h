@@ -1,0 +1,95 @@
+#pragma once
+// The sender behind the suite's webhooks: given an API name, a service path, an operation
+// and a JSON document, it finds the API's address and credentials in the integration tables,
+// posts the document over HTTP(S) with Basic authentication, checks that the answer has the
+// shape the suite expects ("status" and "message"), and records every attempt in the
+// integration log, marking the earlier failed attempts of the same key as resolved by it.
+//
+// The log is written through a database connection of its own (the shared database's server,
+// user, password and company, with the suite's role), committed at once: every attempt stays
+// recorded whatever happens to the transaction of the screen that asked for it.
+//
+// One HTTP client serves every request of the connection's life, so the posts of one
+// operation share one kept-alive connection and one TLS session. An https address is always
+// verified (the system's CAs, or the CA file of the workstation settings); a certificate that
+// is not trusted, is for another host or has expired is refused and logged, and nothing is
+// ever sent in the clear instead.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "integration/U_ConexaoLog.h"
+#include "platform/json/JsonText.h"
+
+namespace db {
+class Database;
+}
+namespace net {
+class HttpClient;
+}
+
+class TConexao {
+public:
+    explicit TConexao(db::Database& dataBase);
+    ~TConexao();
+    TConexao(const TConexao&) = delete;
+    TConexao& operator=(const TConexao&) = delete;
+
+    // Sends `AJson` to the API's URL + "/" + `AServico` by the method of `AOperacao`'s first
+    // letter (I POST, U PUT, D DELETE, anything else: nothing sent) and logs the attempt under
+    // the word of `AMetodoLog` with the key `Aid_integracao`. `AStatusCode` receives the
+    // answer's status. With `AJsonRetorno` "N" the answer's "status" is the result ("OK");
+    // otherwise the whole answer. An HTTP error answer is the result (no exception); an
+    // answer of another shape, a refused "status", a connection or certificate failure raise
+    // an exception with their message after they were logged.
+    std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao, const std::string& AServico,
+                            const std::string& Aid_integracao, const json::Json& AJson, int& AStatusCode,
+                            const std::string& AMetodoLog, const std::string& AJsonRetorno);
+    // A resource of that name (any case) exists for an API whose name contains `ANomeApi`
+    // (any case) and that has a URL.
+    bool RecursoHabilitado(const std::string& ANomeApi, const std::string& ANomeRecurso);
+    // That resource's service path; `ANomeRecurso` itself when it has none.
+    std::string RetornaNomeServico(const std::string& ANomeApi, const std::string& ANomeRecurso);
+    // "delete" for "D...", "insert" for "I...", otherwise "update".
+    static std::string RetornaOperacao(const std::string& AOperacao);
+    // {"documento", "operacao", "id_integracao" (as a number)}.
+    static json::Json RetornaHeadJson(const std::string& ADocumento, const std::string& AOperacao,
+                                      const std::string& Aid_integracao);
+
+    // Forgets the configuration read so far (API rows, resources): the next request reads it
+    // again. The connections stay open.
+    void EsqueceConfiguracao();
+    // The longest wait for an answer (120 s).
+    void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
+    // The logging connection (opened at creation).
+    TConexaoLog& Conexao() { return FConexao; }
+
+private:
+    struct DadosAPI {
+        bool temUrl = false;
+        std::string url, usuario, senha;
+    };
+    struct Recurso {
+        bool existe = false;
+        double id = 0;
+    };
+
+    static json::Json RetornaErroJson(const std::string& mensagem);
+    static int RetornaCodigoOperacao(const std::string& letra);
+    std::string RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico);
+    void GravaLog(const std::string& AServico, int codigoLog, const std::string& mensagem, const std::string& ANomeApi,
+                  const std::string& retorno, const std::string& documento, const std::string& chave, int status);
+    const DadosAPI& TDadosAPI(const std::string& nomeApi);
+    const Recurso& TIntegracaoRecurso(const std::string& nomeRecurso, const std::string& servico);
+
+    db::Database& FDataBase;
+    TConexaoLog FConexao;
+    std::unique_ptr<net::HttpClient> idHTTP;
+    // The configuration read once per connection: one operation posts many documents to the
+    // same API and resource.
+    std::map<std::string, DadosAPI> FDadosAPI;
+    std::map<std::string, Recurso> FRecursos;
+    std::map<std::string, std::string> FNomesRecurso;
+};
