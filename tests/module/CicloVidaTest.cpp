@@ -224,8 +224,8 @@ TEST_F(Modulo, NotModalReturnsWithTheListOpen) {
 
 TEST_F(Modulo, LibExitReleasesTheGlobalsAndLeavesTheHostConnectionOpen) {
     SincronizaBanco(host_);
-    QPointer<QWidget> relatorio = F_PesquisaGlobal5Report;
-    QPointer<QWidget> erro = F_Erro;
+    QPointer<QWidget> relatorio = F_PesquisaGlobal5Report.data();
+    QPointer<QWidget> erro = F_Erro.data();
     FinalizaBiblioteca();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(F_PesquisaGlobal, nullptr);

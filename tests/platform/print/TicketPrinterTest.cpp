@@ -236,16 +236,16 @@ TEST_F(TicketPrinting, TheChosenPrinterIsRememberedForTheTicketOnThisWorkstation
 }
 
 // The setup dialog as it appears and a ticket as it comes out of the printer, written to
-// TALVO_SCREENSHOT_DIR for a person to look at.
+// TALVO_SCREENSHOT_DIR for a person to look at (to the temporary folder when not set).
 TEST_F(TicketPrinting, PicturesOfTheSetupDialogAndATicket) {
-    const char* dir = std::getenv("TALVO_SCREENSHOT_DIR");
-    if (!dir) GTEST_SKIP() << "TALVO_SCREENSHOT_DIR not set";
+    const char* asked = std::getenv("TALVO_SCREENSHOT_DIR");
+    const std::string dir = asked ? std::string(asked) : ::testing::TempDir();
     TicketPrinter p;
     captions(p);
     p.setPageLength(36);
     p.open();
     printTicket(p);
-    EXPECT_TRUE(p.pages()[0].savePicture(std::string(dir) + "/ticket_page.png"));
+    EXPECT_TRUE(p.pages()[0].savePicture(dir + "/ticket_page.png"));
 
     // The dialog exactly as the ticket asks for it.
     ui::PrinterSetup s;
@@ -257,7 +257,7 @@ TEST_F(TicketPrinting, PicturesOfTheSetupDialogAndATicket) {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
         title = w->windowTitle().toStdString();
-        EXPECT_TRUE(ui::renderToPng(w, std::string(dir) + "/ticket_setup.png"));
+        EXPECT_TRUE(ui::renderToPng(w, dir + "/ticket_setup.png"));
         w->close();
     });
     EXPECT_FALSE(qt.printerSetup(s));
