@@ -31,7 +31,8 @@ const char* kSelect = "select id, qty, name, born, head, weight, plate, day, act
 PGconn* benchConn() {
     static PGconn* c = [] {
         PGconn* conn = testdb::connect();
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(conn, R"(
             DROP TABLE IF EXISTS bench_rows;
             CREATE TABLE bench_rows AS
@@ -135,8 +136,8 @@ void BM_UpdateRawLibpq(benchmark::State& state) {
     for (auto _ : state) {
         std::string qty = std::to_string(++k % 1000);
         const char* values[2] = {qty.c_str(), "7"};
-        PGresult* r = PQexecParams(c, "update bench_rows set qty = $1 where id = $2", 2, nullptr, values,
-                                   nullptr, nullptr, 0);
+        PGresult* r =
+            PQexecParams(c, "update bench_rows set qty = $1 where id = $2", 2, nullptr, values, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError(PQresultErrorMessage(r));
         PQclear(r);
     }
@@ -170,7 +171,6 @@ BENCHMARK(BM_FetchRawLibpq)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FetchDataset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_UpdateRawLibpq)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_UpdateCachedDataset)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
 
 } // namespace
 

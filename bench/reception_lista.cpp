@@ -62,7 +62,8 @@ std::string scalar(PGconn* c, const std::string& sql) {
 PGconn* conexao() {
     static PGconn* c = [] {
         PGconn* conn = testdb::connect();
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         std::ifstream in(testpaths::sourceDir() + "/data/sql/volume/gerar_volume.sql");
         std::stringstream ss;
         ss << in.rdbuf();

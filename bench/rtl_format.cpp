@@ -21,22 +21,19 @@ namespace {
 const double kWeights[] = {0, 32540, 1234567.5, 18.25, 999999.995, 45210.4, 7.0, 123456789.12};
 constexpr std::size_t kCount = sizeof kWeights / sizeof kWeights[0];
 
-template <class F> double nsPerCall(F&& f, int reps = 200000)
-{
+template <class F>
+double nsPerCall(F&& f, int reps = 200000) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-        f(i);
+    for (int i = 0; i < reps; ++i) f(i);
     const auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
 }
 
 template <class Base, class Cand>
-void compare(benchmark::State& state, Base&& base, Cand&& cand)
-{
+void compare(benchmark::State& state, Base&& base, Cand&& cand) {
     const double baseNs = nsPerCall(base);
     for (auto _ : state) {
-        for (int i = 0; i < 64; ++i)
-            cand(i);
+        for (int i = 0; i < 64; ++i) cand(i);
     }
     const double candNs = nsPerCall(cand);
     state.counters["baseline_ns"] = baseNs;
@@ -44,8 +41,7 @@ void compare(benchmark::State& state, Base&& base, Cand&& cand)
     state.counters["vs_baseline"] = candNs / baseNs;
 }
 
-void BM_FormatFloat(benchmark::State& state)
-{
+void BM_FormatFloat(benchmark::State& state) {
     compare(
         state,
         [](int i) {
@@ -60,8 +56,7 @@ void BM_FormatFloat(benchmark::State& state)
 }
 BENCHMARK(BM_FormatFloat);
 
-void BM_FloatToStr(benchmark::State& state)
-{
+void BM_FloatToStr(benchmark::State& state) {
     compare(
         state,
         [](int i) {
@@ -76,19 +71,16 @@ void BM_FloatToStr(benchmark::State& state)
 }
 BENCHMARK(BM_FloatToStr);
 
-void BM_StrToFloat(benchmark::State& state)
-{
+void BM_StrToFloat(benchmark::State& state) {
     static const char* textsC[] = {"0.00", "32540.00", "1234567.50", "18.25"};
     static const char* textsBr[] = {"0,00", "32540,00", "1234567,50", "18,25"};
     compare(
-        state,
-        [](int i) { benchmark::DoNotOptimize(std::strtod(textsC[i % 4], nullptr)); },
+        state, [](int i) { benchmark::DoNotOptimize(std::strtod(textsC[i % 4], nullptr)); },
         [](int i) { benchmark::DoNotOptimize(rtl::StrToFloat(textsBr[i % 4])); });
 }
 BENCHMARK(BM_StrToFloat);
 
-void BM_FormatDateTime(benchmark::State& state)
-{
+void BM_FormatDateTime(benchmark::State& state) {
     const rtl::TDateTime t = rtl::TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0);
     const time_t now = 1797316200;
     compare(
@@ -108,8 +100,7 @@ void BM_FormatDateTime(benchmark::State& state)
 }
 BENCHMARK(BM_FormatDateTime);
 
-void BM_StrToDateTime(benchmark::State& state)
-{
+void BM_StrToDateTime(benchmark::State& state) {
     compare(
         state,
         [](int) {
@@ -121,8 +112,7 @@ void BM_StrToDateTime(benchmark::State& state)
 }
 BENCHMARK(BM_StrToDateTime);
 
-void BM_SqlTimestamp(benchmark::State& state)
-{
+void BM_SqlTimestamp(benchmark::State& state) {
     compare(
         state,
         [](int) {
@@ -135,17 +125,13 @@ void BM_SqlTimestamp(benchmark::State& state)
 BENCHMARK(BM_SqlTimestamp);
 
 // A fetched row of a list: copying variants against copying the same texts.
-void BM_VariantRowCopy(benchmark::State& state)
-{
-    const std::vector<std::string> texts{"12345", "JOSE DA SILVA PECUARIA", "", "32540.5",
-                                         "2026-12-15 06:30:00", "MS", "ABC1D23"};
-    const std::vector<rtl::Variant> row{rtl::Variant(12345),
-                                        rtl::Variant("JOSE DA SILVA PECUARIA"),
-                                        rtl::Variant(),
-                                        rtl::Variant(32540.5),
-                                        rtl::Variant(rtl::TDateTime(46371.27)),
-                                        rtl::Variant("MS"),
-                                        rtl::Variant("ABC1D23")};
+void BM_VariantRowCopy(benchmark::State& state) {
+    const std::vector<std::string> texts{"12345",  "JOSE DA SILVA PECUARIA", "", "32540.5", "2026-12-15 06:30:00", "MS",
+                                         "ABC1D23"};
+    const std::vector<rtl::Variant> row{
+        rtl::Variant(12345),    rtl::Variant("JOSE DA SILVA PECUARIA"), rtl::Variant(),
+        rtl::Variant(32540.5),  rtl::Variant(rtl::TDateTime(46371.27)), rtl::Variant("MS"),
+        rtl::Variant("ABC1D23")};
     compare(
         state,
         [&texts](int) {
@@ -159,16 +145,14 @@ void BM_VariantRowCopy(benchmark::State& state)
 }
 BENCHMARK(BM_VariantRowCopy);
 
-void BM_UpperCase(benchmark::State& state)
-{
+void BM_UpperCase(benchmark::State& state) {
     const std::string ascii = "fazenda santa maria do rio pardo";
     const std::string accented = "fazenda são joão da ração";
     compare(
         state,
         [&ascii](int) {
             std::string s = ascii;
-            for (char& c : s)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             benchmark::DoNotOptimize(s);
         },
         [&accented](int) {
@@ -178,8 +162,7 @@ void BM_UpperCase(benchmark::State& state)
 }
 BENCHMARK(BM_UpperCase);
 
-void BM_EditMaskAccessKey(benchmark::State& state)
-{
+void BM_EditMaskAccessKey(benchmark::State& state) {
     const rtl::EditMask mask("99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_");
     const std::string key = "35261212345678000190550010000012341000012347";
     compare(
@@ -188,8 +171,8 @@ void BM_EditMaskAccessKey(benchmark::State& state)
             std::string s;
             s.reserve(60);
             for (std::size_t i = 0; i < key.size(); ++i) {
-                if (i == 2 || i == 6 || i == 8 || i == 11 || i == 14 || i == 18 || i == 20 ||
-                    i == 22 || i == 25 || i == 34 || i == 43)
+                if (i == 2 || i == 6 || i == 8 || i == 11 || i == 14 || i == 18 || i == 20 || i == 22 || i == 25 ||
+                    i == 34 || i == 43)
                     s.push_back('-');
                 s.push_back(key[i]);
             }

@@ -31,20 +31,16 @@
 
 namespace {
 
-std::int64_t agora()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+std::int64_t agora() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 class PinturaFiltro : public QObject {
 public:
     std::int64_t ultima = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ultima = agora();
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ultima = agora();
         return false;
     }
 };
@@ -53,16 +49,14 @@ struct Medidas {
     std::vector<double> bytes, label, pintura;
 };
 
-double percentil(std::vector<double> v, double p)
-{
+double percentil(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
 }
 
-TParametrizacaoPeriferico parametros()
-{
+TParametrizacaoPeriferico parametros() {
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
     p.Balanca = "TOLEDO";
@@ -81,8 +75,7 @@ TParametrizacaoPeriferico parametros()
     return p;
 }
 
-Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParametrizacaoPeriferico& p, int quadros)
-{
+Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParametrizacaoPeriferico& p, int quadros) {
     QWidget janela;
     auto* label = new ui::Label(&janela, "0");
     auto* v = new QVBoxLayout(&janela);
@@ -95,11 +88,15 @@ Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParame
     leitor.setLabelPeso(label);
     leitor.FormShow(p, rtl::Variant());
     std::int64_t tBytes = 0, tLabel = 0;
-    QObject::connect(leitor.ComPortBalanca, &devices::SerialPort::received, [&] { if (!tBytes) tBytes = agora(); });
+    QObject::connect(leitor.ComPortBalanca, &devices::SerialPort::received, [&] {
+        if (!tBytes) tBytes = agora();
+    });
     // the probe must run before the reader's own handler: put it first, then hand the text on
     // exactly as the reader does
     QObject::disconnect(leitor.ssClientBalanca, &devices::ClientSocket::received, &leitor, nullptr);
-    QObject::connect(leitor.ssClientBalanca, &devices::ClientSocket::received, [&] { if (!tBytes) tBytes = agora(); });
+    QObject::connect(leitor.ssClientBalanca, &devices::ClientSocket::received, [&] {
+        if (!tBytes) tBytes = agora();
+    });
     QObject::connect(leitor.ssClientBalanca, &devices::ClientSocket::received, &leitor,
                      [&](const QByteArray& b) { leitor.ReceberStringBalanca(b.toStdString()); });
     QObject::connect(&leitor, &TLeitorBalanca::leitura, [&] { tLabel = agora(); });
@@ -111,7 +108,7 @@ Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParame
     }
     Medidas m;
     for (int i = 0; i < quadros + 50; ++i) {
-        sim.reading().weight = 1250 + (i % 7) * 10;  // the label changes every frame
+        sim.reading().weight = 1250 + (i % 7) * 10; // the label changes every frame
         tBytes = tLabel = 0;
         pintura.ultima = 0;
         const std::int64_t t0 = sim.sendFrame();
@@ -119,8 +116,7 @@ Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParame
         prazo.start();
         while ((tLabel == 0 || pintura.ultima < tLabel) && prazo.elapsed() < 2000)
             app.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-        if (i < 50 || tLabel == 0)
-            continue;  // warm-up
+        if (i < 50 || tLabel == 0) continue; // warm-up
         m.bytes.push_back((tBytes - t0) / 1000.0);
         m.label.push_back((tLabel - t0) / 1000.0);
         m.pintura.push_back((pintura.ultima - t0) / 1000.0);
@@ -129,19 +125,20 @@ Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParame
     return m;
 }
 
-void relatar(const char* nome, const Medidas& m, int quadros)
-{
+void relatar(const char* nome, const Medidas& m, int quadros) {
     std::printf("%s: %zu of %d frames shown\n", nome, m.label.size(), quadros);
-    std::printf("  %-9s median %8.1f us   p99 %8.1f us\n", "bytes in", percentil(m.bytes, 0.5), percentil(m.bytes, 0.99));
+    std::printf("  %-9s median %8.1f us   p99 %8.1f us\n", "bytes in", percentil(m.bytes, 0.5),
+                percentil(m.bytes, 0.99));
     std::printf("  %-9s median %8.1f us   p99 %8.1f us\n", "label", percentil(m.label, 0.5), percentil(m.label, 0.99));
-    std::printf("  %-9s median %8.1f us   p99 %8.1f us\n", "painted", percentil(m.pintura, 0.5), percentil(m.pintura, 0.99));
-    std::printf("ratio %s label/bytes-in = %.2f\n", nome, percentil(m.label, 0.5) / std::max(0.001, percentil(m.bytes, 0.5)));
+    std::printf("  %-9s median %8.1f us   p99 %8.1f us\n", "painted", percentil(m.pintura, 0.5),
+                percentil(m.pintura, 0.99));
+    std::printf("ratio %s label/bytes-in = %.2f\n", nome,
+                percentil(m.label, 0.5) / std::max(0.001, percentil(m.bytes, 0.5)));
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const int quadros = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
@@ -152,9 +149,8 @@ int main(int argc, char** argv)
 
     {
         devices::IndicatorSimulator sim;
-        sim.reading().stable = false;  // a stable weight clears the line: keep every frame
-        if (!sim.listenPty() || !devices::mapPort("COM4", sim.ptyPath(), ArquivoEstacao()))
-            return 1;
+        sim.reading().stable = false; // a stable weight clears the line: keep every frame
+        if (!sim.listenPty() || !devices::mapPort("COM4", sim.ptyPath(), ArquivoEstacao())) return 1;
         TParametrizacaoPeriferico p = parametros();
         p.balancaComunicacao = "S";
         p.PortaComunicacao = "COM4";
@@ -163,8 +159,7 @@ int main(int argc, char** argv)
     {
         devices::IndicatorSimulator sim;
         sim.reading().stable = false;
-        if (!sim.listenTcp())
-            return 1;
+        if (!sim.listenTcp()) return 1;
         TParametrizacaoPeriferico p = parametros();
         p.balancaComunicacao = "I";
         p.balancaIP = "127.0.0.1";

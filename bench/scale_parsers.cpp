@@ -24,8 +24,7 @@ const std::string ETX = "\x03";
 const std::string CR = "\r";
 
 // A second of a continuous-output indicator: the weight climbs, wobbles and settles.
-std::vector<std::string> pesosSequencia()
-{
+std::vector<std::string> pesosSequencia() {
     std::vector<std::string> r;
     for (int i = 0; i < 64; ++i) {
         int kg = i < 32 ? 12000 + i * 250 : 20000 + (i % 3) * 10;
@@ -36,16 +35,13 @@ std::vector<std::string> pesosSequencia()
     return r;
 }
 
-std::vector<std::string> quadrosToledo()
-{
+std::vector<std::string> quadrosToledo() {
     std::vector<std::string> r;
-    for (const auto& p : pesosSequencia())
-        r.push_back(STX + "4 0" + p + "000000" + CR);
+    for (const auto& p : pesosSequencia()) r.push_back(STX + "4 0" + p + "000000" + CR);
     return r;
 }
 
-TParametrizacaoPeriferico paramsToledo()
-{
+TParametrizacaoPeriferico paramsToledo() {
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
     p.Balanca = std::string("TOLEDO");
@@ -61,8 +57,7 @@ TParametrizacaoPeriferico paramsToledo()
     return p;
 }
 
-void BM_Baseline(benchmark::State& st)
-{
+void BM_Baseline(benchmark::State& st) {
     const auto quadros = quadrosToledo();
     std::size_t i = 0;
     for (auto _ : st) {
@@ -74,8 +69,7 @@ void BM_Baseline(benchmark::State& st)
 }
 BENCHMARK(BM_Baseline);
 
-void BM_ModeloToledo(benchmark::State& st)
-{
+void BM_ModeloToledo(benchmark::State& st) {
     const auto quadros = quadrosToledo();
     const auto params = paramsToledo();
     TPesagem p;
@@ -89,14 +83,11 @@ void BM_ModeloToledo(benchmark::State& st)
 BENCHMARK(BM_ModeloToledo);
 
 // LIDER over a socket: the stream arrives in pieces that cut frames in two.
-void BM_ModeloLiderEmPedacos(benchmark::State& st)
-{
+void BM_ModeloLiderEmPedacos(benchmark::State& st) {
     std::string fluxo;
-    for (const auto& p : pesosSequencia())
-        fluxo += STX + "E " + p + ETX;
+    for (const auto& p : pesosSequencia()) fluxo += STX + "E " + p + ETX;
     std::vector<std::string> pedacos;
-    for (std::size_t a = 0; a < fluxo.size(); a += 7)
-        pedacos.push_back(fluxo.substr(a, 7));
+    for (std::size_t a = 0; a < fluxo.size(); a += 7) pedacos.push_back(fluxo.substr(a, 7));
     auto params = paramsToledo();
     params.Balanca = std::string("LIDER");
     params.CaracterFim = 3;
@@ -115,11 +106,9 @@ void BM_ModeloLiderEmPedacos(benchmark::State& st)
 }
 BENCHMARK(BM_ModeloLiderEmPedacos);
 
-void BM_GenericoPosicaoFixa(benchmark::State& st)
-{
+void BM_GenericoPosicaoFixa(benchmark::State& st) {
     std::vector<rtl::Variant> strings;
-    for (const auto& p : pesosSequencia())
-        strings.emplace_back("S" + p + "\r\n");
+    for (const auto& p : pesosSequencia()) strings.emplace_back("S" + p + "\r\n");
     TBalanca b;
     b.setPosicaoCaracterEstabilizacao(1);
     b.setCaracterPesoEstavel("S");
@@ -136,8 +125,7 @@ void BM_GenericoPosicaoFixa(benchmark::State& st)
 }
 BENCHMARK(BM_GenericoPosicaoFixa);
 
-void BM_GenericoProtocolo2(benchmark::State& st)
-{
+void BM_GenericoProtocolo2(benchmark::State& st) {
     std::vector<rtl::Variant> strings;
     int n = 0;
     for (const auto& p : pesosSequencia())
@@ -154,31 +142,24 @@ void BM_GenericoProtocolo2(benchmark::State& st)
 }
 BENCHMARK(BM_GenericoProtocolo2);
 
-void BM_MontagemQuadros(benchmark::State& st)
-{
+void BM_MontagemQuadros(benchmark::State& st) {
     std::string fluxo;
-    for (const auto& p : pesosSequencia())
-        fluxo += "#S" + p + "000000000000000000";  // 25 characters after "#"
+    for (const auto& p : pesosSequencia()) fluxo += "#S" + p + "000000000000000000"; // 25 characters after "#"
     std::vector<std::string> pedacos;
-    for (std::size_t a = 0; a < fluxo.size(); a += 9)
-        pedacos.push_back(fluxo.substr(a, 9));
+    for (std::size_t a = 0; a < fluxo.size(); a += 9) pedacos.push_back(fluxo.substr(a, 9));
     TBalanca b;
     b.setCaracterInicioString('#');
     std::size_t i = 0;
-    for (auto _ : st)
-        benchmark::DoNotOptimize(b.geraStringLeitura(pedacos[i++ % pedacos.size()]));
+    for (auto _ : st) benchmark::DoNotOptimize(b.geraStringLeitura(pedacos[i++ % pedacos.size()]));
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_MontagemQuadros);
 
 // A full buffer of the model parser: 4 KiB of frames, the last one wanted.
-void BM_ExtrairUltimoPacote4KiB(benchmark::State& st)
-{
+void BM_ExtrairUltimoPacote4KiB(benchmark::State& st) {
     std::string buffer;
-    while (buffer.size() < TamanhoMaximoBufferLeitura - 16)
-        buffer += STX + "E 001250" + ETX;
-    for (auto _ : st)
-        benchmark::DoNotOptimize(ExtrairUltimoPacote('\x02', '\x03', buffer));
+    while (buffer.size() < TamanhoMaximoBufferLeitura - 16) buffer += STX + "E 001250" + ETX;
+    for (auto _ : st) benchmark::DoNotOptimize(ExtrairUltimoPacote('\x02', '\x03', buffer));
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_ExtrairUltimoPacote4KiB);
@@ -187,22 +168,18 @@ BENCHMARK(BM_ExtrairUltimoPacote4KiB);
 // baseline's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
                 tempos_[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         auto base = tempos_.find("BM_Baseline");
-        if (base == tempos_.end() || base->second <= 0)
-            return;
+        if (base == tempos_.end() || base->second <= 0) return;
         for (const auto& [nome, t] : tempos_)
-            if (nome != "BM_Baseline")
-                std::printf("ratio %s = %.2f\n", nome.c_str(), t / base->second);
+            if (nome != "BM_Baseline") std::printf("ratio %s = %.2f\n", nome.c_str(), t / base->second);
     }
 
 private:
@@ -211,11 +188,9 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

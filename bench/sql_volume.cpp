@@ -49,7 +49,8 @@ std::string scalar(PGconn* c, const std::string& sql) {
 PGconn* conexao() {
     static PGconn* c = [] {
         PGconn* conn = testdb::connect();
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         std::ifstream in(testpaths::sourceDir() + "/data/sql/volume/gerar_volume.sql");
         std::stringstream ss;
         ss << in.rdbuf();
@@ -142,8 +143,8 @@ void BM_PesagemComCurral(benchmark::State& state) {
     std::string item = scalar(c, "SELECT max(id_item_recebimento_gado) FROM talvo_pec.lote_abate_pesagem");
     std::string sql = "INSERT INTO talvo_pec.lote_abate_pesagem (id_lote_abate_pesagem, id_item_recebimento_gado,"
                       " numero_curral, quantidade, peso, tara, manual, tipo_pesagem, data_criacao, usuario_criacao)"
-                      " VALUES (nextval('talvo_pec.sq_lote_abate_pesagem'), " + item +
-                      ", 7, 8, 4080, 0, 0, 'V', CURRENT_DATE, session_user)";
+                      " VALUES (nextval('talvo_pec.sq_lote_abate_pesagem'), " +
+                      item + ", 7, 8, 4080, 0, 0, 'V', CURRENT_DATE, session_user)";
     for (auto _ : state) exec(c, sql);
 }
 
@@ -155,8 +156,8 @@ void BM_PesagemSemCurral(benchmark::State& state) {
     std::string item = scalar(c, "SELECT max(id_item_recebimento_gado) FROM talvo_pec.lote_abate_pesagem");
     std::string sql = "INSERT INTO bench_pesagem (id_lote_abate_pesagem, id_item_recebimento_gado,"
                       " numero_curral, quantidade, peso, tara, manual, tipo_pesagem, data_criacao, usuario_criacao)"
-                      " VALUES (nextval('talvo_pec.sq_lote_abate_pesagem'), " + item +
-                      ", 7, 8, 4080, 0, 0, 'V', CURRENT_DATE, session_user)";
+                      " VALUES (nextval('talvo_pec.sq_lote_abate_pesagem'), " +
+                      item + ", 7, 8, 4080, 0, 0, 'V', CURRENT_DATE, session_user)";
     for (auto _ : state) exec(c, sql);
 }
 
@@ -201,7 +202,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -77,7 +77,8 @@ Ambiente& ambiente() {
             INSERT INTO talvo_pec.item_nota_fiscal_produtor (id_nota_fiscal_produtor, id_especie_gado, quantidade, valor)
               SELECT 82000 + g, 8200 + s, 10 + s, 15000 + g FROM generate_series(1, 20) g, generate_series(1, 2) s;
             INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url, usuario, senha)
-              VALUES (2, 'MorvantaWebhooks', ')sql" + e->url + R"sql(', 'usuario', 'senha');
+              VALUES (2, 'MorvantaWebhooks', ')sql" +
+                            e->url + R"sql(', 'usuario', 'senha');
             INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso,
                 stored_procedure) VALUES (21, 2, 'RecebimentoAnimais', 'RecebimentoAnimais');
         )sql");
@@ -129,7 +130,8 @@ void CurlPosts(benchmark::State& state, bool nova) {
             curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(d.size()));
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, d.data());
             long status = 0;
-            if (curl_easy_perform(c) != CURLE_OK || (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status), status != 200))
+            if (curl_easy_perform(c) != CURLE_OK ||
+                (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status), status != 200))
                 state.SkipWithError("bare post failed");
         }
         if (nova) {
@@ -164,7 +166,6 @@ BENCHMARK(BM_CurlPosts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PostRecebimentoAnimais)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CurlPostsNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PostRecebimentoAnimaisNovaConexao)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 
 } // namespace
 

@@ -61,8 +61,11 @@ void exigeArquivoPrivado(const std::string& arquivo) {
     if ((st.st_mode & (S_IWGRP | S_IROTH | S_IWOTH)) == 0) return;
     char modo[8];
     std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    throw std::runtime_error("O arquivo de configuração " + arquivo + " guarda senhas e pode ser lido ou alterado por "
-                             "outros usuários (permissões " + modo + "). Ele não foi usado: deixe-o só para o "
+    throw std::runtime_error("O arquivo de configuração " + arquivo +
+                             " guarda senhas e pode ser lido ou alterado por "
+                             "outros usuários (permissões " +
+                             modo +
+                             "). Ele não foi usado: deixe-o só para o "
                              "dono (chmod 600 ou 640) e abra o programa novamente.");
 }
 

@@ -23,9 +23,7 @@
 
 namespace {
 
-bool letraOuSublinhado(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool letraOuSublinhado(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool digito(char c) { return c >= '0' && c <= '9'; }
 
 // The text of `s` from 1-based position `inicio`, `tamanho` bytes (access keys are ASCII digits).
@@ -179,10 +177,10 @@ void HabilitaControles(QWidget* container, bool habilita) {
             e->setReadOnly(!habilita);
         } else if (auto* e = dynamic_cast<ui::Edit*>(w)) {
             e->setReadOnly(!habilita);
-        } else if (dynamic_cast<ui::Memo*>(w) || dynamic_cast<ui::NumEdit*>(w) ||
-                   dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::SpeedButton*>(w) ||
-                   dynamic_cast<ui::RadioGroup*>(w) || dynamic_cast<ui::CheckBox*>(w) ||
-                   dynamic_cast<ui::DBLookupComboBox*>(w) || dynamic_cast<ui::DBGrid*>(w)) {
+        } else if (dynamic_cast<ui::Memo*>(w) || dynamic_cast<ui::NumEdit*>(w) || dynamic_cast<ui::Button*>(w) ||
+                   dynamic_cast<ui::SpeedButton*>(w) || dynamic_cast<ui::RadioGroup*>(w) ||
+                   dynamic_cast<ui::CheckBox*>(w) || dynamic_cast<ui::DBLookupComboBox*>(w) ||
+                   dynamic_cast<ui::DBGrid*>(w)) {
             w->setEnabled(habilita);
         }
     }
@@ -208,7 +206,8 @@ std::string RetornaNomeEmpresa(double codigoEmpresa) {
 std::optional<QImage> RetornaLogotipoEmpresa() {
     try {
         db::Query q;
-        q.sql().setLines({"SELECT LOGOTIPO FROM TALVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TALVO.PKG_TALVO__GET_EMPRESA()"});
+        q.sql().setLines(
+            {"SELECT LOGOTIPO FROM TALVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TALVO.PKG_TALVO__GET_EMPRESA()"});
         q.open();
         if (q.isEmpty() || q.fieldByName("LOGOTIPO").isNull()) return std::nullopt;
         const rtl::Bytes dados = q.fieldByName("LOGOTIPO").asBytes();
@@ -309,7 +308,7 @@ int EntidadeAtiva(double idEntidade) {
 bool IntegracaoProtheusAtiva() {
     db::Query q;
     q.sql().setLines({" SELECT 1 ", "   FROM TALVO_MAT.INTEGRACAO_API I ", "  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  ",
-                "    AND I.URL IS NOT NULL "});
+                      "    AND I.URL IS NOT NULL "});
     q.open();
     return !q.isEmpty();
 }
@@ -322,10 +321,10 @@ bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::strin
         {
             db::Query q;
             q.sql().setLines({" SELECT IR.STORED_PROCEDURE ",
-                        "   FROM TALVO_MAT.INTEGRACAO_RECURSO IR, TALVO_MAT.INTEGRACAO_API IA ",
-                        "  WHERE IR.NOME_RECURSO = :NOME_RECURSO ",
-                        "    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API ",
-                        "    AND UPPER(IA.NOME) LIKE '%PROTHEUS%' ", "    AND IA.URL IS NOT NULL "});
+                              "   FROM TALVO_MAT.INTEGRACAO_RECURSO IR, TALVO_MAT.INTEGRACAO_API IA ",
+                              "  WHERE IR.NOME_RECURSO = :NOME_RECURSO ",
+                              "    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API ",
+                              "    AND UPPER(IA.NOME) LIKE '%PROTHEUS%' ", "    AND IA.URL IS NOT NULL "});
             q.paramByName("NOME_RECURSO").setAsString(nomeRecurso);
             q.open();
             if (q.isEmpty()) {
@@ -368,12 +367,12 @@ bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::strin
 bool RecursoIntegracaoHabilitado(const std::string& nomeApi, const std::string& nomeRecurso) {
     db::Query q;
     q.sql().setLines({"select 1                                                   ",
-                "from talvo_mat.integracao_api     ia                       ",
-                ",    talvo_mat.integracao_recurso ir                       ",
-                "where upper(ir.nome_recurso) = upper(:NomeRecurso)         ",
-                "and ir.id_integracao_api   = ia.id_integracao_api          ",
-                "and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')",
-                "and ia.url                 is not null                     "});
+                      "from talvo_mat.integracao_api     ia                       ",
+                      ",    talvo_mat.integracao_recurso ir                       ",
+                      "where upper(ir.nome_recurso) = upper(:NomeRecurso)         ",
+                      "and ir.id_integracao_api   = ia.id_integracao_api          ",
+                      "and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')",
+                      "and ia.url                 is not null                     "});
     q.paramByName("NomeRecurso").setAsString(nomeRecurso);
     q.paramByName("nomeApi").setAsString(nomeApi);
     q.open();

@@ -32,9 +32,7 @@ QPixmap fundo(int w, int h) {
     return p;
 }
 
-QPixmap icone() {
-    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48);
-}
+QPixmap icone() { return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48); }
 
 } // namespace
 
@@ -60,9 +58,7 @@ std::string MensagemFalhaComum(const std::exception& E) {
     return {};
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 TF_Erro::TF_Erro(QWidget* owner) : ui::Form(owner) {
     setObjectName("F_Erro");
@@ -150,8 +146,9 @@ void TF_Erro::TrataContabilizacaoOnline() {
     }
     // The list is consumed in every case: the package forgets the problems and the table is
     // emptied, together.
-    banco.executeBatch({db::BoundStatement{"CALL talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia()", {}, {}, {}},
-                        db::BoundStatement{"DELETE FROM talvo_fis.inconsistencia_contabilizacao", {}, {}, {}}});
+    banco.executeBatch(
+        {db::BoundStatement{"CALL talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia()", {}, {}, {}},
+         db::BoundStatement{"DELETE FROM talvo_fis.inconsistencia_contabilizacao", {}, {}, {}}});
     if (falha) std::rethrow_exception(falha);
 }
 

@@ -18,9 +18,9 @@ class TF_Erro : public ui::Form {
 public:
     explicit TF_Erro(QWidget* owner = nullptr);
 
-    ui::Image* Image1;        // background
-    ui::Image* Image2;        // icon
-    ui::Memo* Memo1;          // the message shown
+    ui::Image* Image1; // background
+    ui::Image* Image2; // icon
+    ui::Memo* Memo1;   // the message shown
     ui::SpeedButton* SpeedButton1;
     ui::PopupMenu* PopupMenu1;
     ui::MenuItem* Copiarinformaestcnicas1;

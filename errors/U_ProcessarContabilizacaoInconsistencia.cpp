@@ -86,8 +86,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     resize(980, 460);
 
     Q_Inconsistencia.setName("Q_Inconsistencia");
-    Q_Inconsistencia.sql().setLines({"select i.*,",
-                                     "       substr(i.descricao_erro, 1, 250) descricao",
+    Q_Inconsistencia.sql().setLines({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
                                      "  from talvo_fis.inconsistencia_contabilizacao i",
                                      " order by i.data, i.especie"});
     DS_Inconsistencia.setDataSet(&Q_Inconsistencia);
@@ -103,9 +102,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
         const char* campo;
         const char* titulo;
         int largura;
-    } colunas[] = {{"CODIGO_EMPRESA", "Empresa", 70}, {"DATA", "Data", 140},
-                   {"CHAVE", "Chave", 170},           {"ESPECIE", "Espécie", 80},
-                   {"DOCUMENTO", "Documento", 100},  {"DESCRICAO", "Descrição", 380}};
+    } colunas[] = {{"CODIGO_EMPRESA", "Empresa", 70}, {"DATA", "Data", 140},           {"CHAVE", "Chave", 170},
+                   {"ESPECIE", "Espécie", 80},        {"DOCUMENTO", "Documento", 100}, {"DESCRICAO", "Descrição", 380}};
     for (const auto& c : colunas) {
         ui::GridColumn& col = cxGrid1->addColumn(c.campo, c.titulo, c.largura);
         col.titleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;

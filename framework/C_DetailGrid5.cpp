@@ -63,8 +63,8 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : ui::Form(owner) {
     Exclui1 = PopupMenu2->addItem("Exclui1", "&Exclui", "Ctrl+Del");
 
     siLang_F_DetailGrid5 = new ui::TextTable(this);
-    siLang_F_DetailGrid5->addString(
-        "IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
+    siLang_F_DetailGrid5->addString("IDS_0",
+                                    {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
     siLang_F_DetailGrid5->addString(
         "IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"});
 }
@@ -181,8 +181,7 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
 }
 
 void TF_DetailGrid5::ExcluiRegistro(db::Query& MTable, bool Pergunta, int Retorno) {
-    if (Pergunta)
-        Retorno = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_0"), ui::Icon::Question, ui::mbYesNo);
+    if (Pergunta) Retorno = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_0"), ui::Icon::Question, ui::mbYesNo);
     if (Retorno != ui::mrYes) return;
     MainTable = &MTable;
     {

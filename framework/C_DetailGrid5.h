@@ -28,7 +28,7 @@
 // One thing the read-only mode changed, to be put back.
 struct TSavedObject {
     QPointer<QObject> SavedObject;
-    std::string SavedClass;   // "TForm", "TSpeedButton", "TMenuItem", "TDBGrid"
+    std::string SavedClass; // "TForm", "TSpeedButton", "TMenuItem", "TDBGrid"
     bool Enabled = true;
     bool ReadOnly = false;
     std::function<void()> OnShow; // entry 0: the form's show handler

@@ -62,12 +62,9 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : ui::Form(owner) {
     MainTable.afterDelete = [this](db::Query& q) { MainTableAfterDelete(q); };
 
     Q_Criterio_Filtro2.setName("Q_Criterio_Filtro2");
-    Q_Criterio_Filtro2.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ",
-                                       "rpad(' ',30)::varchar(30) campo,",
-                                       "rpad(' ',15)::varchar(15) operador,",
-                                       "rpad(' ',40)::varchar(40) valor1,",
-                                       "rpad(' ',40)::varchar(40) valor2",
-                                       "where 1 = 0"});
+    Q_Criterio_Filtro2.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ", "rpad(' ',30)::varchar(30) campo,",
+                                       "rpad(' ',15)::varchar(15) operador,", "rpad(' ',40)::varchar(40) valor1,",
+                                       "rpad(' ',40)::varchar(40) valor2", "where 1 = 0"});
     Upd_Criterio.insertSQL().setText("/* inserido para permitir inserir */");
     Upd_Criterio.modifySQL().setText("/* inserido para permitir alterar */");
     Upd_Criterio.deleteSQL().setText("/* inserido para permitir excluir */");
@@ -207,9 +204,7 @@ void TF_EntryGrid5::B_FiltroClick(QObject*) {
     MostraFiltro();
 }
 
-bool TF_EntryGrid5::FiltroAtivo() const {
-    return Q_Criterio_Filtro2.active() && Q_Criterio_Filtro2.displayCount() > 0;
-}
+bool TF_EntryGrid5::FiltroAtivo() const { return Q_Criterio_Filtro2.active() && Q_Criterio_Filtro2.displayCount() > 0; }
 
 std::vector<std::string> TF_EntryGrid5::DescricaoFiltro() {
     std::vector<std::string> out;
@@ -286,9 +281,12 @@ void TF_EntryGrid5::B_LimpaFiltroClick(QObject*) {
 void TF_EntryGrid5::B_PrintClick(QObject*) {
     if (!Grid && !cxGridTV && !cxGridBandTV) return;
     auto relatorio = std::make_unique<TF_Listagem5>();
-    if (Grid) relatorio->CriaRelatorio(Grid);
-    else if (cxGridTV) relatorio->CriaRelatorioTV(cxGridTV);
-    else relatorio->CriaRelatorioBandTV(cxGridBandTV);
+    if (Grid)
+        relatorio->CriaRelatorio(Grid);
+    else if (cxGridTV)
+        relatorio->CriaRelatorioTV(cxGridTV);
+    else
+        relatorio->CriaRelatorioBandTV(cxGridBandTV);
     relatorio->QRLabel1->caption = TextoListagem() + caption();
     relatorio->QRLabelSubtitulo->caption = SubtituloListagem;
     relatorio->Preview();

@@ -36,8 +36,7 @@ class TF_FiltroGlobal2;
 //     when one is given).
 // The field is written as the server named it (found in `q` in any letter case; the name as
 // given when the query has no such field). The query is reopened with its parameter values.
-void OrdenaQuery(db::Query& q, const std::string& campo, bool whereSoSemMarcador,
-                 const std::string& direcao = {});
+void OrdenaQuery(db::Query& q, const std::string& campo, bool whereSoSemMarcador, const std::string& direcao = {});
 
 // Copies every record of `origem` into `destino` (appended, field by field in column order,
 // each record posted). `destino` must be open.

@@ -23,17 +23,16 @@ using rtl::UpperCase;
 // ---- literals ----------------------------------------------------------------------------------
 
 const std::vector<std::string>& OperadoresFiltro() {
-    static const std::vector<std::string> ops = {
-        "CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL",
-        "INICIADO", "MAIOR", "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"};
+    static const std::vector<std::string> ops = {"CONTENDO", "DENTRO", "DIFERENTE",   "ENTRE", "FINALIZADO",  "IGUAL",
+                                                 "INICIADO", "MAIOR",  "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"};
     return ops;
 }
 
 std::string OperadorSql(std::string_view operador) {
     static const std::vector<std::pair<std::string, std::string>> tabela = {
-        {"IGUAL", "="},       {"DIFERENTE", "<>"},  {"MAIOR", ">"},      {"MAIOR IGUAL", ">="},
-        {"MENOR", "<"},       {"MENOR IGUAL", "<="}, {"CONTENDO", "LIKE"}, {"INICIADO", "LIKE"},
-        {"FINALIZADO", "LIKE"}, {"ENTRE", "BETWEEN"}, {"DENTRO", "IN"},    {"NULO", "IS NULL"}};
+        {"IGUAL", "="},         {"DIFERENTE", "<>"},   {"MAIOR", ">"},       {"MAIOR IGUAL", ">="},
+        {"MENOR", "<"},         {"MENOR IGUAL", "<="}, {"CONTENDO", "LIKE"}, {"INICIADO", "LIKE"},
+        {"FINALIZADO", "LIKE"}, {"ENTRE", "BETWEEN"},  {"DENTRO", "IN"},     {"NULO", "IS NULL"}};
     for (const auto& [op, sql] : tabela)
         if (op == operador) return sql;
     return {};
@@ -72,9 +71,7 @@ std::optional<std::string> numero(std::string_view t, bool aceitaVirgula) {
 
 } // namespace
 
-std::optional<std::string> LiteralNumeroSql(std::string_view texto) {
-    return numero(rtl::TrimView(texto), true);
-}
+std::optional<std::string> LiteralNumeroSql(std::string_view texto) { return numero(rtl::TrimView(texto), true); }
 
 std::optional<std::string> ListaDentroSql(std::string_view texto) {
     const std::string_view s = texto;
@@ -146,16 +143,21 @@ TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterio
         std::string valor;
         if (op == "DENTRO") {
             auto lista = ListaDentroSql(c.Valor1);
-            if (lista) valor = *lista;
-            else invalido = true;
+            if (lista)
+                valor = *lista;
+            else
+                invalido = true;
         } else if (op != "NULO" && !opSql.empty()) {
             auto prepara = [&](const std::string& digitado) -> std::string {
                 std::string v = Trim(digitado);
                 // The LIKE operators search for what was typed, a backslash included.
                 if (opSql == "LIKE") v = PadraoLike(v);
-                if (op == "CONTENDO") v = "%" + v + "%";
-                else if (op == "INICIADO") v += "%";
-                else if (op == "FINALIZADO") v = "%" + v;
+                if (op == "CONTENDO")
+                    v = "%" + v + "%";
+                else if (op == "INICIADO")
+                    v += "%";
+                else if (op == "FINALIZADO")
+                    v = "%" + v;
                 if (!tipo) return {};
                 switch (*tipo) {
                 case db::FieldType::String: {
@@ -319,7 +321,8 @@ public:
             const bool mostra = idx < n;
             for (int c = 0; c < 5; ++c) l.coluna(c)->setVisible(mostra);
             QPalette p = l.painel->palette();
-            p.setColor(QPalette::Window, idx == atual && mostra ? QColor(0xE8, 0xF0, 0xFF) : palette().color(QPalette::Base));
+            p.setColor(QPalette::Window,
+                       idx == atual && mostra ? QColor(0xE8, 0xF0, 0xFF) : palette().color(QPalette::Base));
             l.painel->setPalette(p);
             if (!mostra) continue;
             std::string v[5];
@@ -377,9 +380,7 @@ protected:
         }
         return QFrame::eventFilter(obj, ev);
     }
-    void wheelEvent(QWheelEvent* e) override {
-        barra_->setValue(barra_->value() - e->angleDelta().y() / 120);
-    }
+    void wheelEvent(QWheelEvent* e) override { barra_->setValue(barra_->value() - e->angleDelta().y() / 120); }
 
 private:
     class Link : public db::DataLink {
@@ -443,12 +444,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     setKeyPreview(true);
 
     Q_Criterio.setName("Q_Criterio");
-    Q_Criterio.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ",
-                               "rpad(' ',30)::varchar(30) campo,",
-                               "rpad(' ',15)::varchar(15) operador,",
-                               "rpad(' ',40)::varchar(40) valor1,",
-                               "rpad(' ',40)::varchar(40) valor2",
-                               "where 1 = 0"});
+    Q_Criterio.sql().setLines({"select  rpad(' ',2)::varchar(2) conector, ", "rpad(' ',30)::varchar(30) campo,",
+                               "rpad(' ',15)::varchar(15) operador,", "rpad(' ',40)::varchar(40) valor1,",
+                               "rpad(' ',40)::varchar(40) valor2", "where 1 = 0"});
     Upd_Criterio.insertSQL().setText("/* inserido para permitir inserir */");
     Upd_Criterio.modifySQL().setText("/* inserido para permitir alterar */");
     Upd_Criterio.deleteSQL().setText("/* inserido para permitir excluir */");
@@ -627,8 +625,7 @@ void TF_FiltroGlobal2::Filtro(db::Query& MTable) {
     } limpa{ParametersValues};
     ParametersValues.clear();
     db::Params& ps = MTable.params();
-    for (int i = 0; i < ps.count(); ++i)
-        ParametersValues.push_back({ps[i].name(), ps[i].dataType(), ps[i].value()});
+    for (int i = 0; i < ps.count(); ++i) ParametersValues.push_back({ps[i].name(), ps[i].dataType(), ps[i].value()});
 
     // 3.
     const std::vector<std::string> sqlOriginal = MTable.sql().lines();
@@ -639,8 +636,7 @@ void TF_FiltroGlobal2::Filtro(db::Query& MTable) {
     // 4.
     if (ui::showModal(*this) != ui::mrOk) return;
 
-    if (!AplicaFiltro(MTable, sqlOriginal))
-        ui::messageDlg("Erro no Critério de Seleção!", ui::Icon::Error, ui::mbOK);
+    if (!AplicaFiltro(MTable, sqlOriginal)) ui::messageDlg("Erro no Critério de Seleção!", ui::Icon::Error, ui::mbOK);
 }
 
 bool TF_FiltroGlobal2::AplicaFiltro(db::Query& MTable, const std::vector<std::string>& sqlOriginal) {
@@ -665,9 +661,8 @@ bool TF_FiltroGlobal2::AplicaFiltro(db::Query& MTable, const std::vector<std::st
     if (iWhere > 0) trabalho.resize(static_cast<size_t>(iWhere));
 
     // 6. the new WHERE part
-    TClausulaFiltro clausula = MontaClausulaFiltro(
-        criterios,
-        [&MTable](const std::string& nome) -> std::optional<db::FieldType> {
+    TClausulaFiltro clausula =
+        MontaClausulaFiltro(criterios, [&MTable](const std::string& nome) -> std::optional<db::FieldType> {
             db::Field* f = MTable.findField(nome);
             if (!f || f->calculated()) return std::nullopt;
             return f->dataType();

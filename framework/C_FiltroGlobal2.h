@@ -31,11 +31,11 @@ class QToolButton;
 
 // One criterion as the user composed it (the five columns of the criteria table).
 struct TCriterioFiltro {
-    std::string Conector;  // "E", "OU"
-    std::string Campo;     // a field name of the filtered query
-    std::string Operador;  // "IGUAL", "CONTENDO", ... (see OperadoresFiltro)
+    std::string Conector; // "E", "OU"
+    std::string Campo;    // a field name of the filtered query
+    std::string Operador; // "IGUAL", "CONTENDO", ... (see OperadoresFiltro)
     std::string Valor1;
-    std::string Valor2;    // "ENTRE" only
+    std::string Valor2; // "ENTRE" only
 };
 
 // The operators offered, in the order of the list.

@@ -72,7 +72,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : ui::Form(owner) {
     ui::setAlign(DBGrid1, ui::Align::alClient);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Localizar", "F3", [this](QObject* s) { B_Localiza->click(); (void)s; });
+    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Localizar", "F3", [this](QObject* s) {
+        B_Localiza->click();
+        (void)s;
+    });
     OK1 = PopupMenu1->addItem("OK1", "OK", "Enter", [this](QObject*) { B_OK->click(); });
     Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", "Esc", [this](QObject*) { B_Cancela->click(); });
     setPopupMenu(PopupMenu1);
@@ -98,14 +101,15 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() {
 std::string TF_PesquisaGlobal::ValorWordSearch(const std::string& texto, int modo) {
     const std::string v = rtl::UpperCase(rtl::Trim(texto));
     switch (modo) {
-    case 1: return v + "%";       // Iniciado por
-    case 2: return "%" + v;       // Finalizado por
+    case 1: return v + "%";        // Iniciado por
+    case 2: return "%" + v;        // Finalizado por
     default: return "%" + v + "%"; // Conteúdo
     }
 }
 
 void TF_PesquisaGlobal::AplicaWordSearch() {
-    Query.paramByName("WordSearch").setValue(rtl::Variant(ValorWordSearch(Word_Search->text(), ComboBox1->itemIndex())));
+    Query.paramByName("WordSearch")
+        .setValue(rtl::Variant(ValorWordSearch(Word_Search->text(), ComboBox1->itemIndex())));
 }
 
 rtl::Variant TF_PesquisaGlobal::Open() {
@@ -127,9 +131,8 @@ rtl::Variant TF_PesquisaGlobal::Open() {
     }
     Query.open();
     if (ResultField < 1 || ResultField > Query.fieldCount())
-        throw std::out_of_range("Pesquisa: the result column " + std::to_string(ResultField) +
-                                " is not among the " + std::to_string(Query.fieldCount()) +
-                                " columns of the statement");
+        throw std::out_of_range("Pesquisa: the result column " + std::to_string(ResultField) + " is not among the " +
+                                std::to_string(Query.fieldCount()) + " columns of the statement");
 
     if (ui::showModal(*this) != ui::mrOk || !Query.active() || Query.isEmpty()) return {};
     for (int i = 0; i < Query.fieldCount(); ++i) resultados_.push_back(Query.field(i).value());

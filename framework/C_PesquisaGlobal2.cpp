@@ -11,8 +11,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     DBGrid1->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { DBGrid1KeyDown(s, k, m); };
 }
 
-rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
-                                      int DefaultOperator, pgStyle Style) {
+rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                      pgStyle Style) {
     return AbrePesquisa(SQL, ResultField, DefaultField, DefaultOperator, Style, {});
 }
 

@@ -13,8 +13,7 @@ public:
     ui::SpeedButton* B_Pesquisa = nullptr;
 
     // As F_PesquisaGlobal5->Open without the first order; Null when the user cancels.
-    rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                      pgStyle Style);
+    rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
     void FormShow() override;
     void B_PesquisaClick(QObject* sender);

@@ -46,19 +46,15 @@ std::string colunaComoTexto(const std::string& coluna, db::FieldType tipo) {
     const std::string c = ColunaPesquisa(coluna);
     switch (tipo) {
     case db::FieldType::String:
-    case db::FieldType::Unknown:
-        return c;
+    case db::FieldType::Unknown: return c;
     case db::FieldType::Float: {
         const char sep = rtl::formatSettings().decimalSeparator;
         if (sep == '.') return "CAST(" + c + " AS text)";
         return "replace(CAST(" + c + " AS text), '.', " + LiteralPesquisa(std::string(1, sep)) + ")";
     }
-    case db::FieldType::Date:
-        return "to_char(" + c + ", 'DD/MM/YYYY')";
-    case db::FieldType::DateTime:
-        return "to_char(" + c + ", 'DD/MM/YYYY HH24:MI:SS')";
-    default:
-        return "CAST(" + c + " AS text)";
+    case db::FieldType::Date: return "to_char(" + c + ", 'DD/MM/YYYY')";
+    case db::FieldType::DateTime: return "to_char(" + c + ", 'DD/MM/YYYY HH24:MI:SS')";
+    default: return "CAST(" + c + " AS text)";
     }
 }
 
@@ -128,8 +124,8 @@ void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy) {
     sql.endUpdate();
 }
 
-std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField,
-                                     const std::string& abertura, const std::string& fechamento) {
+std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField, const std::string& abertura,
+                                     const std::string& fechamento) {
     std::vector<std::string> linhas;
     linhas.push_back(abertura);
     db::SqlText chamador;
@@ -194,9 +190,8 @@ TCaixaPesquisa CaixaPesquisa(const ui::RadioButton* minusculas, const ui::RadioB
 
 // ---- the dialog ---------------------------------------------------------------------------
 
-TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nomeBotao,
-                                         const std::string& legendaBotao, const std::string& dicaBotao,
-                                         std::vector<std::string> operadores)
+TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nomeBotao, const std::string& legendaBotao,
+                                         const std::string& dicaBotao, std::vector<std::string> operadores)
     : ui::Form(owner), operadores_(std::move(operadores)) {
     setCaption("Pesquisa ");
     setKeyPreview(true);
@@ -233,9 +228,8 @@ TCF_PesquisaGlobal5::TCF_PesquisaGlobal5(QWidget* owner, const std::string& nome
 
     B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
     B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
-    QObject::connect(Word_Search, &QLineEdit::textChanged, this, [this] {
-        ui::guarded(Word_Search, [this] { Word_SearchChange(Word_Search); });
-    });
+    QObject::connect(Word_Search, &QLineEdit::textChanged, this,
+                     [this] { ui::guarded(Word_Search, [this] { Word_SearchChange(Word_Search); }); });
     Word_Search->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
     DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
     DBGrid1->onTitleClick = [this](QObject* s, ui::GridColumn& c, int i) { DBGrid1TitleClick(s, c, i); };
@@ -255,8 +249,7 @@ std::string TCF_PesquisaGlobal5::Predicado(const std::string& operador, const st
 TCaixaPesquisa TCF_PesquisaGlobal5::Caixa() const { return CaixaPesquisa(RadioMinuscula, RadioIdentico); }
 
 rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resultField, int defaultField,
-                                               int defaultOperator, pgStyle style,
-                                               const std::string& orderField) {
+                                               int defaultOperator, pgStyle style, const std::string& orderField) {
     Query.close();
     pesquisa_ = false;
     // Nothing of this search stays for the next one: the query closes however the call ends.
@@ -273,9 +266,8 @@ rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resul
     Query.sql().setLines(SqlPesquisa(sql, orderField, "SELECT * FROM (", ") PESQUISA"));
     Query.open();
     if (resultField < 1 || resultField > Query.fieldCount())
-        throw std::out_of_range("Pesquisa: the result column " + std::to_string(resultField) +
-                                " is not among the " + std::to_string(Query.fieldCount()) +
-                                " columns of the statement");
+        throw std::out_of_range("Pesquisa: the result column " + std::to_string(resultField) + " is not among the " +
+                                std::to_string(Query.fieldCount()) + " columns of the statement");
 
     if (style == pgWordSearch) {
         botaoPesquisa_->setVisible(true);
@@ -288,8 +280,7 @@ rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resul
                 if (rtl::SameText(ui::str(ComboBox1->itemText(i)), "ROWID")) ComboBox1->removeItem(i);
             if (ComboBox1->itemIndex() < 0 && ComboBox1->count() > 0) ComboBox1->setItemIndex(0);
         }
-        ComboBox2->setItemIndex(
-            std::clamp(defaultOperator - 1, 0, static_cast<int>(operadores_.size()) - 1));
+        ComboBox2->setItemIndex(std::clamp(defaultOperator - 1, 0, static_cast<int>(operadores_.size()) - 1));
         pesquisa_ = true;
     } else {
         botaoPesquisa_->setVisible(false);
@@ -300,8 +291,7 @@ rtl::Variant TCF_PesquisaGlobal5::AbrePesquisa(const std::string& sql, int resul
 
     const int resultado = ui::showModal(*this);
     rtl::Variant valor;
-    if (resultado == ui::mrOk && Query.active() && !Query.isEmpty())
-        valor = Query.field(resultField - 1).value();
+    if (resultado == ui::mrOk && Query.active() && !Query.isEmpty()) valor = Query.field(resultField - 1).value();
     pesquisa_ = false;
     return valor;
 }
@@ -326,8 +316,7 @@ void TCF_PesquisaGlobal5::Pesquisa() {
     const std::string coluna = ComboBox1->text();
     const db::Field* campo = Query.active() ? Query.findField(coluna) : nullptr;
     const db::FieldType tipo = campo ? campo->dataType() : db::FieldType::String;
-    TrocaCondicao(Query.sql(),
-                  CondicaoPesquisa(coluna, tipo, Caixa(), ComboBox2->text(), Word_Search->text()));
+    TrocaCondicao(Query.sql(), CondicaoPesquisa(coluna, tipo, Caixa(), ComboBox2->text(), Word_Search->text()));
     ReabreCom(anteriores);
 
     const int linhas = Query.recordCount();
@@ -406,8 +395,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     B_Localiza->onClick = [this](QObject* s) { B_LocalizaClick(s); };
 }
 
-rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
-                                      int DefaultOperator, pgStyle Style, const std::string& OrderField) {
+rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                      pgStyle Style, const std::string& OrderField) {
     return AbrePesquisa(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField);
 }
 

@@ -82,8 +82,8 @@ void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere);
 void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy);
 // The statement of a search: `abertura`, the caller's lines, `fechamento`, the two markers
 // and, with an order field, ORDER BY "field".
-std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField,
-                                     const std::string& abertura, const std::string& fechamento);
+std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField, const std::string& abertura,
+                                     const std::string& fechamento);
 
 // ---- the controls of the search (shared by the sister dialogs) ---------------------------
 
@@ -166,8 +166,8 @@ protected:
     void ReabreCom(const std::vector<std::string>& anteriores);
 
     // Differences between the sisters.
-    virtual bool TrataRowid() const = 0;          // hide ROWID and leave it out of the columns
-    virtual bool AceitaLinhaUnica() const = 0;    // a search that finds one row takes it
+    virtual bool TrataRowid() const = 0;       // hide ROWID and leave it out of the columns
+    virtual bool AceitaLinhaUnica() const = 0; // a search that finds one row takes it
     ui::SpeedButton* botaoPesquisa_ = nullptr;
 
 private:
@@ -186,8 +186,8 @@ public:
     // start (3 is "Contendo"); Style: with or without the search panel; OrderField: a column
     // name for the first order, or empty. Null when the user cancels. A statement the server
     // refuses raises here before the dialog shows.
-    rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                      pgStyle Style, const std::string& OrderField = {});
+    rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+                      const std::string& OrderField = {});
 
     void B_LocalizaClick(QObject* sender);
 

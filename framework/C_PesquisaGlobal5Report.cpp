@@ -17,8 +17,7 @@ QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 
 namespace {
 
-const std::vector<std::string> kOperadores{"Iniciado", "Finalizado", "Contendo", "=", "<",
-                                           "<=",       ">",          ">=",       "<>"};
+const std::vector<std::string> kOperadores{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 
 bool ehRowid(const std::string& nome) { return rtl::SameText(nome, "ROWID"); }
 
@@ -46,7 +45,9 @@ public:
         beginResetModel();
         campos.clear();
         if (f->Query.active())
-            for (int i = 0; i < f->Query.fieldCount() && static_cast<int>(campos.size()) < TF_PesquisaGlobal5Report::MaximoColunas; ++i) {
+            for (int i = 0;
+                 i < f->Query.fieldCount() && static_cast<int>(campos.size()) < TF_PesquisaGlobal5Report::MaximoColunas;
+                 ++i) {
                 const db::Field& c = f->Query.field(i);
                 if (c.visible() && !ehRowid(c.fieldName())) campos.push_back(i);
             }
@@ -133,8 +134,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : ui::Form(ow
     PopupMenu1->addSeparator();
     SelecionarTodos1 = PopupMenu1->addItem("SelecionarTodos1", "Selecionar Todos", {},
                                            [this](QObject* s) { SelecionarTodos1Click(s); });
-    DesmarcarTodos1 = PopupMenu1->addItem("DesmarcarTodos1", "Desmarcar Todos", {},
-                                          [this](QObject* s) { DesmarcarTodos1Click(s); });
+    DesmarcarTodos1 =
+        PopupMenu1->addItem("DesmarcarTodos1", "Desmarcar Todos", {}, [this](QObject* s) { DesmarcarTodos1Click(s); });
     InverterSelecao1 = PopupMenu1->addItem("InverterSelecao1", "Inverter Seleção", {},
                                            [this](QObject* s) { InverterSelecao1Click(s); });
     setPopupMenu(PopupMenu1);
@@ -278,8 +279,8 @@ std::vector<std::string> TF_PesquisaGlobal5Report::Open(const TParametrosPesquis
     B_Localiza->setVisible(busca);
     Pesquisar1->setEnabled(busca);
     Panel1->setVisible(busca || !campoAtivo_.empty());
-    for (QWidget* w : std::initializer_list<QWidget*>{Word_Search, ComboBox1, ComboBox2, RadioMaiuscula,
-                                                      RadioMinuscula, RadioIdentico})
+    for (QWidget* w : std::initializer_list<QWidget*>{Word_Search, ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula,
+                                                      RadioIdentico})
         w->setVisible(busca);
     if (busca) {
         ComboBox1->setItems(Query.fieldNames());
@@ -287,7 +288,8 @@ std::vector<std::string> TF_PesquisaGlobal5Report::Open(const TParametrosPesquis
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (ehRowid(ui::str(ComboBox1->itemText(i)))) ComboBox1->removeItem(i);
         if (ComboBox1->itemIndex() < 0 && ComboBox1->count() > 0) ComboBox1->setItemIndex(0);
-        ComboBox2->setItemIndex(std::clamp(parametros.DefaultOperator - 1, 0, static_cast<int>(kOperadores.size()) - 1));
+        ComboBox2->setItemIndex(
+            std::clamp(parametros.DefaultOperator - 1, 0, static_cast<int>(kOperadores.size()) - 1));
         pesquisa_ = true;
     }
     const bool varias = parametros.utilizaMultiplasSelecao;
@@ -342,7 +344,8 @@ void TF_PesquisaGlobal5Report::TituloClick(int coluna) {
     if (coluna < 0 || coluna >= static_cast<int>(modelo_->campos.size())) return;
     ui::WaitCursor espera;
     const std::vector<std::string> anteriores = Query.sql().lines();
-    TrocaOrdem(Query.sql(), "ORDER BY " + ColunaPesquisa(Query.field(modelo_->campos[static_cast<size_t>(coluna)]).fieldName()));
+    TrocaOrdem(Query.sql(),
+               "ORDER BY " + ColunaPesquisa(Query.field(modelo_->campos[static_cast<size_t>(coluna)]).fieldName()));
     Reabre(anteriores);
 }
 

@@ -17,7 +17,7 @@ struct TBarraFerramentas {
     ui::Panel* Panel_ToolBar = nullptr;
     ui::Panel* Panel_TopToolBar = nullptr; // Completa only
     ui::ToolBar* ToolBar1 = nullptr;
-    ui::Bevel* Bevel_Panel = nullptr;      // Completa only
+    ui::Bevel* Bevel_Panel = nullptr; // Completa only
 };
 
 // Builds the strip on top of `dono`, `largura` wide as designed (it follows the window's width).

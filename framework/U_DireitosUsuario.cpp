@@ -8,10 +8,9 @@ void TDireitosUsuario::LeDireitos() { *this = LeDireitosUsuario(); }
 TDireitosUsuario LeDireitosUsuario() {
     db::Query q(kNomeBanco);
     q.setName("Q_Direitos");
-    q.sql().setText(
-        "SELECT COALESCE(talvo.pkg_talvo__get_no_insert(),0) NO_INSERT, "
-        "COALESCE(talvo.pkg_talvo__get_no_update(),0) NO_UPDATE, "
-        "COALESCE(talvo.pkg_talvo__get_no_delete(),0) NO_DELETE");
+    q.sql().setText("SELECT COALESCE(talvo.pkg_talvo__get_no_insert(),0) NO_INSERT, "
+                    "COALESCE(talvo.pkg_talvo__get_no_update(),0) NO_UPDATE, "
+                    "COALESCE(talvo.pkg_talvo__get_no_delete(),0) NO_DELETE");
     q.open();
     TDireitosUsuario d;
     if (!q.isEmpty()) {

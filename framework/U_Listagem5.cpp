@@ -32,8 +32,7 @@ void TF_Listagem5::Cria(ui::DBGrid* grade, Origem origem) {
             (tipo == db::FieldType::String || tipo == db::FieldType::Date || tipo == db::FieldType::DateTime))
             alinhamento = print::HAlign::Right;
 
-        const double esquerda =
-            ColumnHeaderBand1->elements().empty() ? 1.0 : ColumnHeaderBand1->rightmost() + 10.0;
+        const double esquerda = ColumnHeaderBand1->elements().empty() ? 1.0 : ColumnHeaderBand1->rightmost() + 10.0;
         const std::string n = std::to_string(i + 1);
 
         auto* titulo = ColumnHeaderBand1->add<print::Label>("QRLabel_Coluna" + n);
@@ -56,8 +55,9 @@ void TF_Listagem5::Cria(ui::DBGrid* grade, Origem origem) {
             QuickRep.page.orientation = print::Orientation::Landscape;
             if (!virouPaisagem_) {
                 virouPaisagem_ = true;
-                for (print::Element* e : {static_cast<print::Element*>(QRLabel5), static_cast<print::Element*>(QRSysData1),
-                                          static_cast<print::Element*>(QRLabel6), static_cast<print::Element*>(QRSysData2)})
+                for (print::Element* e :
+                     {static_cast<print::Element*>(QRLabel5), static_cast<print::Element*>(QRSysData1),
+                      static_cast<print::Element*>(QRLabel6), static_cast<print::Element*>(QRSysData2)})
                     e->left += kDeslocamentoPaisagem;
             }
         }

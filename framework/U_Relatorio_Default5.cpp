@@ -116,8 +116,7 @@ bool TF_Relatorio_Default5::Imprime() {
         salvaPdf(*this, impressora);
         return true;
     }
-    if (impressora.empty())
-        throw std::runtime_error("Não foi possível imprimir: nenhuma impressora foi escolhida.");
+    if (impressora.empty()) throw std::runtime_error("Não foi possível imprimir: nenhuma impressora foi escolhida.");
     if (!instaladas.contains(QString::fromStdString(impressora)))
         throw std::runtime_error("Não foi possível imprimir em " + impressora +
                                  ": a impressora não está instalada neste computador.");

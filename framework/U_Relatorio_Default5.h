@@ -27,16 +27,16 @@ public:
 
     print::Report QuickRep;
 
-    print::Band* QRBand2 = nullptr;     // page header
-    print::Label* QRLabel1 = nullptr;   // title
+    print::Band* QRBand2 = nullptr;           // page header
+    print::Label* QRLabel1 = nullptr;         // title
     print::Label* QRLabelSubtitulo = nullptr; // under the title: what is listed (empty: nothing)
-    print::Image* QRImage1 = nullptr;   // company logo
+    print::Image* QRImage1 = nullptr;         // company logo
     print::Shape* QRShape2 = nullptr;
-    print::Band* QRBand4 = nullptr;     // page footer
-    print::Label* QRLabel4 = nullptr;   // " TALVO - Sistemas Corporativos"
-    print::Label* QRLabel5 = nullptr;   // "Emissão:"
+    print::Band* QRBand4 = nullptr;   // page footer
+    print::Label* QRLabel4 = nullptr; // " TALVO - Sistemas Corporativos"
+    print::Label* QRLabel5 = nullptr; // "Emissão:"
     print::SysData* QRSysData1 = nullptr;
-    print::Label* QRLabel6 = nullptr;   // "Página:"
+    print::Label* QRLabel6 = nullptr; // "Página:"
     print::SysData* QRSysData2 = nullptr;
     print::Shape* ShapeRodape = nullptr;
 

@@ -8,10 +8,8 @@
 
 #include "platform/devices/PacketSplitter.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 4)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
     const unsigned mode = data[0] & 3u;
     const std::size_t cap = 1 + (data[0] >> 2);
     const std::string start = mode & 1u ? std::string(1, static_cast<char>(data[1])) : std::string();
@@ -25,16 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < stream.size()) {
         std::string_view piece = stream.substr(at, step);
         for (const std::string& p : s.feed(piece)) {
-            if (p.empty() || stream.find(p) == std::string_view::npos)
-                __builtin_trap();
-            if (!start.empty() && p.compare(0, start.size(), start) != 0)
-                __builtin_trap();
+            if (p.empty() || stream.find(p) == std::string_view::npos) __builtin_trap();
+            if (!start.empty() && p.compare(0, start.size(), start) != 0) __builtin_trap();
             if (!stop.empty() && (p.size() < stop.size() || p.compare(p.size() - stop.size(), stop.size(), stop) != 0))
                 __builtin_trap();
             delivered += p.size();
         }
-        if (s.pending().size() > cap)
-            __builtin_trap();
+        if (s.pending().size() > cap) __builtin_trap();
         at += piece.size();
     }
     // line mode drops packets of line ends alone without counting them

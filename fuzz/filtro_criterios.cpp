@@ -70,14 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (size_t i = 0; i < s.size(); ++i) {
             char c = s[i];
             if (dentro) {
-                if (c == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
-                else if (c == '\\' && s.compare(i, 4, "\\134") != 0) std::abort();
-                else if (c == '\'') dentro = false;
+                if (c == '\'' && i + 1 < s.size() && s[i + 1] == '\'')
+                    ++i;
+                else if (c == '\\' && s.compare(i, 4, "\\134") != 0)
+                    std::abort();
+                else if (c == '\'')
+                    dentro = false;
                 continue;
             }
-            if (c == '\'') dentro = true;
-            else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == ',' || c == ' ' || c == '(' ||
-                       c == ')' || (c == 'E' && i + 1 < s.size() && s[i + 1] == '\'')))
+            if (c == '\'')
+                dentro = true;
+            else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == ',' || c == ' ' || c == '(' || c == ')' ||
+                       (c == 'E' && i + 1 < s.size() && s[i + 1] == '\'')))
                 std::abort();
         }
         if (dentro) std::abort();

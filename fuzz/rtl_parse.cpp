@@ -11,15 +11,13 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     // First line: a pattern or mask; the rest: the value text.
     const std::size_t nl = all.find('\n');
     const std::string_view head = nl == std::string_view::npos ? all.substr(0, 0) : all.substr(0, nl);
     const std::string_view text = nl == std::string_view::npos ? all : all.substr(nl + 1);
-    if (head.size() > 200)
-        return 0;
+    if (head.size() > 200) return 0;
 
     double d = 0;
     if (rtl::TryStrToFloat(text, d)) {
@@ -40,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const rtl::ConvertError&) {
         }
     }
-    if (auto s = rtl::TDateTime::tryFromSql(text))
-        (void)s->toSqlTimestamp();
+    if (auto s = rtl::TDateTime::tryFromSql(text)) (void)s->toSqlTimestamp();
 
     const rtl::Variant v(text);
     try {

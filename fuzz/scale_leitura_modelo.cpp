@@ -9,8 +9,7 @@
 
 #include "weighing/Rotinas.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t i = 0;
     auto byte = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
     auto numero = [&]() { return static_cast<int>(byte() % 40) - 4; };
@@ -36,12 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (true) {
         const std::size_t corte = resto.find('\xFF');
         ProcessarLeituraBalanca(p, params, resto.substr(0, corte));
-        if (p.StringLida.size() > TamanhoMaximoBufferLeitura)
-            __builtin_trap();
-        if (p.LeuString && !std::isfinite(p.Peso))
-            __builtin_trap();
-        if (corte == std::string_view::npos)
-            break;
+        if (p.StringLida.size() > TamanhoMaximoBufferLeitura) __builtin_trap();
+        if (p.LeuString && !std::isfinite(p.Peso)) __builtin_trap();
+        if (corte == std::string_view::npos) break;
         resto.remove_prefix(corte + 1);
     }
     return 0;

@@ -13,29 +13,23 @@ namespace {
 struct Leitor {
     const std::uint8_t* p;
     std::size_t n;
-    std::uint8_t byte()
-    {
-        if (n == 0)
-            return 0;
+    std::uint8_t byte() {
+        if (n == 0) return 0;
         --n;
         return *p++;
     }
     // small signed values around the useful range, with an occasional extreme one
-    int numero()
-    {
+    int numero() {
         std::uint8_t b = byte();
-        if (b == 0xFF)
-            return 32767;
-        if (b == 0xFE)
-            return -32768;
+        if (b == 0xFF) return 32767;
+        if (b == 0xFE) return -32768;
         return static_cast<int>(b % 40) - 4;
     }
 };
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Leitor l{data, size};
     TBalanca b;
     b.setPosicaoCaracterEstabilizacao(l.numero());
@@ -58,13 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t corte = resto.find('\xFF');
         const std::string_view pedaco = resto.substr(0, corte);
         b.processarString(std::string(pedaco));
-        if (!std::isfinite(b.Peso()))
-            __builtin_trap();
+        if (!std::isfinite(b.Peso())) __builtin_trap();
         const std::string quadro = b.geraStringLeitura(pedaco);
-        if (!quadro.empty() && quadro.size() != n)
-            __builtin_trap();
-        if (corte == std::string_view::npos)
-            break;
+        if (!quadro.empty() && quadro.size() != n) __builtin_trap();
+        if (corte == std::string_view::npos) break;
         resto.remove_prefix(corte + 1);
     }
     return 0;

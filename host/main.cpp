@@ -35,12 +35,11 @@ struct Options {
 };
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: talvo_host [--conninfo STR] [--module PATH] [--modal] [--language N]\n"
-                 "                  [--company N] [--screenshot DIR] [--no-screen]\n"
-                 "Connection settings come from --conninfo or the usual PGHOST, PGPORT,\n"
-                 "PGDATABASE, PGUSER and PGPASSWORD variables. With TALVO_ROLE_PASSWORD set,\n"
-                 "the session enables the suite's role with it before anything else.\n");
+    std::fprintf(stderr, "usage: talvo_host [--conninfo STR] [--module PATH] [--modal] [--language N]\n"
+                         "                  [--company N] [--screenshot DIR] [--no-screen]\n"
+                         "Connection settings come from --conninfo or the usual PGHOST, PGPORT,\n"
+                         "PGDATABASE, PGUSER and PGPASSWORD variables. With TALVO_ROLE_PASSWORD set,\n"
+                         "the session enables the suite's role with it before anything else.\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -51,15 +50,25 @@ bool parseArgs(int argc, char** argv, Options& o) {
             out = argv[++i];
             return true;
         };
-        if (a == "--conninfo") { if (!next(o.conninfo)) return false; }
-        else if (a == "--module") { if (!next(o.modulePath)) return false; }
-        else if (a == "--screenshot") { if (!next(o.screenshotDir)) return false; }
-        else if (a == "--language") { if (!next(o.language)) return false; }
-        else if (a == "--company") { if (!next(o.company)) return false; }
-        else if (a == "--modal") o.modal = true;
-        else if (a == "--no-screen") o.noScreen = true;
-        else if (a == "-h" || a == "--help") { usage(); std::exit(0); }
-        else return false;
+        if (a == "--conninfo") {
+            if (!next(o.conninfo)) return false;
+        } else if (a == "--module") {
+            if (!next(o.modulePath)) return false;
+        } else if (a == "--screenshot") {
+            if (!next(o.screenshotDir)) return false;
+        } else if (a == "--language") {
+            if (!next(o.language)) return false;
+        } else if (a == "--company") {
+            if (!next(o.company)) return false;
+        } else if (a == "--modal")
+            o.modal = true;
+        else if (a == "--no-screen")
+            o.noScreen = true;
+        else if (a == "-h" || a == "--help") {
+            usage();
+            std::exit(0);
+        } else
+            return false;
     }
     return true;
 }
@@ -67,8 +76,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
 std::string defaultModulePath(const char* argv0) {
     QFileInfo self(QString::fromLocal8Bit(argv0));
     QDir dir = self.absoluteDir();
-    for (const QString& candidate : {dir.filePath("librecebimento_gado.so"),
-                                     dir.filePath("../librecebimento_gado.so")}) {
+    for (const QString& candidate :
+         {dir.filePath("librecebimento_gado.so"), dir.filePath("../librecebimento_gado.so")}) {
         if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath().toStdString();
     }
     return dir.filePath("../librecebimento_gado.so").toStdString();
@@ -141,9 +150,8 @@ std::string writeSessionRows(PGconn* c, const Options& o) {
     if (PQconnectionUsedPassword(c) && PQpass(c)) rows.push_back({"PASSWORD", PQpass(c)});
     int n = 1;
     for (const auto& [name, value] : rows) {
-        std::string err = exec(c,
-            "insert into talvo.talvo_session (name, c_value, n_value) values ($1, $2, $3)",
-            {"*BDE*" + name, value, std::to_string(n++)});
+        std::string err = exec(c, "insert into talvo.talvo_session (name, c_value, n_value) values ($1, $2, $3)",
+                               {"*BDE*" + name, value, std::to_string(n++)});
         if (!err.empty()) return err;
     }
     return {};
@@ -200,9 +208,12 @@ public:
             {{Op::Shot, {}, {}}},
             {{Op::Click, lista, "B_Filtro"}, {Op::Shot, {}, {}}, {Op::Close, {}, {}}},
             {{Op::Click, lista, "B_Altera"}, {Op::Shot, {}, {}}, {Op::Close, {}, {}}},
-            {{Op::Click, lista, "B_Print"}, {Op::Shot, {}, {}},
-             {Op::Click, "F_VisualizacaoRelatorio", "B_Imprime"}, {Op::Shot, {}, {}},
-             {Op::Close, {}, {}}, {Op::Close, {}, {}}},
+            {{Op::Click, lista, "B_Print"},
+             {Op::Shot, {}, {}},
+             {Op::Click, "F_VisualizacaoRelatorio", "B_Imprime"},
+             {Op::Shot, {}, {}},
+             {Op::Close, {}, {}},
+             {Op::Close, {}, {}}},
             {{Op::Click, lista, "B_Sair"}},
         };
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -295,8 +306,10 @@ private:
     void save(QWidget* w) {
         const QString name = w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName();
         const QString path = QDir(dir_).filePath(name + ".png");
-        if (w->grab().save(path)) std::fprintf(stdout, "screenshot: %s\n", path.toLocal8Bit().constData());
-        else std::fprintf(stderr, "talvo_host: cannot write %s\n", path.toLocal8Bit().constData());
+        if (w->grab().save(path))
+            std::fprintf(stdout, "screenshot: %s\n", path.toLocal8Bit().constData());
+        else
+            std::fprintf(stderr, "talvo_host: cannot write %s\n", path.toLocal8Bit().constData());
     }
 
     QString dir_;
@@ -307,7 +320,7 @@ private:
     QTimer timer_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options o;

@@ -2,12 +2,9 @@
 
 std::vector<std::string> SqlDadosAPI() {
     return {
-        "SELECT a.id_integracao_api",
-        "     , a.nome",
-        "     , rtrim(a.url, '/') url",
-        "     , trim(a.usuario) usuario",
-        "     , trim(a.senha) senha",
-        "  FROM talvo_mat.integracao_api a",
+        "SELECT a.id_integracao_api",     "     , a.nome",
+        "     , rtrim(a.url, '/') url",   "     , trim(a.usuario) usuario",
+        "     , trim(a.senha) senha",     "  FROM talvo_mat.integracao_api a",
         " WHERE UPPER(nome) = :nome_api",
     };
 }

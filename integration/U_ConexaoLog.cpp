@@ -5,9 +5,7 @@
 
 namespace {
 
-bool Perdida(const db::Database& banco) {
-    return banco.connected() && PQstatus(banco.handle()) != CONNECTION_OK;
-}
+bool Perdida(const db::Database& banco) { return banco.connected() && PQstatus(banco.handle()) != CONNECTION_OK; }
 
 } // namespace
 
@@ -42,7 +40,8 @@ db::Database& TConexaoLog::Conexao() {
     return conexao_;
 }
 
-template <typename Fn> void TConexaoLog::Repete(db::Query& q, Fn&& passo) {
+template <typename Fn>
+void TConexaoLog::Repete(db::Query& q, Fn&& passo) {
     q.setDatabase(&Conexao());
     try {
         passo();

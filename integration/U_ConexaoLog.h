@@ -37,7 +37,8 @@ public:
 
 private:
     void Abre();
-    template <typename Fn> void Repete(db::Query& q, Fn&& passo);
+    template <typename Fn>
+    void Repete(db::Query& q, Fn&& passo);
 
     db::Database& compartilhado_;
     db::Database conexao_;

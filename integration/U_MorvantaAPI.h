@@ -24,7 +24,7 @@
 namespace db {
 class Database;
 class Query;
-}
+} // namespace db
 class TConexaoLog;
 class TDMMorvantaAPI;
 

@@ -33,10 +33,14 @@ TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& r
             if (resultado != doc->end() && !resultado->is_null()) {
                 double valor = 0;
                 bool numero = true;
-                if (resultado->is_number()) valor = resultado->get<double>();
-                else if (resultado->is_string()) numero = rtl::TryStrToFloatAny(rtl::Trim(resultado->get<std::string>()), valor);
-                else if (resultado->is_boolean()) valor = resultado->get<bool>() ? -1 : 0;
-                else numero = false;
+                if (resultado->is_number())
+                    valor = resultado->get<double>();
+                else if (resultado->is_string())
+                    numero = rtl::TryStrToFloatAny(rtl::Trim(resultado->get<std::string>()), valor);
+                else if (resultado->is_boolean())
+                    valor = resultado->get<bool>() ? -1 : 0;
+                else
+                    numero = false;
                 if (numero) {
                     lido = true;
                     r.result = valor == 1;
@@ -57,4 +61,3 @@ TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& r
     }
     return r;
 }
-

@@ -37,8 +37,7 @@ Situacao SituacaoPorStatus(int status) {
     if (status >= 200 && status <= 299) return {"Integração Concluida", "Integração OK", 0};
     if (status >= 300 && status <= 414) return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
     if (status >= 500 && status <= 511) return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
-    if (status == kConexaoRecusada)
-        return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
+    if (status == kConexaoRecusada) return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
     return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
 }
 
@@ -256,8 +255,7 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
             retorno = std::move(resp.body);
         }
 
-        if (const auto p = retorno.find("\"mensagem\""); p != std::string::npos)
-            retorno.replace(p, 10, "\"message\"");
+        if (const auto p = retorno.find("\"mensagem\""); p != std::string::npos) retorno.replace(p, 10, "\"message\"");
 
         if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
             grava({}, retorno, AStatusCode);

@@ -67,7 +67,8 @@ std::map<std::string, json::Json> TRecebimentoAnimais::Itens(double idOrdem) {
     return porNota;
 }
 
-json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao, const std::map<std::string, json::Json>& itens) {
+json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao,
+                                          const std::map<std::string, json::Json>& itens) {
     const std::string id = QRecebimentoAnimais.fieldByName("id_nota_fiscal_produtor").asString();
     json::Json doc = TConexao::RetornaHeadJson(kRecurso, TConexao::RetornaOperacao(AOperacao), id);
     json::Json dados = Linha(QRecebimentoAnimais, "id_nota_fiscal_produtor");

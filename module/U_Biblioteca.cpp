@@ -115,7 +115,8 @@ std::vector<std::string> importaLinhas() {
         const int colNome = PQfnumber(r.get(), "name");
         const int colValor = PQfnumber(r.get(), "c_value");
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            const std::string nome = rtl::StringReplace(PQgetvalue(r.get(), i, colNome), "*BDE*", "", rtl::rfReplaceAll);
+            const std::string nome =
+                rtl::StringReplace(PQgetvalue(r.get(), i, colNome), "*BDE*", "", rtl::rfReplaceAll);
             linhas.push_back(nome + "=" + PQgetvalue(r.get(), i, colValor));
         }
     }
@@ -182,8 +183,7 @@ void ExibeRecebimentoGado(bool modal) {
     // Shown or not, the list goes before the call returns (unless it already went by itself).
     try {
         if (!RelogioServidorAceitavel(DataHoraServidor(), agoraLocal()))
-            ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::Icon::Warning,
-                           ui::mbOK);
+            ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::Icon::Warning, ui::mbOK);
         else
             form->ShowModal();
     } catch (...) {

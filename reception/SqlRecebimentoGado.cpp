@@ -32,11 +32,14 @@ std::vector<std::string> SqlOrdensCompraRecebimento() {
         "               C.USUARIO \"Comprador\",",
         "               C.ID_PROPRIEDADE_RURAL,",
         "               PR.DESCRICAO \"Propriedade Rural\",",
-        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, C.CODIGO_EMPRESA, 'T') \"Distância Terra\",",
-        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, C.CODIGO_EMPRESA, 'A') \"Distância Asfalto\",",
+        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, "
+        "C.CODIGO_EMPRESA, 'T') \"Distância Terra\",",
+        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, "
+        "C.CODIGO_EMPRESA, 'A') \"Distância Asfalto\",",
         "               C.VALOR_TOTAL \"Valor Total\",",
         "               C.SITUACAO \"Situação\",",
-        "               SUBSTR(TALVO_PEC.PKG_ORDEM_COMPRA_GADO__DESCRICAO_SITUACAO(C.SITUACAO), 1, 20) \"Descrição Situação\",",
+        "               SUBSTR(TALVO_PEC.PKG_ORDEM_COMPRA_GADO__DESCRICAO_SITUACAO(C.SITUACAO), 1, 20) \"Descrição "
+        "Situação\",",
         "               CI.DESCRICAO \"Cidade\",",
         "               CI.UF \"UF\",",
         "               C.USUARIO_FECHAMENTO \"Usuário Fechamento\",",
@@ -71,7 +74,8 @@ std::vector<std::string> SqlOrdensCompraRecebimento() {
         "          LEFT JOIN TALVO_VEN.ENTIDADE A ON A.ID_ENTIDADE = C.ID_ENTIDADE_ACESSOR",
         "          LEFT JOIN TALVO_VEN.ENTIDADE P ON P.ID_ENTIDADE = C.ID_ENTIDADE_PROPRIETARIO",
         "          LEFT JOIN TALVO_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = C.ID_PROPRIEDADE_RURAL",
-        "          LEFT JOIN TALVO_PEC.PROPRIEDADE_RURAL PR_RECEB ON PR_RECEB.ID_PROPRIEDADE_RURAL = C.ID_PROPRIEDADE_RURAL_RECEB",
+        "          LEFT JOIN TALVO_PEC.PROPRIEDADE_RURAL PR_RECEB ON PR_RECEB.ID_PROPRIEDADE_RURAL = "
+        "C.ID_PROPRIEDADE_RURAL_RECEB",
         "          LEFT JOIN TALVO_VEN.ENTIDADE P_RECEB ON P_RECEB.ID_ENTIDADE = C.ID_ENTIDADE_PROPRIETARIO_RECEB",
         "          LEFT JOIN TALVO_FIN.CEP CEP ON CEP.CEP = PR.CEP",
         "          LEFT JOIN TALVO_FIN.CIDADE CI ON CI.ID_CIDADE = CEP.CODIGO_CIDADE",
@@ -90,16 +94,17 @@ namespace {
 
 // The orders of the list, for the two totals: same line, date and situation rule.
 void ordensDaLista(std::vector<std::string>& sql) {
-    sql.insert(sql.end(), {
-        "          FROM TALVO_PEC.ORDEM_COMPRA_GADO C",
-        "          JOIN TALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO PA ON PA.CODIGO_EMPRESA = C.CODIGO_EMPRESA",
-        "          JOIN TALVO_PEC.PARAMETROS R ON R.CODIGO_EMPRESA = C.CODIGO_EMPRESA",
-        "         WHERE C.ID_LINHA_PRODUCAO = :id_linha_producao",
-        "           AND C.DATA_ABATE = :data_abate",
-        "           AND (((R.APROVACAO_ORDEM_COMPRA = 1) AND (C.SITUACAO in ('AP','RE')))",
-        "           OR  ((R.APROVACAO_ORDEM_COMPRA = 0) AND (C.SITUACAO in ('FE','RE'))))",
-        "       ) X",
-    });
+    sql.insert(sql.end(),
+               {
+                   "          FROM TALVO_PEC.ORDEM_COMPRA_GADO C",
+                   "          JOIN TALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO PA ON PA.CODIGO_EMPRESA = C.CODIGO_EMPRESA",
+                   "          JOIN TALVO_PEC.PARAMETROS R ON R.CODIGO_EMPRESA = C.CODIGO_EMPRESA",
+                   "         WHERE C.ID_LINHA_PRODUCAO = :id_linha_producao",
+                   "           AND C.DATA_ABATE = :data_abate",
+                   "           AND (((R.APROVACAO_ORDEM_COMPRA = 1) AND (C.SITUACAO in ('AP','RE')))",
+                   "           OR  ((R.APROVACAO_ORDEM_COMPRA = 0) AND (C.SITUACAO in ('FE','RE'))))",
+                   "       ) X",
+               });
 }
 
 } // namespace

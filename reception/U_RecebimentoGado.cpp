@@ -19,7 +19,7 @@ QPointer<TF_RecebimentoGado> F_RecebimentoGado;
 
 namespace {
 
-constexpr ui::TColor corSeqAbate = 12320767; // light yellow
+constexpr ui::TColor corSeqAbate = 12320767;       // light yellow
 constexpr ui::TColor corSelecaoSemFoco = 0xF0DCC8; // light steel blue (BGR)
 
 // A configuration flag of the suite that is on.
@@ -28,8 +28,7 @@ bool configuracaoLigada(const std::string& coluna) {
     return !v.isNull() && v.toDouble() == 1;
 }
 
-ui::Label* titulo(QWidget* pai, const std::string& texto, int x, int y, int largura,
-                  Qt::Alignment alinhamento) {
+ui::Label* titulo(QWidget* pai, const std::string& texto, int x, int y, int largura, Qt::Alignment alinhamento) {
     auto* l = new ui::Label(pai, texto);
     l->setAlignment(alinhamento | Qt::AlignVCenter);
     ui::setBounds(l, x, y, largura, 20);
@@ -300,8 +299,7 @@ void TF_RecebimentoGado::BuscaOrdens() {
     try {
         dataAbate = AdrockDateTimeEdit1->date();
     } catch (const rtl::ConvertError&) {
-        ui::messageDlg("Data do Abate inválida: " + rtl::Trim(AdrockDateTimeEdit1->text()), ui::Icon::Error,
-                       ui::mbOK);
+        ui::messageDlg("Data do Abate inválida: " + rtl::Trim(AdrockDateTimeEdit1->text()), ui::Icon::Error, ui::mbOK);
         AdrockDateTimeEdit1->SetFocus();
         db::Abort();
     }
@@ -311,22 +309,26 @@ void TF_RecebimentoGado::BuscaOrdens() {
     ui::WaitCursor espera;
     MainTable.close();
     db::Param& pLinha = MainTable.paramByName("ID_LINHA_PRODUCAO");
-    if (linha.isNull()) pLinha.clear();
-    else pLinha.setAsFloat(linha.toDouble());
+    if (linha.isNull())
+        pLinha.clear();
+    else
+        pLinha.setAsFloat(linha.toDouble());
     MainTable.paramByName("DATA_ABATE").setAsDate(dataAbate);
     MainTable.open();
 
     for (db::Query* q : {&Q_TotalAReceber, &Q_TotalRecebidas}) {
         q->close();
         db::Param& p = q->paramByName("id_linha_producao");
-        if (linha.isNull()) p.clear();
-        else p.setAsFloat(linha.toDouble());
+        if (linha.isNull())
+            p.clear();
+        else
+            p.setAsFloat(linha.toDouble());
         q->paramByName("data_abate").setAsDate(dataAbate);
         q->open();
     }
     auto total = [](db::Query& q, const char* campo) { return q.fieldByName(campo).asFloat(); };
-    Label_DiferencaMachos->setCaption(rtl::FloatToStr(total(Q_TotalAReceber, "Total Boi a Receber") -
-                                                      total(Q_TotalRecebidas, "Total Boi Recebido")));
+    Label_DiferencaMachos->setCaption(
+        rtl::FloatToStr(total(Q_TotalAReceber, "Total Boi a Receber") - total(Q_TotalRecebidas, "Total Boi Recebido")));
     Label_DiferencaFemeas->setCaption(rtl::FloatToStr(total(Q_TotalAReceber, "Total Vaca a Receber") -
                                                       total(Q_TotalRecebidas, "Total Vaca Recebido")));
     Label_DiferencaGeral->setCaption(rtl::FloatToStr(total(Q_TotalAReceber, "Total Geral a Receber") -

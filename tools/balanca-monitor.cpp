@@ -40,30 +40,29 @@
 
 namespace {
 
-QString visivel(std::string_view s)
-{
-    static const char* const nomes[32] = {
-        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
-        "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+QString visivel(std::string_view s) {
+    static const char* const nomes[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+                                          "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                          "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     QString r;
     for (unsigned char c : s) {
-        if (c < 32) r += QLatin1Char('<') + QLatin1String(nomes[c]) + QLatin1Char('>');
-        else if (c >= 127) r += QStringLiteral("<x%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-        else r += QLatin1Char(static_cast<char>(c));
+        if (c < 32)
+            r += QLatin1Char('<') + QLatin1String(nomes[c]) + QLatin1Char('>');
+        else if (c >= 127)
+            r += QStringLiteral("<x%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            r += QLatin1Char(static_cast<char>(c));
     }
     return r;
 }
 
-QString codigo(int c)
-{
+QString codigo(int c) {
     return c == 0 ? QStringLiteral("nenhum")
                   : visivel(std::string(1, static_cast<char>(c))) + QStringLiteral(" (%1)").arg(c);
 }
 
 // Where the longest run of digits is (1-based), to suggest a weight position.
-std::pair<int, int> digitosMaisLongos(std::string_view s)
-{
+std::pair<int, int> digitosMaisLongos(std::string_view s) {
     int melhor = 0, inicio = 0;
     for (std::size_t i = 0; i < s.size();) {
         std::size_t j = i;
@@ -74,15 +73,14 @@ std::pair<int, int> digitosMaisLongos(std::string_view s)
     return {inicio, melhor};
 }
 
-std::string semFimDeLinha(std::string_view s)
-{
+std::string semFimDeLinha(std::string_view s) {
     std::string r;
-    for (char c : s) if (c != '\r' && c != '\n') r.push_back(c);
+    for (char c : s)
+        if (c != '\r' && c != '\n') r.push_back(c);
     return r;
 }
 
-bool numerico(std::string campo)
-{
+bool numerico(std::string campo) {
     for (char sep : {',', '.'})
         if (auto p = campo.find(sep); p != std::string::npos) campo.erase(p, 1);
     auto t = QString::fromStdString(campo).trimmed().toStdString();
@@ -99,9 +97,9 @@ struct Analise {
 
 class Monitor : public QWidget {
 public:
-    explicit Monitor(const TParametrizacaoPeriferico& p) : p_(p)
-    {
-        setWindowTitle(QStringLiteral("Monitor da balança — %1").arg(QString::fromStdString(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
+    explicit Monitor(const TParametrizacaoPeriferico& p) : p_(p) {
+        setWindowTitle(QStringLiteral("Monitor da balança — %1")
+                           .arg(QString::fromStdString(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
         const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         resumo_ = new QLabel;
         resumo_->setWordWrap(true);
@@ -109,7 +107,8 @@ public:
         resumo_->setText(resumo());
         peso_ = new QLabel(QStringLiteral("—"));
         peso_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        peso_->setStyleSheet(QStringLiteral("background:black;color:yellow;font-size:30pt;font-weight:bold;padding:4px 12px"));
+        peso_->setStyleSheet(
+            QStringLiteral("background:black;color:yellow;font-size:30pt;font-weight:bold;padding:4px 12px"));
         tabela_ = new QTableWidget(0, 6);
         tabela_->setHorizontalHeaderLabels({QStringLiteral("Hora"), QStringLiteral("Recebido"),
                                             QStringLiteral("Quadro do parser"), QStringLiteral("Peso"),
@@ -164,46 +163,53 @@ public:
         });
     }
 
-    void abrir()
-    {
+    void abrir() {
         if (p_.balancaComunicacao == "I") {
             ConfigurarPortaBalanca(&socket_, p_);
-            conexao_ = QStringLiteral("conectando a %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta);
+            conexao_ =
+                QStringLiteral("conectando a %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta);
         } else {
             bool aberta = ConfigurarPortaBalanca(&porta_, p_);
             porta_.setPacketDelimiters(p_.CaracterInicio ? std::string(1, char(p_.CaracterInicio)) : "",
                                        p_.CaracterFim ? std::string(1, char(p_.CaracterFim)) : "");
-            conexao_ = aberta ? QStringLiteral("porta %1 aberta em %2")
-                                    .arg(QString::fromStdString(p_.PortaComunicacao),
-                                         QString::fromStdString(porta_.device()))
-                              : QStringLiteral("porta %1 não aberta (%2)")
-                                    .arg(QString::fromStdString(p_.PortaComunicacao),
-                                         QString::fromStdString(devices::devicePath(p_.PortaComunicacao, ArquivoEstacao())));
+            conexao_ =
+                aberta ? QStringLiteral("porta %1 aberta em %2")
+                             .arg(QString::fromStdString(p_.PortaComunicacao), QString::fromStdString(porta_.device()))
+                       : QStringLiteral("porta %1 não aberta (%2)")
+                             .arg(QString::fromStdString(p_.PortaComunicacao),
+                                  QString::fromStdString(devices::devicePath(p_.PortaComunicacao, ArquivoEstacao())));
         }
         atualizarEstado();
     }
     int linhas() const { return tabela_->rowCount(); }
 
 private:
-    QString resumo() const
-    {
+    QString resumo() const {
         const bool generico = p_.TipoRotinaBalanca == "G";
-        QString com = p_.balancaComunicacao == "I"
-            ? QStringLiteral("socket %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta)
-            : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4").arg(QString::fromStdString(p_.PortaComunicacao)).arg(p_.BitsSegundos).arg(p_.BitsDados).arg(p_.BitsParada);
+        QString com =
+            p_.balancaComunicacao == "I"
+                ? QStringLiteral("socket %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta)
+                : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4")
+                      .arg(QString::fromStdString(p_.PortaComunicacao))
+                      .arg(p_.BitsSegundos)
+                      .arg(p_.BitsDados)
+                      .arg(p_.BitsParada);
         return QStringLiteral("%1 | rotina %2%3 | início %4, fim %5 | peso: posição %6, %7 caracteres, %8 decimais | "
                               "estabilidade: %9")
             .arg(com, QString::fromStdString(p_.TipoRotinaBalanca),
                  generico ? QString() : QStringLiteral(" (modelo %1)").arg(QString::fromStdString(p_.Balanca)),
                  codigo(p_.CaracterInicio), codigo(p_.CaracterFim))
-            .arg(p_.PosicoesInicioPeso).arg(p_.TamanhoString).arg(p_.NumeroDecimais)
+            .arg(p_.PosicoesInicioPeso)
+            .arg(p_.TamanhoString)
+            .arg(p_.NumeroDecimais)
             .arg((generico ? p_.UtilizaEstabilizacaoBalanca : p_.UtilizaEstabilizacaoBalancao) == 1
-                     ? QStringLiteral("caractere '%1' na posição %2").arg(QString::fromStdString(p_.CaracterEstab)).arg(p_.PosicoesInicioEstab)
+                     ? QStringLiteral("caractere '%1' na posição %2")
+                           .arg(QString::fromStdString(p_.CaracterEstab))
+                           .arg(p_.PosicoesInicioEstab)
                      : QStringLiteral("%1 leituras iguais").arg(p_.QuantidadeVerificacaoPeso + 1));
     }
 
-    Analise analisar(const std::string& s)
-    {
+    Analise analisar(const std::string& s) {
         Analise a;
         QStringList dicas;
         const char ini = static_cast<char>(p_.CaracterInicio), fim = static_cast<char>(p_.CaracterFim);
@@ -220,21 +226,31 @@ private:
             a.peso = balanca_.Peso();
             a.estavel = balanca_.PesoEstavel();
             std::string limpo = semFimDeLinha(s);
-            campo = limpo.substr(std::min<std::size_t>(limpo.size(), std::max(0, p_.PosicoesInicioPeso - 1)), std::max(0, p_.TamanhoString));
+            campo = limpo.substr(std::min<std::size_t>(limpo.size(), std::max(0, p_.PosicoesInicioPeso - 1)),
+                                 std::max(0, p_.TamanhoString));
             if (!numerico(campo)) {
                 a.leu = false;
                 auto [pos, tam] = digitosMaisLongos(limpo);
                 dicas << QStringLiteral("campo do peso '%1' não é número").arg(visivel(campo));
-                if (tam > 0) dicas << QStringLiteral("dígitos na posição %1, %2 caracteres: confira POSICOES_PESO / TAMANHO_STRING").arg(pos).arg(tam);
+                if (tam > 0)
+                    dicas << QStringLiteral(
+                                 "dígitos na posição %1, %2 caracteres: confira POSICOES_PESO / TAMANHO_STRING")
+                                 .arg(pos)
+                                 .arg(tam);
             }
             // a mark of motion is normal; a digit or a control character there means the
             // position is wrong
-            const unsigned char marca = p_.PosicoesInicioEstab >= 1
-                    && static_cast<std::size_t>(p_.PosicoesInicioEstab) <= s.size()
-                ? static_cast<unsigned char>(s[p_.PosicoesInicioEstab - 1]) : 0;
-            if (p_.UtilizaEstabilizacaoBalanca == 1 && (marca < 32 || (marca >= '0' && marca <= '9'))
-                && std::string(1, static_cast<char>(marca)) != p_.CaracterEstab)
-                dicas << QStringLiteral("posição %1 traz '%2', não uma marca de estabilidade ('%3'): confira POSICOES_ESTAB").arg(p_.PosicoesInicioEstab).arg(visivel(std::string(1, static_cast<char>(marca))), QString::fromStdString(p_.CaracterEstab));
+            const unsigned char marca =
+                p_.PosicoesInicioEstab >= 1 && static_cast<std::size_t>(p_.PosicoesInicioEstab) <= s.size()
+                    ? static_cast<unsigned char>(s[p_.PosicoesInicioEstab - 1])
+                    : 0;
+            if (p_.UtilizaEstabilizacaoBalanca == 1 && (marca < 32 || (marca >= '0' && marca <= '9')) &&
+                std::string(1, static_cast<char>(marca)) != p_.CaracterEstab)
+                dicas << QStringLiteral(
+                             "posição %1 traz '%2', não uma marca de estabilidade ('%3'): confira POSICOES_ESTAB")
+                             .arg(p_.PosicoesInicioEstab)
+                             .arg(visivel(std::string(1, static_cast<char>(marca))),
+                                  QString::fromStdString(p_.CaracterEstab));
         } else {
             std::string buffer = (p_.ArmazenaBuffer ? pesagem_.StringLida : std::string()) + s;
             if (p_.Balanca == "LIDER") {
@@ -243,19 +259,26 @@ private:
                 auto i = buffer.find(ini), j = buffer.find(fim);
                 if (i != std::string::npos && j != std::string::npos && j > i) a.quadro = buffer.substr(i, j - i + 1);
             } else {
-                dicas << QStringLiteral("modelo '%1' não é lido pela rotina de modelos (TOLEDO, LIDER); use a rotina G").arg(QString::fromStdString(p_.Balanca));
+                dicas << QStringLiteral("modelo '%1' não é lido pela rotina de modelos (TOLEDO, LIDER); use a rotina G")
+                             .arg(QString::fromStdString(p_.Balanca));
             }
             ProcessarLeituraBalanca(pesagem_, p_, s);
             a.leu = pesagem_.LeuString;
             a.peso = pesagem_.Peso;
-            a.estavel = p_.UtilizaEstabilizacaoBalancao == 1 ? pesagem_.EstabilizadoModulo : pesagem_.EstabilizadoSistema;
+            a.estavel =
+                p_.UtilizaEstabilizacaoBalancao == 1 ? pesagem_.EstabilizadoModulo : pesagem_.EstabilizadoSistema;
             base = 1;
             if (!a.quadro.empty()) {
-                campo = a.quadro.substr(std::min<std::size_t>(a.quadro.size(), std::max(0, p_.PosicoesInicioPeso)), std::max(0, p_.TamanhoString));
+                campo = a.quadro.substr(std::min<std::size_t>(a.quadro.size(), std::max(0, p_.PosicoesInicioPeso)),
+                                        std::max(0, p_.TamanhoString));
                 if (!numerico(campo)) {
                     auto [pos, tam] = digitosMaisLongos(a.quadro);
                     dicas << QStringLiteral("campo do peso '%1' não é número").arg(visivel(campo));
-                    if (tam > 0) dicas << QStringLiteral("dígitos a %1 caracteres do início, %2 caracteres: confira POSICOES_PESO / TAMANHO_STRING").arg(pos - base).arg(tam);
+                    if (tam > 0)
+                        dicas << QStringLiteral("dígitos a %1 caracteres do início, %2 caracteres: confira "
+                                                "POSICOES_PESO / TAMANHO_STRING")
+                                     .arg(pos - base)
+                                     .arg(tam);
                 }
             }
         }
@@ -265,8 +288,7 @@ private:
         return a;
     }
 
-    void linha(const std::string& bruto, const Analise* a)
-    {
+    void linha(const std::string& bruto, const Analise* a) {
         int r = tabela_->rowCount();
         // the packets cut from a reception go on its line when it has none yet
         if (bruto.empty() && r > 0 && tabela_->item(r - 1, 2) && tabela_->item(r - 1, 2)->text().isEmpty())
@@ -285,14 +307,19 @@ private:
         }
         if (a) {
             set(2, visivel(a->quadro));
-            set(3, a->leu ? QString::fromStdString(rtl::FormatFloat(p_.NumeroDecimais > 0 ? "#,##0." + std::string(p_.NumeroDecimais, '0') : "#,##0", a->peso)) : QStringLiteral("—"));
+            set(3, a->leu
+                       ? QString::fromStdString(rtl::FormatFloat(
+                             p_.NumeroDecimais > 0 ? "#,##0." + std::string(p_.NumeroDecimais, '0') : "#,##0", a->peso))
+                       : QStringLiteral("—"));
             set(4, a->leu ? (a->estavel ? QStringLiteral("sim") : QStringLiteral("não")) : QString());
             set(5, a->diagnostico);
             QColor fundo = !a->leu ? QColor(255, 215, 215) : a->estavel ? QColor(215, 245, 215) : QColor(255, 248, 200);
             for (int c = 0; c < 6; ++c) tabela_->item(r, c)->setBackground(fundo);
             if (a->leu) {
                 peso_->setText(tabela_->item(r, 3)->text());
-                peso_->setStyleSheet(QStringLiteral("background:black;color:%1;font-size:30pt;font-weight:bold;padding:4px 12px").arg(a->estavel ? "lime" : "yellow"));
+                peso_->setStyleSheet(
+                    QStringLiteral("background:black;color:%1;font-size:30pt;font-weight:bold;padding:4px 12px")
+                        .arg(a->estavel ? "lime" : "yellow"));
             }
         }
         while (tabela_->rowCount() > 2000) tabela_->removeRow(0);
@@ -301,10 +328,12 @@ private:
         atualizarEstado();
     }
 
-    void atualizarEstado()
-    {
+    void atualizarEstado() {
         estado_->setText(QStringLiteral("%1 | %2 bytes, %3 quadros, %4 bytes descartados")
-                             .arg(conexao_).arg(bytes_).arg(pacotes_).arg(porta_.splitter().discarded()));
+                             .arg(conexao_)
+                             .arg(bytes_)
+                             .arg(pacotes_)
+                             .arg(porta_.splitter().discarded()));
     }
 
     TParametrizacaoPeriferico p_;
@@ -323,8 +352,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("balanca-monitor"));
     QCommandLineParser cl;
@@ -381,8 +409,12 @@ int main(int argc, char** argv)
         p.BitsParada = 1;
         p.UtilizaEstabilizacaoBalanca = 1;
     }
-    auto texto = [&](const char* o, std::string& v) { if (cl.isSet(o)) v = cl.value(o).toUpper().toStdString(); };
-    auto numero = [&](const char* o, int& v) { if (cl.isSet(o)) v = cl.value(o).toInt(); };
+    auto texto = [&](const char* o, std::string& v) {
+        if (cl.isSet(o)) v = cl.value(o).toUpper().toStdString();
+    };
+    auto numero = [&](const char* o, int& v) {
+        if (cl.isSet(o)) v = cl.value(o).toInt();
+    };
     texto("comunicacao", p.balancaComunicacao);
     texto("porta", p.PortaComunicacao);
     texto("rotina", p.TipoRotinaBalanca);

@@ -24,35 +24,36 @@
 
 namespace {
 
-const char* const AJUDA =
-    "comandos:\n"
-    "  peso <kg>          weight shown by the indicator\n"
-    "  tara <kg>          tare (formato status)\n"
-    "  estavel            weight stable\n"
-    "  movimento          weight in motion (it drifts)\n"
-    "  ruido <n>          n noise bytes before each frame\n"
-    "  dividir on|off     frames sent in pieces\n"
-    "  taxa <n>           frames per second\n"
-    "  formato <f>        status | lider | prt2\n"
-    "  enviar <texto>     sends the text as is (\\r \\n \\xNN understood)\n"
-    "  quadro             sends one frame now\n"
-    "  desconectar        drops the TCP clients\n"
-    "  meio               sends half a frame and drops the TCP clients\n"
-    "  parar | iniciar    continuous sending off / on\n"
-    "  sair\n";
+const char* const AJUDA = "comandos:\n"
+                          "  peso <kg>          weight shown by the indicator\n"
+                          "  tara <kg>          tare (formato status)\n"
+                          "  estavel            weight stable\n"
+                          "  movimento          weight in motion (it drifts)\n"
+                          "  ruido <n>          n noise bytes before each frame\n"
+                          "  dividir on|off     frames sent in pieces\n"
+                          "  taxa <n>           frames per second\n"
+                          "  formato <f>        status | lider | prt2\n"
+                          "  enviar <texto>     sends the text as is (\\r \\n \\xNN understood)\n"
+                          "  quadro             sends one frame now\n"
+                          "  desconectar        drops the TCP clients\n"
+                          "  meio               sends half a frame and drops the TCP clients\n"
+                          "  parar | iniciar    continuous sending off / on\n"
+                          "  sair\n";
 
-QByteArray unescape(const std::string& s)
-{
+QByteArray unescape(const std::string& s) {
     QByteArray out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             char c = s[++i];
-            if (c == 'r') out.append('\r');
-            else if (c == 'n') out.append('\n');
+            if (c == 'r')
+                out.append('\r');
+            else if (c == 'n')
+                out.append('\n');
             else if (c == 'x' && i + 2 < s.size() + 1) {
                 out.append(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
                 i += 2;
-            } else out.append(c);
+            } else
+                out.append(c);
         } else {
             out.append(s[i]);
         }
@@ -60,38 +61,58 @@ QByteArray unescape(const std::string& s)
     return out;
 }
 
-void comando(devices::IndicatorSimulator& sim, const std::string& linha)
-{
+void comando(devices::IndicatorSimulator& sim, const std::string& linha) {
     std::istringstream in(linha);
     std::string cmd;
     in >> cmd;
     try {
         if (cmd.empty()) return;
-        if (cmd == "peso") in >> sim.reading().weight;
-        else if (cmd == "tara") in >> sim.reading().tare;
-        else if (cmd == "estavel") sim.reading().stable = true;
-        else if (cmd == "movimento") sim.reading().stable = false;
-        else if (cmd == "ruido") { int n = 0; in >> n; sim.setNoise(n); }
-        else if (cmd == "dividir") { std::string v; in >> v; sim.setSplit(v != "off"); }
-        else if (cmd == "taxa") { double t = 5; in >> t; sim.setRate(t); }
-        else if (cmd == "formato") {
-            std::string f; in >> f;
+        if (cmd == "peso")
+            in >> sim.reading().weight;
+        else if (cmd == "tara")
+            in >> sim.reading().tare;
+        else if (cmd == "estavel")
+            sim.reading().stable = true;
+        else if (cmd == "movimento")
+            sim.reading().stable = false;
+        else if (cmd == "ruido") {
+            int n = 0;
+            in >> n;
+            sim.setNoise(n);
+        } else if (cmd == "dividir") {
+            std::string v;
+            in >> v;
+            sim.setSplit(v != "off");
+        } else if (cmd == "taxa") {
+            double t = 5;
+            in >> t;
+            sim.setRate(t);
+        } else if (cmd == "formato") {
+            std::string f;
+            in >> f;
             devices::FrameFormat ff;
-            if (devices::frameFormatFromText(f, ff)) sim.setFormat(ff);
-            else std::cout << "formato desconhecido: " << f << "\n";
-        }
-        else if (cmd == "enviar") {
+            if (devices::frameFormatFromText(f, ff))
+                sim.setFormat(ff);
+            else
+                std::cout << "formato desconhecido: " << f << "\n";
+        } else if (cmd == "enviar") {
             std::string resto;
             std::getline(in >> std::ws, resto);
             sim.sendRaw(unescape(resto));
-        }
-        else if (cmd == "quadro") sim.sendFrame();
-        else if (cmd == "desconectar") sim.dropClients();
-        else if (cmd == "meio") sim.sendHalfAndDrop();
-        else if (cmd == "parar") sim.stop();
-        else if (cmd == "iniciar") sim.start();
-        else if (cmd == "sair") QCoreApplication::quit();
-        else std::cout << AJUDA;
+        } else if (cmd == "quadro")
+            sim.sendFrame();
+        else if (cmd == "desconectar")
+            sim.dropClients();
+        else if (cmd == "meio")
+            sim.sendHalfAndDrop();
+        else if (cmd == "parar")
+            sim.stop();
+        else if (cmd == "iniciar")
+            sim.start();
+        else if (cmd == "sair")
+            QCoreApplication::quit();
+        else
+            std::cout << AJUDA;
     } catch (const std::exception& e) {
         std::cout << "comando inválido: " << e.what() << "\n";
     }
@@ -100,12 +121,12 @@ void comando(devices::IndicatorSimulator& sim, const std::string& linha)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("indicador"));
     QCommandLineParser cl;
-    cl.setApplicationDescription(QStringLiteral("Simulador de indicador de pesagem (pseudo-terminal ou TCP em 127.0.0.1)"));
+    cl.setApplicationDescription(
+        QStringLiteral("Simulador de indicador de pesagem (pseudo-terminal ou TCP em 127.0.0.1)"));
     cl.addHelpOption();
     cl.addOptions({
         {"pty", "Serve um pseudo-terminal."},
@@ -164,7 +185,7 @@ int main(int argc, char** argv)
         char buf[512];
         ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
-            entrada.setEnabled(false);  // stdin closed: keep sending until killed
+            entrada.setEnabled(false); // stdin closed: keep sending until killed
             return;
         }
         pendente.append(buf, static_cast<std::size_t>(n));

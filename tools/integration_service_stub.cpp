@@ -40,8 +40,9 @@ std::string jsonText(const std::string& s) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: integration_service_stub [--port N] [--mode ok|rejected|http-error|empty|not-json|slow|drop]\n"
-                         "       [--status TEXT] [--http-status N] [--delay-ms N] [--record DIR]\n");
+    std::fprintf(stderr,
+                 "usage: integration_service_stub [--port N] [--mode ok|rejected|http-error|empty|not-json|slow|drop]\n"
+                 "       [--status TEXT] [--http-status N] [--delay-ms N] [--record DIR]\n");
     return 2;
 }
 
@@ -55,23 +56,37 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
-        if (a == "--port") port = std::atoi(v.c_str());
-        else if (a == "--mode") mode = v;
-        else if (a == "--status") status = v;
-        else if (a == "--http-status") httpStatus = std::atoi(v.c_str());
-        else if (a == "--delay-ms") delayMs = std::atol(v.c_str());
-        else if (a == "--record") record = v;
-        else return usage();
+        if (a == "--port")
+            port = std::atoi(v.c_str());
+        else if (a == "--mode")
+            mode = v;
+        else if (a == "--status")
+            status = v;
+        else if (a == "--http-status")
+            httpStatus = std::atoi(v.c_str());
+        else if (a == "--delay-ms")
+            delayMs = std::atol(v.c_str());
+        else if (a == "--record")
+            record = v;
+        else
+            return usage();
     }
 
     stubs::Answer answer = stubs::Answer::json(200, "{\"result\":1,\"status\":" + jsonText(status) + "}");
-    if (mode == "rejected") answer.body = "{\"result\":0,\"status\":" + jsonText(status) + "}";
-    else if (mode == "http-error") answer = stubs::Answer::json(httpStatus, "{\"status\":" + jsonText(status) + "}");
-    else if (mode == "empty") answer.body.clear();
-    else if (mode == "not-json") answer = stubs::Answer{200, "<html><body>Service unavailable</body></html>", "text/html"};
-    else if (mode == "slow") answer.delay = std::chrono::milliseconds(delayMs);
-    else if (mode == "drop") answer.drop = true;
-    else if (mode != "ok") return usage();
+    if (mode == "rejected")
+        answer.body = "{\"result\":0,\"status\":" + jsonText(status) + "}";
+    else if (mode == "http-error")
+        answer = stubs::Answer::json(httpStatus, "{\"status\":" + jsonText(status) + "}");
+    else if (mode == "empty")
+        answer.body.clear();
+    else if (mode == "not-json")
+        answer = stubs::Answer{200, "<html><body>Service unavailable</body></html>", "text/html"};
+    else if (mode == "slow")
+        answer.delay = std::chrono::milliseconds(delayMs);
+    else if (mode == "drop")
+        answer.drop = true;
+    else if (mode != "ok")
+        return usage();
 
     stubs::HttpStub stub;
     stub.setDefaultAnswer(answer);

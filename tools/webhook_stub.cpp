@@ -59,23 +59,37 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
-        if (a == "--port") port = std::atoi(v.c_str());
-        else if (a == "--tls") tlsDir = v;
-        else if (a == "--mode") mode = v;
-        else if (a == "--message") message = v;
-        else if (a == "--delay-ms") delayMs = std::atol(v.c_str());
-        else if (a == "--record") record = v;
-        else return usage();
+        if (a == "--port")
+            port = std::atoi(v.c_str());
+        else if (a == "--tls")
+            tlsDir = v;
+        else if (a == "--mode")
+            mode = v;
+        else if (a == "--message")
+            message = v;
+        else if (a == "--delay-ms")
+            delayMs = std::atol(v.c_str());
+        else if (a == "--record")
+            record = v;
+        else
+            return usage();
     }
 
     stubs::Answer answer = stubs::Answer::json(200, answerBody("OK", "message", message));
-    if (mode == "mensagem") answer.body = answerBody("OK", "mensagem", message);
-    else if (mode == "rejected") answer.body = answerBody("Erro", "message", message);
-    else if (mode == "forbidden") answer = stubs::Answer::json(403, "");
-    else if (mode == "server-error") answer = stubs::Answer::json(500, answerBody("Erro", "message", message));
-    else if (mode == "no-shape") answer.body = "{\"resultado\":\"gravado\"}";
-    else if (mode == "slow") answer.delay = std::chrono::milliseconds(delayMs);
-    else if (mode != "ok" && mode != "refused") return usage();
+    if (mode == "mensagem")
+        answer.body = answerBody("OK", "mensagem", message);
+    else if (mode == "rejected")
+        answer.body = answerBody("Erro", "message", message);
+    else if (mode == "forbidden")
+        answer = stubs::Answer::json(403, "");
+    else if (mode == "server-error")
+        answer = stubs::Answer::json(500, answerBody("Erro", "message", message));
+    else if (mode == "no-shape")
+        answer.body = "{\"resultado\":\"gravado\"}";
+    else if (mode == "slow")
+        answer.delay = std::chrono::milliseconds(delayMs);
+    else if (mode != "ok" && mode != "refused")
+        return usage();
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -30,11 +30,11 @@ class QWidget;
 namespace devices {
 class ClientSocket;
 class SerialPort;
-}
+} // namespace devices
 namespace ui {
 class Label;
 class Switch;
-}
+} // namespace ui
 
 // The generic parser's positions and stability options from the station's parameters (nothing
 // else of TBalanca is set from them).
@@ -59,9 +59,9 @@ public:
     devices::ClientSocket* ssClientBalanca = nullptr;
     TBalanca objBalanca;
     TPesagem Pesagem;
-    double Numero = 0;                  // last stable weight; 0 until the first one
-    rtl::Variant arquivo_balancao;      // the weight comes from a file when set
-    TParametrizacaoPeriferico Parametros;  // the station's parameters as of the last show
+    double Numero = 0;                    // last stable weight; 0 until the first one
+    rtl::Variant arquivo_balancao;        // the weight comes from a file when set
+    TParametrizacaoPeriferico Parametros; // the station's parameters as of the last show
 
     // On the form's show: reads arquivo_balancao from the configuration, opens the serial port
     // (with detection) or the socket, and shows or hides the live panel.

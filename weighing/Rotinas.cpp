@@ -21,48 +21,36 @@ using namespace balanca_texto;
 // Text helpers
 // ---------------------------------------------------------------------------------------------
 
-std::string SomenteNumeros(std::string_view texto)
-{
+std::string SomenteNumeros(std::string_view texto) {
     std::string r;
     r.reserve(texto.size());
     for (char c : texto)
-        if (c >= '0' && c <= '9')
-            r.push_back(c);
+        if (c >= '0' && c <= '9') r.push_back(c);
     return r;
 }
 
-std::string ReplicarCaractere(char c, int n)
-{
+std::string ReplicarCaractere(char c, int n) {
     return n > 0 ? std::string(static_cast<std::size_t>(n), c) : std::string();
 }
 
 namespace {
 
-std::string alinhar(std::string_view texto, int largura, char preenchimento)
-{
+std::string alinhar(std::string_view texto, int largura, char preenchimento) {
     // the count of fill characters comes from the text as given, blanks included
-    std::string r = ReplicarCaractere(
-        preenchimento, largura - static_cast<int>(rtl::Length(texto)));
+    std::string r = ReplicarCaractere(preenchimento, largura - static_cast<int>(rtl::Length(texto)));
     r.append(rtl::Trim(texto));
     return r;
 }
 
 } // namespace
 
-std::string AlinharDireita(std::string_view texto, int largura)
-{
-    return alinhar(texto, largura, ' ');
-}
+std::string AlinharDireita(std::string_view texto, int largura) { return alinhar(texto, largura, ' '); }
 
-std::string PreencherZerosEsquerda(std::string_view texto, int largura)
-{
-    return alinhar(texto, largura, '0');
-}
+std::string PreencherZerosEsquerda(std::string_view texto, int largura) { return alinhar(texto, largura, '0'); }
 
-std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoSimples)
-{
-    const int resultado = restoSimples ? rtl::Modulo11Remainder(digitos, pesoMaximo)
-                                       : rtl::Modulo11Digit(digitos, pesoMaximo);
+std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoSimples) {
+    const int resultado =
+        restoSimples ? rtl::Modulo11Remainder(digitos, pesoMaximo) : rtl::Modulo11Digit(digitos, pesoMaximo);
     if (resultado < 0) {
         // the first character that is not a digit, reading from the right as the weights go
         const auto c = *std::find_if(digitos.rbegin(), digitos.rend(), [](char d) { return d < '0' || d > '9'; });
@@ -71,8 +59,7 @@ std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoS
     return std::to_string(resultado);
 }
 
-std::string DiretorioTemporario()
-{
+std::string DiretorioTemporario() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const char* tmp = std::getenv("TMPDIR");
@@ -82,8 +69,7 @@ std::string DiretorioTemporario()
         fs::create_directories(pasta, ec);
     }
     std::string r = pasta.string();
-    if (r.back() != '/')
-        r.push_back('/');
+    if (r.back() != '/') r.push_back('/');
     return r;
 }
 
@@ -100,10 +86,9 @@ struct Pacote {
     std::size_t fim = std::string_view::npos;
 };
 
-Pacote ultimoPacote(char inicio, char fim, std::string_view buffer)
-{
+Pacote ultimoPacote(char inicio, char fim, std::string_view buffer) {
     Pacote r;
-    std::size_t base = 0;  // the working copy is buffer[base..]
+    std::size_t base = 0; // the working copy is buffer[base..]
     while (base < buffer.size()) {
         std::size_t i = buffer.find(inicio, base);
         std::size_t j = buffer.find(fim, base);
@@ -122,30 +107,23 @@ Pacote ultimoPacote(char inicio, char fim, std::string_view buffer)
 }
 
 // A delimiter code as the byte that carries it; codes outside 1..255 mean "none".
-bool delimitador(int codigo, char& c)
-{
-    if (codigo < 1 || codigo > 255)
-        return false;
+bool delimitador(int codigo, char& c) {
+    if (codigo < 1 || codigo > 255) return false;
     c = static_cast<char>(static_cast<unsigned char>(codigo));
     return true;
 }
 
-void limitarBuffer(std::string& buffer)
-{
-    if (buffer.size() > TamanhoMaximoBufferLeitura)
-        buffer.erase(0, buffer.size() - TamanhoMaximoBufferLeitura);
+void limitarBuffer(std::string& buffer) {
+    if (buffer.size() > TamanhoMaximoBufferLeitura) buffer.erase(0, buffer.size() - TamanhoMaximoBufferLeitura);
 }
 
 } // namespace
 
-std::string ExtrairUltimoPacote(char inicio, char fim, std::string_view buffer)
-{
+std::string ExtrairUltimoPacote(char inicio, char fim, std::string_view buffer) {
     return std::string(ultimoPacote(inicio, fim, buffer).quadro);
 }
 
-void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& params,
-                             std::string_view s)
-{
+void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& params, std::string_view s) {
     p.EstabilizadoModulo = false;
     p.EstabilizadoSistema = false;
     p.LeuString = false;
@@ -172,21 +150,16 @@ void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& param
         if (params.CaracterInicio != 0) {
             // A start character is configured: without it in the buffer there is only the tail
             // of a frame, whose digits are not a weight.
-            if (!temInicio)
-                return;
+            if (!temInicio) return;
             inicio = posicao(buffer, ci);
-            if (inicio == 0)
-                return;
+            if (inicio == 0) return;
         }
         // The end that closes this frame, not a stray one left before it.
-        if (temFim)
-            fim = posicao(buffer, cf, inicio);
+        if (temFim) fim = posicao(buffer, cf, inicio);
     } else if (params.Balanca == "LIDER") {
-        if (!temInicio || !temFim)
-            return;
+        if (!temInicio || !temFim) return;
         Pacote pacote = ultimoPacote(ci, cf, buffer);
-        if (pacote.fim == std::string_view::npos)
-            return;
+        if (pacote.fim == std::string_view::npos) return;
         texto = pacote.quadro;
         inicio = posicao(texto, ci);
         fim = posicao(texto, cf, inicio);
@@ -195,8 +168,7 @@ void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& param
     } else {
         return;
     }
-    if (fim <= inicio)
-        return;
+    if (fim <= inicio) return;
 
     const long long posEstab = static_cast<long long>(inicio) + params.PosicoesInicioEstab;
     const long long posPeso = static_cast<long long>(inicio) + params.PosicoesInicioPeso;
@@ -239,27 +211,19 @@ void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& param
 // Station scale parameters
 // ---------------------------------------------------------------------------------------------
 
-TParidadePeriferico ParidadePorTexto(std::string_view texto)
-{
+TParidadePeriferico ParidadePorTexto(std::string_view texto) {
     const std::string t = rtl::UpperCase(texto);
-    if (t == "NENHUM")
-        return ppNenhum;
-    if (t == "PAR")
-        return ppPar;
-    if (t == "ÍMPAR")
-        return ppImpar;
-    if (t == "MARCA")
-        return ppMarca;
+    if (t == "NENHUM") return ppNenhum;
+    if (t == "PAR") return ppPar;
+    if (t == "ÍMPAR") return ppImpar;
+    if (t == "MARCA") return ppMarca;
     return ppEspaco;
 }
 
-TControleFluxo ControleFluxoPorTexto(std::string_view texto)
-{
+TControleFluxo ControleFluxoPorTexto(std::string_view texto) {
     const std::string t = rtl::UpperCase(texto);
-    if (t == "HARDWARE")
-        return cfHardware;
-    if (t == "SOFTWARE")
-        return cfSoftware;
+    if (t == "HARDWARE") return cfHardware;
+    if (t == "SOFTWARE") return cfSoftware;
     return cfNenhum;
 }
 
@@ -277,7 +241,8 @@ const char* const SqlParametrizacao[] = {
     "       COALESCE(PBI.CARACTER_ESTAB, P.CARACTER_ESTAB) CARACTER_ESTAB,",
     "       COALESCE(PBI.CARACTER_ZERADA, P.CARACTER_ZERADA) CARACTER_ZERADA,",
     "       COALESCE(PBI.MASCARA_STRING_PESO, P.MASCARA_STRING_PESO) MASCARA_STRING_PESO,",
-    "       COALESCE(PBI.UTILIZA_ESTABILIZACAO_BALANCA, P.UTILIZA_ESTABILIZACAO_BALANCA) UTILIZA_ESTABILIZACAO_BALANCA,",
+    "       COALESCE(PBI.UTILIZA_ESTABILIZACAO_BALANCA, P.UTILIZA_ESTABILIZACAO_BALANCA) "
+    "UTILIZA_ESTABILIZACAO_BALANCA,",
     "       P.UTILIZA_ESTABILIZACAO_BALANCAO,",
     "       COALESCE(PBI.TAMANHO_BUFFER,0) TAMANHO_BUFFER,",
     "       COALESCE(PBI.TAMANHO_STRING, P.TAMANHO_STRING) TAMANHO_STRING,",
@@ -333,66 +298,38 @@ const char* const SqlParametrizacao[] = {
     "   AND P.CODIGO_EMPRESA           = :CODIGO_EMPRESA",
 };
 
-int inteiro(const db::Query& q, const char* coluna)
-{
-    return static_cast<int>(q.fieldByName(coluna).asInteger());
-}
+int inteiro(const db::Query& q, const char* coluna) { return static_cast<int>(q.fieldByName(coluna).asInteger()); }
 
-double real(const db::Query& q, const char* coluna)
-{
-    return q.fieldByName(coluna).asFloat();
-}
+double real(const db::Query& q, const char* coluna) { return q.fieldByName(coluna).asFloat(); }
 
-std::string texto(const db::Query& q, const char* coluna)
-{
-    return q.fieldByName(coluna).asString();
-}
+std::string texto(const db::Query& q, const char* coluna) { return q.fieldByName(coluna).asString(); }
 
-std::string maiusculas(const db::Query& q, const char* coluna)
-{
-    return rtl::UpperCase(texto(q, coluna));
-}
+std::string maiusculas(const db::Query& q, const char* coluna) { return rtl::UpperCase(texto(q, coluna)); }
 
 // The first character of the column (a whole character, accented ones included).
-std::string primeiroCaractere(const db::Query& q, const char* coluna)
-{
-    return rtl::Copy(texto(q, coluna), 1, 1);
-}
+std::string primeiroCaractere(const db::Query& q, const char* coluna) { return rtl::Copy(texto(q, coluna), 1, 1); }
 
-bool um(const db::Query& q, const char* coluna)
-{
-    return inteiro(q, coluna) == 1;
-}
+bool um(const db::Query& q, const char* coluna) { return inteiro(q, coluna) == 1; }
 
 // A column whose null means "use the default".
-int inteiroOu(const db::Query& q, const char* coluna, int padrao)
-{
+int inteiroOu(const db::Query& q, const char* coluna, int padrao) {
     const db::Field& f = q.fieldByName(coluna);
     return f.isNull() ? padrao : static_cast<int>(f.asInteger());
 }
 
-TParidadePeriferico paridade(const db::Query& q, const char* coluna)
-{
-    return ParidadePorTexto(texto(q, coluna));
-}
+TParidadePeriferico paridade(const db::Query& q, const char* coluna) { return ParidadePorTexto(texto(q, coluna)); }
 
-TControleFluxo fluxo(const db::Query& q, const char* coluna)
-{
-    return ControleFluxoPorTexto(texto(q, coluna));
-}
+TControleFluxo fluxo(const db::Query& q, const char* coluna) { return ControleFluxoPorTexto(texto(q, coluna)); }
 
 } // namespace
 
-TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
-                                                           const std::string& nomeEstacao,
-                                                           int idItem)
-{
-    TParametrizacaoPeriferico r;  // every field at its initial value
+TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao,
+                                                           int idItem) {
+    TParametrizacaoPeriferico r; // every field at its initial value
 
     db::Query q(kNomeBanco);
     q.sql().beginUpdate();
-    for (const char* linha : SqlParametrizacao)
-        q.sql().add(linha);
+    for (const char* linha : SqlParametrizacao) q.sql().add(linha);
     if (idItem == 0) {
         // the item marked default, or the station alone when it has no items
         q.sql().add("   AND COALESCE(PBI.PADRAO,1)            = 1");
@@ -406,8 +343,7 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
     q.paramByName("CODIGO_EMPRESA").setAsInteger(codigoEmpresa);
     q.paramByName("ITEM_BALANCA").setAsInteger(idItem);
     q.open();
-    if (q.isEmpty())
-        return r;
+    if (q.isEmpty()) return r;
 
     r.Parametrizado = true;
     r.ArmazenaBuffer = um(q, "ARMAZENA_BUFFER");

@@ -15,7 +15,7 @@ class QObject;
 namespace devices {
 class ClientSocket;
 class SerialPort;
-}
+} // namespace devices
 
 // ---------------------------------------------------------------------------------------------
 // Station scale parameters
@@ -33,32 +33,32 @@ TControleFluxo ControleFluxoPorTexto(std::string_view texto);
 // One workstation's scale configuration for one company. Fields marked "carried" are kept for
 // the other screens of the suite and have no effect on the reception screens.
 struct TParametrizacaoPeriferico {
-    bool Parametrizado = false;          // a parameter row exists for the station
-    bool ArmazenaBuffer = false;         // model parser: append each string to the buffer
-    std::string Balanca;                 // model name: "TOLEDO", "LIDER"
-    std::string TipoRotinaBalanca;       // "G" = generic parser, anything else the model parser
-    std::string PortaComunicacao;        // serial port name, "COM3"
-    int TempoEspera = 0;                 // pause in ms before each received string
-    std::string CaracterEstab;           // character the indicator sends for a stable weight
-    std::string CaracterOsc;             // carried
-    std::string MascaraStringPeso;       // display pattern of the model parser's weight
+    bool Parametrizado = false;           // a parameter row exists for the station
+    bool ArmazenaBuffer = false;          // model parser: append each string to the buffer
+    std::string Balanca;                  // model name: "TOLEDO", "LIDER"
+    std::string TipoRotinaBalanca;        // "G" = generic parser, anything else the model parser
+    std::string PortaComunicacao;         // serial port name, "COM3"
+    int TempoEspera = 0;                  // pause in ms before each received string
+    std::string CaracterEstab;            // character the indicator sends for a stable weight
+    std::string CaracterOsc;              // carried
+    std::string MascaraStringPeso;        // display pattern of the model parser's weight
     int UtilizaEstabilizacaoBalanca = 1;  // generic parser: 1 by character, 0 by repetition
     int UtilizaEstabilizacaoBalancao = 1; // model parser: 1 by character, otherwise by repetition
-    int TamanhoBuffer = 0;               // carried
-    int TamanhoString = 0;               // length of the weight field
-    int NumeroDecimais = 0;              // implied decimals of the weight digits
-    int CaracterInicio = 0;              // character code of the frame start; 0 = none
-    int CaracterFim = 0;                 // character code of the frame end; 0 = none
-    int PosicoesInicioPeso = 0;          // position of the weight field
-    int PosicoesInicioEstab = 0;         // position of the stability character
-    int QuantidadeVerificacaoPeso = 0;   // repeated readings that make a weight stable
-    double VariacaoVerificacaoPeso = 0;  // tolerance between repeated readings (kg)
-    int BitsSegundos = 0;                // baud rate
-    int BitsDados = 0;                   // 5 to 8
-    double BitsParada = 0;               // 1, 1.5, 2
+    int TamanhoBuffer = 0;                // carried
+    int TamanhoString = 0;                // length of the weight field
+    int NumeroDecimais = 0;               // implied decimals of the weight digits
+    int CaracterInicio = 0;               // character code of the frame start; 0 = none
+    int CaracterFim = 0;                  // character code of the frame end; 0 = none
+    int PosicoesInicioPeso = 0;           // position of the weight field
+    int PosicoesInicioEstab = 0;          // position of the stability character
+    int QuantidadeVerificacaoPeso = 0;    // repeated readings that make a weight stable
+    double VariacaoVerificacaoPeso = 0;   // tolerance between repeated readings (kg)
+    int BitsSegundos = 0;                 // baud rate
+    int BitsDados = 0;                    // 5 to 8
+    double BitsParada = 0;                // 1, 1.5, 2
     TParidadePeriferico Paridade = ppNenhum;
     TControleFluxo ControleFluxo = cfNenhum;
-    int IntervaloPeso = 0;               // carried
+    int IntervaloPeso = 0; // carried
 
     // serial reader 1 (carried)
     std::string PortaComunicacaoLeitor;
@@ -72,10 +72,10 @@ struct TParametrizacaoPeriferico {
     TControleFluxo ControleFluxoLeitor = cfNenhum;
     int EnviarFeedBackLeitorSerial = 0;
 
-    int FormaEnvioPeso = 0;                  // carried
-    int PosicaoInicioIndicadorPesagem = 0;   // carried
-    int TamanhoIndicadorPesagem = 0;         // carried
-    int AtivaLeitor2 = 0;                    // carried
+    int FormaEnvioPeso = 0;                // carried
+    int PosicaoInicioIndicadorPesagem = 0; // carried
+    int TamanhoIndicadorPesagem = 0;       // carried
+    int AtivaLeitor2 = 0;                  // carried
 
     // serial reader 2 (carried)
     std::string PortaComunicacaoLeitor2;
@@ -104,9 +104,9 @@ struct TParametrizacaoPeriferico {
     int PosicaoInicioMedicaoPH = 0;
     int NumeroDecimaisMedicaoPH = 0;
 
-    bool UsaSpoolImpressaoEtiqueta = false;  // carried
-    int TerminalSemPortaSerial = 0;          // non-zero: no serial port on this workstation
-    int utilizaRFID = 0;                     // carried
+    bool UsaSpoolImpressaoEtiqueta = false; // carried
+    int TerminalSemPortaSerial = 0;         // non-zero: no serial port on this workstation
+    int utilizaRFID = 0;                    // carried
 
     // carcass classification equipment (carried)
     bool EquipClasConfirmacaoAuto = false;
@@ -125,20 +125,20 @@ struct TParametrizacaoPeriferico {
     int PosicaoCarneMagra = 0;
     int TamanhoCarneMagra = 0;
 
-    int ComandoLeituraPrix = 0;       // carried
-    int protocoloBalancaPrix = 0;     // carried
-    int trocarProdBalancaZerada = 0;  // carried
-    int protocoloCapturaPeso = 0;     // carried
-    std::string portaImpressora1;     // carried
-    std::string portaImpressora2;     // carried
+    int ComandoLeituraPrix = 0;      // carried
+    int protocoloBalancaPrix = 0;    // carried
+    int trocarProdBalancaZerada = 0; // carried
+    int protocoloCapturaPeso = 0;    // carried
+    std::string portaImpressora1;    // carried
+    std::string portaImpressora2;    // carried
 
-    std::string balancaComunicacao;   // "S" serial port, "I" network socket
-    std::string balancaIP;            // indicator's network address
-    int balancaIpPorta = 0;           // indicator's TCP port (0..65535)
-    int terminalDIF = 0;              // carried
-    int detectar_porta_serial = 0;    // 1 = search COM1..COM20 for the scale on opening
-    rtl::Variant id_parametro_balanca_item = 0;  // key of the parameter item
-    rtl::Variant id_parametro_balanca = 0;       // carried
+    std::string balancaComunicacao;             // "S" serial port, "I" network socket
+    std::string balancaIP;                      // indicator's network address
+    int balancaIpPorta = 0;                     // indicator's TCP port (0..65535)
+    int terminalDIF = 0;                        // carried
+    int detectar_porta_serial = 0;              // 1 = search COM1..COM20 for the scale on opening
+    rtl::Variant id_parametro_balanca_item = 0; // key of the parameter item
+    rtl::Variant id_parametro_balanca = 0;      // carried
 };
 
 // Loads the scale parameters of a workstation for a company from the parameter tables, through
@@ -146,8 +146,7 @@ struct TParametrizacaoPeriferico {
 // station alone when it has no items); otherwise that item. Values of the item override the
 // station's column by column. No row: Parametrizado false and every field at its initial value.
 // Database failures propagate as db::DatabaseError.
-TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
-                                                           const std::string& nomeEstacao,
+TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao,
                                                            int idItem = 0);
 
 // ---------------------------------------------------------------------------------------------
@@ -156,13 +155,13 @@ TParametrizacaoPeriferico CarregarParametrizacaoPeriferico(int codigoEmpresa,
 
 // One weighing form's reading state for the model parser.
 struct TPesagem {
-    double Peso = 0;              // last accepted weight
-    std::string PesoTela;         // that weight formatted with MascaraStringPeso
-    std::string StringLida;       // receive buffer (accumulated or last string)
-    bool LeuString = false;       // this call produced a weight
-    int LeiturasIdenticas = 0;    // consecutive readings within tolerance of the previous one
-    bool EstabilizadoModulo = false;   // the indicator's stability character was present
-    bool EstabilizadoSistema = false;  // LeiturasIdenticas reached QuantidadeVerificacaoPeso
+    double Peso = 0;                  // last accepted weight
+    std::string PesoTela;             // that weight formatted with MascaraStringPeso
+    std::string StringLida;           // receive buffer (accumulated or last string)
+    bool LeuString = false;           // this call produced a weight
+    int LeiturasIdenticas = 0;        // consecutive readings within tolerance of the previous one
+    bool EstabilizadoModulo = false;  // the indicator's stability character was present
+    bool EstabilizadoSistema = false; // LeiturasIdenticas reached QuantidadeVerificacaoPeso
 };
 
 // The receive buffer keeps at most this many of the newest bytes, so a stream that never
@@ -170,8 +169,7 @@ struct TPesagem {
 constexpr std::size_t TamanhoMaximoBufferLeitura = 4096;
 
 // Processes one string received from an indicator of a named model ("TOLEDO", "LIDER").
-void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& params,
-                             std::string_view s);
+void ProcessarLeituraBalanca(TPesagem& p, const TParametrizacaoPeriferico& params, std::string_view s);
 
 // The last complete frame (start character .. end character, both included) of a buffer, or
 // "" when there is none. Text before an end character that has no start is skipped.
@@ -242,8 +240,6 @@ void FecharPortaBalanca(QObject* componente);
 
 // Stores the port's settings in pasta + arquivo; a blank folder is DiretorioTemporario().
 // Errors are ignored.
-void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
-                             const std::string& arquivo);
+void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo);
 // Loads them from there; a missing file leaves the settings as they are.
-void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
-                               const std::string& arquivo);
+void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo);

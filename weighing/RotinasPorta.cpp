@@ -16,13 +16,9 @@ namespace {
 
 const char* const ADVERTENCIA = ".:: Advertência ::.";
 
-void advertir(const std::string& texto)
-{
-    ui::messageBox(texto, ADVERTENCIA, ui::Icon::Warning);
-}
+void advertir(const std::string& texto) { ui::messageBox(texto, ADVERTENCIA, ui::Icon::Warning); }
 
-std::string nomeDaConfiguracao(devices::SerialPort::Setting s)
-{
+std::string nomeDaConfiguracao(devices::SerialPort::Setting s) {
     switch (s) {
     case devices::SerialPort::Setting::BaudRate: return "velocidade";
     case devices::SerialPort::Setting::DataBits: return "bits de dados";
@@ -35,20 +31,17 @@ std::string nomeDaConfiguracao(devices::SerialPort::Setting s)
 
 // The station's parameters in the port's terms. Values outside the lists leave the port's
 // own value, as the parameter screens allow only these.
-void aplicarParametros(devices::SerialPort& porta, const TParametrizacaoPeriferico& p)
-{
+void aplicarParametros(devices::SerialPort& porta, const TParametrizacaoPeriferico& p) {
     devices::SerialSettings s = porta.settings();
     s.port = p.PortaComunicacao;
     static const int velocidades[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                       19200, 38400, 56000, 57600, 115200, 128000, 256000};
     for (int v : velocidades)
-        if (p.BitsSegundos == v)
-            s.baudRate = v;
-    if (p.BitsDados >= 5 && p.BitsDados <= 8)
-        s.dataBits = p.BitsDados;
-    s.stopBits = p.BitsParada == 1 ? devices::StopBits::One
-        : p.BitsParada == 1.5     ? devices::StopBits::OneAndHalf
-                                  : devices::StopBits::Two;
+        if (p.BitsSegundos == v) s.baudRate = v;
+    if (p.BitsDados >= 5 && p.BitsDados <= 8) s.dataBits = p.BitsDados;
+    s.stopBits = p.BitsParada == 1     ? devices::StopBits::One
+                 : p.BitsParada == 1.5 ? devices::StopBits::OneAndHalf
+                                       : devices::StopBits::Two;
     switch (p.Paridade) {
     case ppNenhum: s.parity = devices::Parity::None; break;
     case ppPar: s.parity = devices::Parity::Even; break;
@@ -64,92 +57,72 @@ void aplicarParametros(devices::SerialPort& porta, const TParametrizacaoPeriferi
     porta.setSettings(s);
 }
 
-bool abrirPortaSerial(devices::SerialPort& porta, const TParametrizacaoPeriferico& params)
-{
+bool abrirPortaSerial(devices::SerialPort& porta, const TParametrizacaoPeriferico& params) {
     if (params.Parametrizado)
         aplicarParametros(porta, params);
     else
         CarregarConfiguracaoPorta(porta, "", "PORT.INI");
     porta.setStationFile(ArquivoEstacao());
-    if (params.PortaComunicacao.empty())
-        return false;
+    if (params.PortaComunicacao.empty()) return false;
     if (!PortaSerialExiste(params.PortaComunicacao)) {
-        advertir("Porta de Comunicação parametrizada \"" + params.PortaComunicacao
-                 + "\" não existe ou está indisponível.");
+        advertir("Porta de Comunicação parametrizada \"" + params.PortaComunicacao +
+                 "\" não existe ou está indisponível.");
         return false;
     }
     porta.setPortName(params.PortaComunicacao);
-    if (!porta.open())
-        return false;
+    if (!porta.open()) return false;
     porta.clearBuffers();
     // a line that runs with other settings than the indicator's reads garbage: say which
     for (const auto& r : porta.refusedSettings())
-        advertir("A porta de comunicação \"" + params.PortaComunicacao + "\" não aceita "
-                 + nomeDaConfiguracao(r.setting) + " " + r.value
-                 + "; ficou com o valor anterior.");
+        advertir("A porta de comunicação \"" + params.PortaComunicacao + "\" não aceita " +
+                 nomeDaConfiguracao(r.setting) + " " + r.value + "; ficou com o valor anterior.");
     return true;
 }
 
-bool abrirSocket(devices::ClientSocket& socket, const TParametrizacaoPeriferico& params)
-{
+bool abrirSocket(devices::ClientSocket& socket, const TParametrizacaoPeriferico& params) {
     socket.close();
     socket.setHost(params.balancaIP);
     socket.setPort(params.balancaIpPorta);
     if (!socket.open())
-        advertir("Não foi possível abrir a porta de comunicação \"" + params.balancaIP + ":"
-                 + std::to_string(params.balancaIpPorta) + "\r" + socket.errorString());
+        advertir("Não foi possível abrir a porta de comunicação \"" + params.balancaIP + ":" +
+                 std::to_string(params.balancaIpPorta) + "\r" + socket.errorString());
     return false;
 }
 
 // The folder of a settings file, ending with "/"; blank is the temporary folder.
-std::string pastaDe(const std::string& pasta)
-{
-    if (rtl::Trim(pasta).empty())
-        return DiretorioTemporario();
+std::string pastaDe(const std::string& pasta) {
+    if (rtl::Trim(pasta).empty()) return DiretorioTemporario();
     return pasta.back() == '/' ? pasta : pasta + "/";
 }
 
 } // namespace
 
-std::string ArquivoEstacao()
-{
-    return DiretorioTemporario() + "ESTACAO.INI";
-}
+std::string ArquivoEstacao() { return DiretorioTemporario() + "ESTACAO.INI"; }
 
-bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params)
-{
+bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params) {
     DiretorioTemporario();
     FecharPortaBalanca(componente);
-    if (auto* porta = qobject_cast<devices::SerialPort*>(componente))
-        return abrirPortaSerial(*porta, params);
-    if (auto* socket = qobject_cast<devices::ClientSocket*>(componente))
-        return abrirSocket(*socket, params);
+    if (auto* porta = qobject_cast<devices::SerialPort*>(componente)) return abrirPortaSerial(*porta, params);
+    if (auto* socket = qobject_cast<devices::ClientSocket*>(componente)) return abrirSocket(*socket, params);
     advertir("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
     return false;
 }
 
-bool PortaSerialExiste(const std::string& nome)
-{
+bool PortaSerialExiste(const std::string& nome) {
     return devices::portExists(devices::devicePath(nome, ArquivoEstacao()));
 }
 
-void LerPortaSerial(devices::SerialPort& porta, const std::string& nome, std::string& texto)
-{
+void LerPortaSerial(devices::SerialPort& porta, const std::string& nome, std::string& texto) {
     texto.clear();
     porta.close();
     porta.setPortName(nome);
-    if (porta.stationFile().empty())
-        porta.setStationFile(ArquivoEstacao());
-    if (!porta.open())
-        return;
-    for (int i = 0; i < 31 && texto.empty(); ++i)
-        texto = porta.waitAndRead(4, 1024);
+    if (porta.stationFile().empty()) porta.setStationFile(ArquivoEstacao());
+    if (!porta.open()) return;
+    for (int i = 0; i < 31 && texto.empty(); ++i) texto = porta.waitAndRead(4, 1024);
 }
 
-void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& params, const std::string& porta)
-{
-    if (rtl::Trim(porta).empty())
-        return;
+void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& params, const std::string& porta) {
+    if (rtl::Trim(porta).empty()) return;
     db::Query q("Data_Base");
     q.sql().setLines(SqlGravarPortaSerialBalanca());
     q.paramByName("P_ID_PARAMETRO_BALANCA_ITEM").setAsFloat(params.id_parametro_balanca_item.toDouble());
@@ -157,10 +130,8 @@ void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& params, const std
     q.execSQL();
 }
 
-void DetectarPortaSerialBalanca(const TParametrizacaoPeriferico& params, devices::SerialPort& porta)
-{
-    if (params.detectar_porta_serial != 1)
-        return;
+void DetectarPortaSerialBalanca(const TParametrizacaoPeriferico& params, devices::SerialPort& porta) {
+    if (params.detectar_porta_serial != 1) return;
     const std::string nomeAntes = porta.portName();
     std::string texto;
     LerPortaSerial(porta, nomeAntes, texto);
@@ -168,26 +139,22 @@ void DetectarPortaSerialBalanca(const TParametrizacaoPeriferico& params, devices
     for (int i = 1; i <= 20 && texto.empty(); ++i) {
         std::string nome = "COM" + std::to_string(i);
         LerPortaSerial(porta, nome, texto);
-        if (!texto.empty())
-            encontrada = nome;
+        if (!texto.empty()) encontrada = nome;
     }
     if (texto.empty()) {
         // the indicator may be switched on later: listen where the station said it is
         porta.close();
         porta.setPortName(nomeAntes);
-        if (PortaSerialExiste(nomeAntes) && porta.open())
-            porta.clearBuffers();
+        if (PortaSerialExiste(nomeAntes) && porta.open()) porta.clearBuffers();
         ui::messageDlg("Atenção! Balança não localizada! Verifique se a Balança está ligada e "
                        "conectada na Estação de Trabalho!!",
                        ui::Icon::Warning, ui::mbOK);
         return;
     }
-    if (!encontrada.empty() && encontrada != params.PortaComunicacao)
-        GravarPortaSerialBalanca(params, encontrada);
+    if (!encontrada.empty() && encontrada != params.PortaComunicacao) GravarPortaSerialBalanca(params, encontrada);
 }
 
-bool AguardarConexaoBalanca(devices::ClientSocket& socket)
-{
+bool AguardarConexaoBalanca(devices::ClientSocket& socket) {
     // two short waits in which the windows keep painting and the connection can complete;
     // typing and clicks wait until the form is ready
     for (int i = 0; i < 2 && !socket.active(); ++i) {
@@ -199,15 +166,13 @@ bool AguardarConexaoBalanca(devices::ClientSocket& socket)
         relogio.start(300);
         espera.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (socket.active())
-        return true;
-    advertir("Porta de Comunicação parametrizada \"" + socket.host() + ":"
-             + std::to_string(socket.port()) + "\" não existe ou está indisponível.");
+    if (socket.active()) return true;
+    advertir("Porta de Comunicação parametrizada \"" + socket.host() + ":" + std::to_string(socket.port()) +
+             "\" não existe ou está indisponível.");
     return false;
 }
 
-void FecharPortaBalanca(QObject* componente)
-{
+void FecharPortaBalanca(QObject* componente) {
     if (auto* porta = qobject_cast<devices::SerialPort*>(componente)) {
         if (porta->connected()) {
             GravarConfiguracaoPorta(*porta, "", "PORT.INI");
@@ -219,18 +184,13 @@ void FecharPortaBalanca(QObject* componente)
     }
 }
 
-void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
-                             const std::string& arquivo)
-{
+void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
     std::string p = pastaDe(pasta);
     devices::storeSettings(porta.settings(), p + arquivo);
 }
 
-void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta,
-                               const std::string& arquivo)
-{
+void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
     std::string p = pastaDe(pasta);
     devices::SerialSettings s = porta.settings();
-    if (devices::loadSettings(s, p + arquivo))
-        porta.setSettings(s);
+    if (devices::loadSettings(s, p + arquivo)) porta.setSettings(s);
 }

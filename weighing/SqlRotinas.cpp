@@ -1,7 +1,6 @@
 #include "weighing/SqlRotinas.h"
 
-std::vector<std::string> SqlGravarPortaSerialBalanca()
-{
+std::vector<std::string> SqlGravarPortaSerialBalanca() {
     return {
         "CALL TALVO_PCP.PKG_PARAMETRO_BALANCA_ITEM__SETAR_PORTA_SERIAL_BALANCA(",
         "  p_id_parametro_balanca_item => :P_ID_PARAMETRO_BALANCA_ITEM,",

@@ -11,27 +11,20 @@ using namespace balanca_texto;
 
 namespace {
 
-std::string semQuebrasDeLinha(std::string_view s)
-{
+std::string semQuebrasDeLinha(std::string_view s) {
     std::string r;
     r.reserve(s.size());
     for (char c : s)
-        if (c != '\r' && c != '\n')
-            r.push_back(c);
+        if (c != '\r' && c != '\n') r.push_back(c);
     return r;
 }
 
-void apagarPrimeiro(std::string& s, char c)
-{
+void apagarPrimeiro(std::string& s, char c) {
     std::size_t i = s.find(c);
-    if (i != std::string::npos)
-        s.erase(i, 1);
+    if (i != std::string::npos) s.erase(i, 1);
 }
 
-bool contem(const std::string& s, char c)
-{
-    return s.find(c) != std::string::npos;
-}
+bool contem(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
 } // namespace
 
@@ -39,54 +32,42 @@ TBalanca::TBalanca() = default;
 
 // ---------------------------------------------------------------------------------------------
 
-std::string TBalanca::LerCaracterEstabilizacao(std::string_view s) const
-{
+std::string TBalanca::LerCaracterEstabilizacao(std::string_view s) const {
     const long long pos = FPosicaoCaracterEstabilizacao;
-    if (pos < 1 || pos > static_cast<long long>(s.size()))
-        return {};
+    if (pos < 1 || pos > static_cast<long long>(s.size())) return {};
     return std::string(1, s[static_cast<std::size_t>(pos - 1)]);
 }
 
-double TBalanca::DivisorDecimais() const
-{
-    return std::pow(10.0, FCasasDecimaisPeso);
-}
+double TBalanca::DivisorDecimais() const { return std::pow(10.0, FCasasDecimaisPeso); }
 
 // A numeric field of the fixed-position format: one "," and one "." may stand among the digits
 // and are dropped (the decimals are implied); a sign, a letter, a second mark or a blank inside
 // the digits make it unreadable.
-bool TBalanca::lerCampoNumerico(std::string campo, double& valor) const
-{
+bool TBalanca::lerCampoNumerico(std::string campo, double& valor) const {
     apagarPrimeiro(campo, ',');
     apagarPrimeiro(campo, '.');
     std::string verificacao;
     verificacao.reserve(campo.size());
     for (char c : campo)
-        if (c != '.' && c != ' ')
-            verificacao.push_back(c);
-    if (SomenteNumeros(campo) != verificacao)
-        return false;
+        if (c != '.' && c != ' ') verificacao.push_back(c);
+    if (SomenteNumeros(campo) != verificacao) return false;
     return lerDigitos(aparar(campo), valor);
 }
 
-double TBalanca::ExtrairPeso(std::string_view s) const
-{
+double TBalanca::ExtrairPeso(std::string_view s) const {
     const std::string t = semQuebrasDeLinha(s);
     double v = 0;
-    if (!lerCampoNumerico(std::string(copiar(t, FPosicaoInicioPeso, FTamanhoPeso)), v))
-        return FPeso;
+    if (!lerCampoNumerico(std::string(copiar(t, FPosicaoInicioPeso, FTamanhoPeso)), v)) return FPeso;
     v /= DivisorDecimais();
     return std::isfinite(v) ? v : FPeso;
 }
 
-double TBalanca::ExtrairSequenciaPesagem(std::string_view s)
-{
+double TBalanca::ExtrairSequenciaPesagem(std::string_view s) {
     const std::string t = semQuebrasDeLinha(s);
     // The sequence number runs from its position to the first blank, the weight follows it.
     const std::string_view resto = copiar(t, FPosicaoInicioIndicadorPesagem, static_cast<long long>(t.size()) + 1);
     FTamanhoIndicadorPesagem = static_cast<std::int16_t>(posicao(resto, ' '));
-    FPosicaoInicioPeso =
-        static_cast<std::int16_t>(FPosicaoInicioIndicadorPesagem + FTamanhoIndicadorPesagem);
+    FPosicaoInicioPeso = static_cast<std::int16_t>(FPosicaoInicioIndicadorPesagem + FTamanhoIndicadorPesagem);
     double seq = 0;
     if (!lerCampoNumerico(std::string(copiar(t, FPosicaoInicioIndicadorPesagem, FTamanhoIndicadorPesagem)), seq))
         return vSeqPesagemAnterior;
@@ -95,21 +76,18 @@ double TBalanca::ExtrairSequenciaPesagem(std::string_view s)
 
 // Protocol 2: "[01250]" or "[-00010]" is a stable reading, "[U01250]" a moving one; the value
 // carries its own decimal point.
-bool TBalanca::ExtrairPesoProtocolo2(std::string_view s, double& peso)
-{
+bool TBalanca::ExtrairPesoProtocolo2(std::string_view s, double& peso) {
     std::string t = semQuebrasDeLinha(s);
     apagarPrimeiro(t, '[');
     apagarPrimeiro(t, ']');
     const char decimal = rtl::formatSettings().decimalSeparator;
     for (char& c : t)
-        if (c == '.')
-            c = decimal;
+        if (c == '.') c = decimal;
     const bool estavel = !t.empty() && (t[0] == '-' || (t[0] >= '0' && t[0] <= '9'));
-    if (!t.empty() && t[0] == 'U')
-        t.erase(0, 1);
+    if (!t.empty() && t[0] == 'U') t.erase(0, 1);
     double x = 0;
     if (!rtl::TryStrToFloat(t, x) || !std::isfinite(x))
-        return false;  // unreadable: the reading shown before stays, stability included
+        return false; // unreadable: the reading shown before stays, stability included
     FPesoEstavel = estavel;
     if (x == FPesoAnterior)
         ++QuantidadeVezesPesoVerificado;
@@ -117,26 +95,21 @@ bool TBalanca::ExtrairPesoProtocolo2(std::string_view s, double& peso)
         QuantidadeVezesPesoVerificado = 0;
     if (FUtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado < FQuantidadeVerificacoesPeso)
         FPesoEstavel = false;
-    if (FQuantidadeVerificacoesPeso == 0 && FUtilizaEstabilizacaoBalanca == 0)
-        FPesoEstavel = false;
-    FPesoAnterior = FPeso;  // the weight before this reading
+    if (FQuantidadeVerificacoesPeso == 0 && FUtilizaEstabilizacaoBalanca == 0) FPesoEstavel = false;
+    FPesoAnterior = FPeso; // the weight before this reading
     peso = x;
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void TBalanca::processarString(const rtl::Variant& stringBalanca)
-{
+void TBalanca::processarString(const rtl::Variant& stringBalanca) {
     FStringProcessada = false;
     std::string s;
     switch (stringBalanca.type()) {
     case rtl::Variant::Type::Text:
-    case rtl::Variant::Type::Bytes:
-        s.assign(stringBalanca.textView());
-        break;
-    default:
-        s = stringBalanca.toString();
+    case rtl::Variant::Type::Bytes: s.assign(stringBalanca.textView()); break;
+    default: s = stringBalanca.toString();
     }
 
     // Where a string cannot be read below, the weight and stability shown before simply stay.
@@ -167,17 +140,13 @@ void TBalanca::processarString(const rtl::Variant& stringBalanca)
         std::string t = s;
         apagarPrimeiro(t, '[');
         apagarPrimeiro(t, ']');
-        if (contem(t, '[') || contem(t, ']'))
-            return;
+        if (contem(t, '[') || contem(t, ']')) return;
         apagarPrimeiro(t, '.');
-        if (contem(t, '.'))
-            return;
+        if (contem(t, '.')) return;
         const std::size_t u = t.find('U');
-        if (u != std::string::npos && u != 0)
-            return;
+        if (u != std::string::npos && u != 0) return;
         apagarPrimeiro(t, 'U');
-        if (contem(t, 'U'))
-            return;
+        if (contem(t, 'U')) return;
     }
 
     const double pesoMostrado = FPeso;
@@ -226,10 +195,8 @@ void TBalanca::processarString(const rtl::Variant& stringBalanca)
         } else if (FUtilizaEstabilizacaoBalanca == 0) {
             estavel = QuantidadeVezesPesoVerificado >= FQuantidadeVerificacoesPeso;
         }
-        if (FQuantidadeVerificacoesPeso == 0 && FUtilizaEstabilizacaoBalanca == 0)
-            estavel = false;
-        if (FUtilizaProtocoloPrt1)
-            estavel = true;
+        if (FQuantidadeVerificacoesPeso == 0 && FUtilizaEstabilizacaoBalanca == 0) estavel = false;
+        if (FUtilizaProtocoloPrt1) estavel = true;
         FPesoEstavel = estavel;
         FPesoAnterior = FPeso;
         FPesoEstavelAnterior = FPesoEstavel;
@@ -241,13 +208,11 @@ void TBalanca::processarString(const rtl::Variant& stringBalanca)
     }
 }
 
-std::string TBalanca::geraStringLeitura(std::string_view str)
-{
+std::string TBalanca::geraStringLeitura(std::string_view str) {
     try {
         const std::size_t n = FTamanhoBuffer > 0 ? static_cast<std::size_t>(FTamanhoBuffer) : 25;
         FStringSerial.append(str);
-        if (FStringSerial.size() < n)
-            return {};
+        if (FStringSerial.size() < n) return {};
         std::string resultado;
         if (FCaracterInicioString >= 0 && FCaracterInicioString <= 255) {
             const char inicio = static_cast<char>(static_cast<unsigned char>(FCaracterInicioString));

@@ -57,16 +57,12 @@ void DataSource::addLink(DataLink* l) {
     if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
 }
 
-void DataSource::removeLink(DataLink* l) {
-    links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end());
-}
+void DataSource::removeLink(DataLink* l) { links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end()); }
 
 void DataSource::notify(DataEvent ev, Field* field) {
     // A link may detach itself while being told: walk a copy.
     auto links = links_;
-    auto alive = [this](DataLink* l) {
-        return std::find(links_.begin(), links_.end(), l) != links_.end();
-    };
+    auto alive = [this](DataLink* l) { return std::find(links_.begin(), links_.end(), l) != links_.end(); };
     switch (ev) {
     case DataEvent::ActiveChange:
         for (DataLink* l : links)

@@ -243,9 +243,10 @@ void Database::connect() {
         PQfinish(c);
         throw DatabaseError(msg.empty() ? "Could not connect to the database" : msg, "08001");
     }
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     try {
-        requireUtf8(c);  // an "options" parameter could still have set another encoding
+        requireUtf8(c); // an "options" parameter could still have set another encoding
     } catch (...) {
         PQfinish(c);
         throw;
@@ -314,8 +315,7 @@ void Database::commit() {
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         // The server would answer COMMIT with a silent rollback: say so.
         PgResult r(PQexec(conn_, "ROLLBACK"));
-        throw DatabaseError("The transaction was rolled back because a statement in it failed",
-                            "25P02");
+        throw DatabaseError("The transaction was rolled back because a statement in it failed", "25P02");
     }
     PgResult r = runSimple("COMMIT");
     if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
@@ -355,8 +355,8 @@ PgResult Database::execute(const BoundStatement& st) {
             LibpqArgs a(st, typed);
             ++statements_;
             ++roundTrips_;
-            PgResult r(PQexecParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(),
-                                    a.lengths.data(), a.formats.data(), 0));
+            PgResult r(PQexecParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
+                                    a.formats.data(), 0));
             auto s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
             if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return r;
             DatabaseError e = errorFromResult(r.get(), conn_);
@@ -390,8 +390,8 @@ int Database::lockTimeout() const {
     return ms;
 }
 
-std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& sts,
-                                             int* failedIndex, const BatchCheck& check) {
+std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& sts, int* failedIndex,
+                                             const BatchCheck& check) {
     if (failedIndex) *failedIndex = -1;
     if (sts.empty()) return {};
     ensureConnected();
@@ -436,12 +436,10 @@ PgResult Database::runOneBounded(const BoundStatement& st, Wrap wrap, const std:
     return std::move(runPipeline(one, true, wrap, nullptr, {}, setting).front());
 }
 
-std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStatement*>& sts,
-                                            bool typed, Wrap wrap, int* failedIndex,
-                                            const BatchCheck& check, const std::string& setting) {
+std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStatement*>& sts, bool typed, Wrap wrap,
+                                            int* failedIndex, const BatchCheck& check, const std::string& setting) {
     if (failedIndex) *failedIndex = -1;
-    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
-        throw DatabaseError("The connection is busy with another pipeline");
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) throw DatabaseError("The connection is busy with another pipeline");
     detail::PipelineBatch batch(conn_, sts.size(), check, statements_);
     {
         detail::PipelineMode mode(conn_);
@@ -466,13 +464,15 @@ std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStateme
 }
 
 void Database::openUnit(detail::PipelineBatch& batch, Wrap wrap, const std::string& setting) {
-    if (wrap == Wrap::Savepoint) batch.sendControl(kSavepoint);
-    else if (wrap == Wrap::Explicit) batch.sendControl("BEGIN");
+    if (wrap == Wrap::Savepoint)
+        batch.sendControl(kSavepoint);
+    else if (wrap == Wrap::Explicit)
+        batch.sendControl("BEGIN");
     if (wrap != Wrap::None && !setting.empty()) batch.sendControl(setting.c_str());
 }
 
-void Database::sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts,
-                              bool typed, bool checked) {
+void Database::sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts, bool typed,
+                              bool checked) {
     for (size_t i = 0; i < sts.size() && !batch.failed(); ++i) {
         batch.sendStatement(static_cast<int>(i), *sts[i], typed);
         const bool last = i + 1 == sts.size();
@@ -489,8 +489,10 @@ void Database::sendStatements(detail::PipelineBatch& batch, const std::vector<co
 
 void Database::finishUnit(detail::PipelineBatch& batch, Wrap wrap) {
     if (!batch.failed()) {
-        if (wrap == Wrap::Savepoint) batch.sendControl(kRelease);
-        else if (wrap == Wrap::Explicit) batch.sendControl("COMMIT");
+        if (wrap == Wrap::Savepoint)
+            batch.sendControl(kRelease);
+        else if (wrap == Wrap::Explicit)
+            batch.sendControl("COMMIT");
     } else if (batch.onlyCheckFailed()) {
         // The statements ran but a check refused them: undo inside the pipeline.
         if (wrap == Wrap::Savepoint) {
@@ -511,8 +513,7 @@ void Database::undoFailedUnit(Wrap wrap) {
 PgResult Database::execSQL(std::string_view sql, const Params* params) {
     ParsedSql parsed = parseSqlParams(sql);
     Params empty;
-    BoundStatement st = BoundStatement::fromParams(std::move(parsed.text), parsed.names,
-                                                   params ? *params : empty);
+    BoundStatement st = BoundStatement::fromParams(std::move(parsed.text), parsed.names, params ? *params : empty);
     return execute(st);
 }
 

@@ -39,13 +39,12 @@ using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 struct BoundStatement {
     std::string sql;
     std::vector<std::string> values;
-    std::vector<char> nulls;           // 1 = the value is null
-    std::vector<FieldType> types;      // declared type of each value (Unknown allowed)
+    std::vector<char> nulls;      // 1 = the value is null
+    std::vector<FieldType> types; // declared type of each value (Unknown allowed)
 
     void add(std::string value, bool isNull, FieldType type);
     // Binds the parameters of `params` in the order of `names` ($1 = names[0]).
-    static BoundStatement fromParams(std::string sql, const std::vector<std::string>& names,
-                                     const Params& params);
+    static BoundStatement fromParams(std::string sql, const std::vector<std::string>& names, const Params& params);
 };
 
 class Database {
@@ -115,8 +114,8 @@ public:
     // second round trip). A single statement is sent alone (one round trip) and checked
     // afterwards. Throws DatabaseError; failedIndex tells which statement
     // failed.
-    std::vector<PgResult> executeBatch(const std::vector<BoundStatement>& sts,
-                                       int* failedIndex = nullptr, const BatchCheck& check = {});
+    std::vector<PgResult> executeBatch(const std::vector<BoundStatement>& sts, int* failedIndex = nullptr,
+                                       const BatchCheck& check = {});
     // How long a batch waits for a row another session holds before it fails with SQLSTATE
     // 55P03: the parameter LOCK TIMEOUT in milliseconds, 5000 when missing or not a number,
     // 0 for no bound (wait as long as it takes).
@@ -141,12 +140,11 @@ private:
     PgResult runSimple(const char* sql);
     enum class Wrap { None, Savepoint, Explicit };
     // The steps of a batch sent as one unit (see Pipeline.h).
-    std::vector<PgResult> runPipeline(const std::vector<const BoundStatement*>& sts, bool typed,
-                                      Wrap wrap, int* failedIndex, const BatchCheck& check,
-                                      const std::string& setting = {});
+    std::vector<PgResult> runPipeline(const std::vector<const BoundStatement*>& sts, bool typed, Wrap wrap,
+                                      int* failedIndex, const BatchCheck& check, const std::string& setting = {});
     void openUnit(detail::PipelineBatch& batch, Wrap wrap, const std::string& setting);
-    void sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts,
-                        bool typed, bool checked);
+    void sendStatements(detail::PipelineBatch& batch, const std::vector<const BoundStatement*>& sts, bool typed,
+                        bool checked);
     void finishUnit(detail::PipelineBatch& batch, Wrap wrap);
     void undoFailedUnit(Wrap wrap);
     PgResult runOneBounded(const BoundStatement& st, Wrap wrap, const std::string& setting);

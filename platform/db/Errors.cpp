@@ -2,10 +2,8 @@
 
 namespace db {
 
-DatabaseError::DatabaseError(const std::string& message, std::string sqlState, std::string detail,
-                             std::string hint)
-    : std::runtime_error(message), sqlState_(std::move(sqlState)), detail_(std::move(detail)),
-      hint_(std::move(hint)) {}
+DatabaseError::DatabaseError(const std::string& message, std::string sqlState, std::string detail, std::string hint)
+    : std::runtime_error(message), sqlState_(std::move(sqlState)), detail_(std::move(detail)), hint_(std::move(hint)) {}
 
 RecordInUseError::RecordInUseError(std::string detail)
     : DatabaseError("Registro em uso por outra estação. Tente novamente.", "55P03", std::move(detail)) {}

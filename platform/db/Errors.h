@@ -17,8 +17,8 @@ namespace db {
 
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const std::string& message, std::string sqlState = {},
-                           std::string detail = {}, std::string hint = {});
+    explicit DatabaseError(const std::string& message, std::string sqlState = {}, std::string detail = {},
+                           std::string hint = {});
 
     const std::string& sqlState() const noexcept { return sqlState_; }
     const std::string& detail() const noexcept { return detail_; }

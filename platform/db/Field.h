@@ -105,7 +105,7 @@ private:
     FieldType type_;
     int size_;
     int index_ = -1;
-    int slot_ = -1; // data fields: index into a row's values; calculated: into the calc values
+    int slot_ = -1;   // data fields: index into a row's values; calculated: into the calc values
     int column_ = -1; // data fields: column of the loaded result
     bool calc_;
     std::string displayFormat_, editMask_, displayLabel_;

@@ -21,14 +21,14 @@ LibpqArgs::LibpqArgs(const BoundStatement& st, bool typed) {
 
 Oid oidOf(FieldType t) {
     switch (t) {
-    case FieldType::String: return 25;     // text
-    case FieldType::Integer: return 20;    // bigint
-    case FieldType::Float: return 1700;    // numeric
+    case FieldType::String: return 25;  // text
+    case FieldType::Integer: return 20; // bigint
+    case FieldType::Float: return 1700; // numeric
     case FieldType::Boolean: return 16;
     case FieldType::Date: return 1082;
     case FieldType::DateTime: return 1114; // timestamp
     case FieldType::Time: return 1083;
-    case FieldType::Blob: return 17;       // bytea
+    case FieldType::Blob: return 17; // bytea
     case FieldType::Unknown: return 25;
     }
     return 25;
@@ -40,25 +40,25 @@ PipelineMode::~PipelineMode() {
     if (!on_ || PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) return;
     for (int tries = 0; tries < 100000 && PQexitPipelineMode(conn_) != 1; ++tries) {
         PGresult* r = PQgetResult(conn_);
-        if (r) PQclear(r);
-        else if (PQstatus(conn_) != CONNECTION_OK) break;
+        if (r)
+            PQclear(r);
+        else if (PQstatus(conn_) != CONNECTION_OK)
+            break;
     }
 }
 
-PipelineBatch::PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check,
-                             long long& statements)
+PipelineBatch::PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check, long long& statements)
     : conn_(conn), check_(check), statements_(statements), results_(count) {}
 
 void PipelineBatch::sendControl(const char* sql) {
-    if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
-        throw errorFromResult(nullptr, conn_);
+    if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) throw errorFromResult(nullptr, conn_);
     queued_.push_back(-1);
 }
 
 void PipelineBatch::sendStatement(int index, const BoundStatement& st, bool typed) {
     LibpqArgs a(st, typed);
-    if (!PQsendQueryParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(),
-                           a.lengths.data(), a.formats.data(), 0))
+    if (!PQsendQueryParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
+                           a.formats.data(), 0))
         throw errorFromResult(nullptr, conn_);
     ++statements_;
     queued_.push_back(index);

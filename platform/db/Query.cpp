@@ -15,8 +15,7 @@
 
 namespace db {
 
-Query::Query(std::string databaseName)
-    : dbName_(std::move(databaseName)), sql_([this] { invalidateSql(); }) {}
+Query::Query(std::string databaseName) : dbName_(std::move(databaseName)), sql_([this] { invalidateSql(); }) {}
 
 Query::Query(Database& db) : dbName_(db.databaseName()), db_(&db), sql_([this] { invalidateSql(); }) {}
 
@@ -138,8 +137,7 @@ void Query::execSQL() {
 void Query::refresh() {
     checkActive();
     checkBrowseMode();
-    if (updatesPending())
-        throw DatabaseError(qualify("Cannot refresh while cached changes are pending"));
+    if (updatesPending()) throw DatabaseError(qualify("Cannot refresh while cached changes are pending"));
     PgResult r = fetchRows(*openDb_);
     const int keep = pos_;
     const int n = loadRows(std::move(r));
@@ -194,8 +192,7 @@ void Query::removeDataSource(DataSource* ds) {
 
 void Query::notify(DataEvent ev, Field* f) {
     if (sources_.empty()) return;
-    if (disabled_ > 0 && ev != DataEvent::ActiveChange && ev != DataEvent::UpdateState &&
-        ev != DataEvent::UpdateRecord)
+    if (disabled_ > 0 && ev != DataEvent::ActiveChange && ev != DataEvent::UpdateState && ev != DataEvent::UpdateRecord)
         return;
     auto sources = sources_;
     for (DataSource* ds : sources)

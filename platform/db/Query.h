@@ -119,8 +119,7 @@ public:
     void prior();
     int moveBy(int distance);
     // Moves to the first record whose fields (names separated by ';') hold these values.
-    bool locate(std::string_view keyFields, const std::vector<rtl::Variant>& values,
-                LocateOptions opts = {});
+    bool locate(std::string_view keyFields, const std::vector<rtl::Variant>& values, LocateOptions opts = {});
     bool locate(std::string_view keyFields, const rtl::Variant& value, LocateOptions opts = {}) {
         return locate(keyFields, std::vector<rtl::Variant>{value}, opts);
     }
@@ -191,7 +190,7 @@ public:
 
 private:
     struct Row {
-        int src = -1;                       // row of the loaded result, -1 for one added here
+        int src = -1;                         // row of the loaded result, -1 for one added here
         std::unique_ptr<rtl::Variant[]> cur;  // current values when changed or added here
         std::unique_ptr<rtl::Variant[]> base; // values as loaded, when not read from `src`
         std::unique_ptr<rtl::Variant[]> calc; // calculated values, null until computed
@@ -233,8 +232,7 @@ private:
     BoundStatement buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values);
     void requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r);
     std::string qualify(const std::string& message) const;
-    int matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values,
-                 const LocateOptions& opts);
+    int matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values, const LocateOptions& opts);
     std::vector<Field*> fieldList(std::string_view names) const;
     void fireDataChange();
 
@@ -267,9 +265,9 @@ private:
     std::vector<char> bufModified_;
     bool bufCalcStale_ = true;
     bool modified_ = false;
-    int insertRowIndex_ = -1;   // row in rows_ of the record being inserted
+    int insertRowIndex_ = -1; // row in rows_ of the record being inserted
     int posBeforeInsert_ = -1;
-    int calcTargetRow_ = -1;    // row whose calculated values onCalcFields is filling
+    int calcTargetRow_ = -1; // row whose calculated values onCalcFields is filling
     rtl::Variant* calcTarget_ = nullptr;
     bool calcFromBuffer_ = false; // onCalcFields is computing the record being edited
     std::uint32_t calcGen_ = 1;

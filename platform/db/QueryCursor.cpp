@@ -90,7 +90,8 @@ std::vector<Field*> Query::fieldList(std::string_view names) const {
     size_t start = 0;
     while (start <= names.size()) {
         size_t semi = names.find(';', start);
-        std::string_view part = names.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        std::string_view part =
+            names.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
         while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
         if (!part.empty()) out.push_back(&fieldByName(part));
@@ -102,8 +103,7 @@ std::vector<Field*> Query::fieldList(std::string_view names) const {
 
 int Query::matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values,
                     const LocateOptions& opts) {
-    if (keys.size() != values.size())
-        throw DatabaseError(qualify("Locate needs one value for each key field"));
+    if (keys.size() != values.size()) throw DatabaseError(qualify("Locate needs one value for each key field"));
     int n = displayCount();
     for (int p = 0; p < n; ++p) {
         bool all = true;
@@ -123,8 +123,7 @@ int Query::matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Vari
     return -1;
 }
 
-bool Query::locate(std::string_view keyFields, const std::vector<rtl::Variant>& values,
-                   LocateOptions opts) {
+bool Query::locate(std::string_view keyFields, const std::vector<rtl::Variant>& values, LocateOptions opts) {
     checkActive();
     checkBrowseMode();
     std::vector<Field*> keys = fieldList(keyFields);

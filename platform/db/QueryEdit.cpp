@@ -39,9 +39,7 @@ void Query::setState(DataSetState s) {
     notify(DataEvent::UpdateState);
 }
 
-bool Query::canModify() const {
-    return !readOnly_ && (cached_ || update_ != nullptr);
-}
+bool Query::canModify() const { return !readOnly_ && (cached_ || update_ != nullptr); }
 
 void Query::checkCanModify() const {
     if (!canModify()) throw DatabaseError(qualify("Cannot modify a read-only dataset"));

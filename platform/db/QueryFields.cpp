@@ -13,10 +13,10 @@ namespace {
 // PostgreSQL type ids of the columns we tell apart.
 FieldType typeOfOid(Oid oid) {
     switch (oid) {
-    case 20:  // int8
-    case 21:  // int2
-    case 23:  // int4
-    case 26:  // oid
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
         return FieldType::Integer;
     case 700:  // float4
     case 701:  // float8
@@ -73,8 +73,7 @@ void Query::bindFields(const PGresult* r) {
             if (t == FieldType::Integer || t == FieldType::Float) f->alignment_ = Alignment::Right;
         } else if (f->type_ != t) {
             f->type_ = t;
-            f->alignment_ = (t == FieldType::Integer || t == FieldType::Float) ? Alignment::Right
-                                                                                : Alignment::Left;
+            f->alignment_ = (t == FieldType::Integer || t == FieldType::Float) ? Alignment::Right : Alignment::Left;
         }
         f->size_ = size;
         f->column_ = c;

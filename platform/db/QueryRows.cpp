@@ -37,8 +37,7 @@ rtl::Variant parseCell(const PGresult* r, int row, int col, FieldType t) {
     case FieldType::Date:
     case FieldType::DateTime:
     case FieldType::Time: {
-        if (auto d = rtl::TDateTime::tryFromSql(std::string_view(s, static_cast<size_t>(len))))
-            return rtl::Variant(*d);
+        if (auto d = rtl::TDateTime::tryFromSql(std::string_view(s, static_cast<size_t>(len)))) return rtl::Variant(*d);
         break;
     }
     case FieldType::Blob: {

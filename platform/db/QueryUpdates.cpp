@@ -44,9 +44,7 @@ BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const 
             old = f != nullptr;
         }
         if (!f) f = findField(name);
-        if (!f)
-            throw DatabaseError(qualify("Field '" + name + "' of the " + kindName(kind) +
-                                        " statement not found"));
+        if (!f) throw DatabaseError(qualify("Field '" + name + "' of the " + kindName(kind) + " statement not found"));
         rtl::Variant v;
         if (old) {
             v = f->calc_ ? rtl::Variant() : rowOldValue(r, *f);
@@ -91,8 +89,10 @@ void Query::requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& 
             st.add(std::move(text), null, f->type_ == FieldType::Blob ? FieldType::Unknown : f->type_);
         } else {
             rtl::Variant v = rowOldValue(r, *f);
-            if (v.isNull()) st.add({}, true, f->type_);
-            else st.add(sqlTextOf(v, f->type_), false, f->type_);
+            if (v.isNull())
+                st.add({}, true, f->type_);
+            else
+                st.add(sqlTextOf(v, f->type_), false, f->type_);
         }
         guard += " AND " + column + " IS NOT DISTINCT FROM $" + std::to_string(st.values.size());
     }
@@ -110,8 +110,7 @@ void checkOneRow(const std::string& who, const PGresult* r, UpdateKind kind) {
     const char* tag = PQcmdStatus(const_cast<PGresult*>(r));
     if (!tag) return;
     std::string_view t(tag);
-    if (t.rfind("INSERT", 0) != 0 && t.rfind("UPDATE", 0) != 0 && t.rfind("DELETE", 0) != 0 &&
-        t.rfind("MERGE", 0) != 0)
+    if (t.rfind("INSERT", 0) != 0 && t.rfind("UPDATE", 0) != 0 && t.rfind("DELETE", 0) != 0 && t.rfind("MERGE", 0) != 0)
         return;
     const char* n = PQcmdTuples(const_cast<PGresult*>(r));
     long long rows = (n && *n) ? std::atoll(n) : 0;
@@ -125,9 +124,8 @@ void checkOneRow(const std::string& who, const PGresult* r, UpdateKind kind) {
 void sendWrites(Database& d, const std::vector<BoundStatement>& sts, const std::vector<UpdateKind>& kinds,
                 const std::string& who) {
     try {
-        d.executeBatch(sts, nullptr, [&](int i, const PGresult* res) {
-            checkOneRow(who, res, kinds[static_cast<size_t>(i)]);
-        });
+        d.executeBatch(sts, nullptr,
+                       [&](int i, const PGresult* res) { checkOneRow(who, res, kinds[static_cast<size_t>(i)]); });
     } catch (const RecordChangedError&) {
         throw;
     } catch (const DatabaseError& e) {
@@ -186,7 +184,7 @@ void Query::applyUpdates() {
     statements.reserve(pending.size());
     for (int ri : pending) {
         const Row& r = rows_[static_cast<size_t>(ri)];
-        UpdateKind kind = r.status == UpdateStatus::Inserted   ? UpdateKind::Insert
+        UpdateKind kind = r.status == UpdateStatus::Inserted  ? UpdateKind::Insert
                           : r.status == UpdateStatus::Deleted ? UpdateKind::Delete
                                                               : UpdateKind::Modify;
         const std::string raw = update_->sql(kind).text();

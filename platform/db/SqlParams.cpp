@@ -5,15 +5,13 @@
 namespace db {
 namespace {
 
-bool isIdentStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
+bool isIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 bool isIdentChar(unsigned char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 // Characters of an unquoted parameter name: letters, digits, '_', '#', '$' and any
 // non-ASCII byte (an accented letter in UTF-8). ":1" is a valid name.
 bool isParamChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '#' || c == '$' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+           c == '$' || c >= 0x80;
 }
 
 // Scans a quoted run starting at s[i] == quote; returns the index just past its end (or the
@@ -158,10 +156,8 @@ ParsedSql parseSqlParams(std::string_view s) {
             i += 2;
             continue;
         }
-        if (c == ':' && i + 1 < s.size() &&
-            (s[i + 1] == '"' || isParamChar(static_cast<unsigned char>(s[i + 1]))) &&
-            !(i > 0 && (s[i - 1] == ':' || s[i - 1] == ']' ||
-                        isIdentChar(static_cast<unsigned char>(s[i - 1]))))) {
+        if (c == ':' && i + 1 < s.size() && (s[i + 1] == '"' || isParamChar(static_cast<unsigned char>(s[i + 1]))) &&
+            !(i > 0 && (s[i - 1] == ':' || s[i - 1] == ']' || isIdentChar(static_cast<unsigned char>(s[i - 1]))))) {
             // (A colon right after a name, a digit or ']' is an array slice such as
             // a[1:2], not a parameter.)
             std::string name;
@@ -266,8 +262,10 @@ std::optional<UpdateShape> updateShape(std::string_view s) {
             continue;
         }
         char c = s[i];
-        if (c == '(') ++depth;
-        else if (c == ')') --depth;
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
         if (depth == 0 && c == ',') commas.push_back(i);
         if (depth == 0 && isIdentStart(static_cast<unsigned char>(c)) &&
             (i == 0 || !isIdentChar(static_cast<unsigned char>(s[i - 1])))) {
@@ -286,8 +284,10 @@ std::optional<UpdateShape> updateShape(std::string_view s) {
     const Word* where = nullptr;
     for (const Word& w : words) {
         if (w.folded == "from" || w.folded == "returning" || w.folded == "with") return std::nullopt;
-        if (w.folded == "set" && !set) set = &w;
-        else if (w.folded == "where" && set && !where) where = &w;
+        if (w.folded == "set" && !set)
+            set = &w;
+        else if (w.folded == "where" && set && !where)
+            where = &w;
     }
     if (!set || !where || where->end >= last) return std::nullopt;
     UpdateShape shape;

@@ -6,9 +6,9 @@ namespace db {
 
 enum class FieldType {
     Unknown,
-    String,   // text, varchar, char and every type without a closer match (json, uuid...)
-    Integer,  // smallint, integer, bigint
-    Float,    // numeric, real, double precision
+    String,  // text, varchar, char and every type without a closer match (json, uuid...)
+    Integer, // smallint, integer, bigint
+    Float,   // numeric, real, double precision
     Boolean,
     Date,     // date (no time of day)
     DateTime, // timestamp, timestamptz

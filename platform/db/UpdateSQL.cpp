@@ -15,9 +15,7 @@ SqlText& UpdateSQL::sql(UpdateKind kind) {
     return modify_;
 }
 
-const SqlText& UpdateSQL::sql(UpdateKind kind) const {
-    return const_cast<UpdateSQL*>(this)->sql(kind);
-}
+const SqlText& UpdateSQL::sql(UpdateKind kind) const { return const_cast<UpdateSQL*>(this)->sql(kind); }
 
 const ParsedSql& UpdateSQL::parsed(UpdateKind kind) const {
     int i = static_cast<int>(kind);

@@ -4,8 +4,7 @@
 
 namespace devices {
 
-ClientSocket::ClientSocket(QObject* parent) : QObject(parent), socket_(std::make_unique<QTcpSocket>())
-{
+ClientSocket::ClientSocket(QObject* parent) : QObject(parent), socket_(std::make_unique<QTcpSocket>()) {
     // weights must not wait for a full segment
     connect(socket_.get(), &QTcpSocket::connected, this, [this] {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -14,8 +13,7 @@ ClientSocket::ClientSocket(QObject* parent) : QObject(parent), socket_(std::make
     connect(socket_.get(), &QTcpSocket::disconnected, this, &ClientSocket::disconnected);
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
         QByteArray bytes = socket_->readAll();
-        if (!bytes.isEmpty())
-            emit received(bytes);
+        if (!bytes.isEmpty()) emit received(bytes);
     });
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         error_ = socket_->errorString().toStdString();
@@ -23,15 +21,13 @@ ClientSocket::ClientSocket(QObject* parent) : QObject(parent), socket_(std::make
     });
 }
 
-ClientSocket::~ClientSocket()
-{
+ClientSocket::~ClientSocket() {
     // no signals into a half-destroyed owner
     socket_->disconnect(this);
     socket_->abort();
 }
 
-bool ClientSocket::open()
-{
+bool ClientSocket::open() {
     close();
     error_.clear();
     if (host_.empty()) {
@@ -46,15 +42,10 @@ bool ClientSocket::open()
     return true;
 }
 
-void ClientSocket::close()
-{
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
-        socket_->abort();
+void ClientSocket::close() {
+    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
 }
 
-bool ClientSocket::active() const
-{
-    return socket_->state() == QAbstractSocket::ConnectedState;
-}
+bool ClientSocket::active() const { return socket_->state() == QAbstractSocket::ConnectedState; }
 
 } // namespace devices

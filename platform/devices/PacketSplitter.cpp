@@ -2,14 +2,12 @@
 
 namespace devices {
 
-void PacketSplitter::setDelimiters(std::string start, std::string stop)
-{
+void PacketSplitter::setDelimiters(std::string start, std::string stop) {
     start_ = std::move(start);
     stop_ = std::move(stop);
 }
 
-bool PacketSplitter::cutOne(std::string& packet)
-{
+bool PacketSplitter::cutOne(std::string& packet) {
     constexpr auto npos = std::string::npos;
     auto take = [&](std::size_t n) {
         packet.assign(buffer_, 0, n);
@@ -42,15 +40,12 @@ bool PacketSplitter::cutOne(std::string& packet)
     return e != npos && take(e + 1);
 }
 
-std::vector<std::string> PacketSplitter::feed(std::string_view data)
-{
+std::vector<std::string> PacketSplitter::feed(std::string_view data) {
     std::vector<std::string> packets;
     buffer_.append(data);
     std::string packet;
     while (cutOne(packet)) {
-        if (start_.empty() && stop_.empty()
-            && packet.find_first_not_of("\r\n") == std::string::npos)
-            continue;
+        if (start_.empty() && stop_.empty() && packet.find_first_not_of("\r\n") == std::string::npos) continue;
         packets.push_back(std::move(packet));
     }
     if (buffer_.size() > max_) {

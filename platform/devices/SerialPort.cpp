@@ -20,17 +20,12 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string trimmed(const std::string& s)
-{
-    return QString::fromStdString(s).trimmed().toStdString();
-}
+std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 // A second program (or a second port object of ours) on the same device would steal bytes
 // from the first: the holder keeps an exclusive lock on the open descriptor.
@@ -38,8 +33,7 @@ bool lockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 } // namespace
 
-std::string toText(StopBits s)
-{
+std::string toText(StopBits s) {
     switch (s) {
     case StopBits::One: return "1";
     case StopBits::OneAndHalf: return "1.5";
@@ -48,8 +42,7 @@ std::string toText(StopBits s)
     return "1";
 }
 
-std::string toText(Parity p)
-{
+std::string toText(Parity p) {
     switch (p) {
     case Parity::None: return "None";
     case Parity::Even: return "Even";
@@ -60,8 +53,7 @@ std::string toText(Parity p)
     return "None";
 }
 
-std::string toText(FlowControl f)
-{
+std::string toText(FlowControl f) {
     switch (f) {
     case FlowControl::None: return "None";
     case FlowControl::Hardware: return "Hardware";
@@ -70,29 +62,34 @@ std::string toText(FlowControl f)
     return "None";
 }
 
-bool fromText(const std::string& t, StopBits& s)
-{
+bool fromText(const std::string& t, StopBits& s) {
     for (StopBits v : {StopBits::One, StopBits::OneAndHalf, StopBits::Two})
-        if (toText(v) == t) { s = v; return true; }
+        if (toText(v) == t) {
+            s = v;
+            return true;
+        }
     return false;
 }
 
-bool fromText(const std::string& t, Parity& p)
-{
+bool fromText(const std::string& t, Parity& p) {
     for (Parity v : {Parity::None, Parity::Even, Parity::Odd, Parity::Mark, Parity::Space})
-        if (toText(v) == t) { p = v; return true; }
+        if (toText(v) == t) {
+            p = v;
+            return true;
+        }
     return false;
 }
 
-bool fromText(const std::string& t, FlowControl& f)
-{
+bool fromText(const std::string& t, FlowControl& f) {
     for (FlowControl v : {FlowControl::None, FlowControl::Hardware, FlowControl::Software})
-        if (toText(v) == t) { f = v; return true; }
+        if (toText(v) == t) {
+            f = v;
+            return true;
+        }
     return false;
 }
 
-bool storeSettings(const SerialSettings& s, const std::string& path)
-{
+bool storeSettings(const SerialSettings& s, const std::string& path) {
     QSettings ini(qs(path), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("ComPort"));
     ini.setValue(QStringLiteral("Port"), qs(s.port));
@@ -106,13 +103,10 @@ bool storeSettings(const SerialSettings& s, const std::string& path)
     return ini.status() == QSettings::NoError;
 }
 
-bool loadSettings(SerialSettings& s, const std::string& path)
-{
-    if (!QFileInfo(qs(path)).isFile())
-        return false;
+bool loadSettings(SerialSettings& s, const std::string& path) {
+    if (!QFileInfo(qs(path)).isFile()) return false;
     QSettings ini(qs(path), QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        return false;
+    if (ini.status() != QSettings::NoError) return false;
     ini.beginGroup(QStringLiteral("ComPort"));
     auto text = [&](const char* key, std::string& out) {
         QVariant v = ini.value(QLatin1String(key));
@@ -138,16 +132,13 @@ bool loadSettings(SerialSettings& s, const std::string& path)
     return true;
 }
 
-std::string devicePath(const std::string& portName, const std::string& stationFile)
-{
+std::string devicePath(const std::string& portName, const std::string& stationFile) {
     const std::string name = upper(trimmed(portName));
-    if (name.empty())
-        return {};
+    if (name.empty()) return {};
     if (!stationFile.empty() && QFileInfo(qs(stationFile)).isFile()) {
         QSettings ini(qs(stationFile), QSettings::IniFormat);
         QString mapped = ini.value(QStringLiteral("SerialPorts/") + qs(name)).toString().trimmed();
-        if (!mapped.isEmpty())
-            return mapped.toStdString();
+        if (!mapped.isEmpty()) return mapped.toStdString();
     }
     static const std::regex com("COM([0-9]{1,3})");
     static const std::regex tty("TTY(S|USB|ACM)([0-9]{1,3})");
@@ -156,26 +147,21 @@ std::string devicePath(const std::string& portName, const std::string& stationFi
         int n = std::stoi(m[1].str());
         return n >= 1 ? "/dev/ttyS" + std::to_string(n - 1) : std::string();
     }
-    if (std::regex_match(name, m, tty))
-        return "/dev/tty" + m[1].str() + m[2].str();
+    if (std::regex_match(name, m, tty)) return "/dev/tty" + m[1].str() + m[2].str();
     return {};
 }
 
-bool mapPort(const std::string& portName, const std::string& device, const std::string& stationFile)
-{
+bool mapPort(const std::string& portName, const std::string& device, const std::string& stationFile) {
     QSettings ini(qs(stationFile), QSettings::IniFormat);
     ini.setValue(QStringLiteral("SerialPorts/") + qs(upper(trimmed(portName))), qs(device));
     ini.sync();
     return ini.status() == QSettings::NoError;
 }
 
-bool portExists(const std::string& device)
-{
-    if (device.empty())
-        return false;
+bool portExists(const std::string& device) {
+    if (device.empty()) return false;
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool ok = ::isatty(fd) && lockExclusive(fd);
     ::close(fd);
     return ok;
@@ -183,8 +169,7 @@ bool portExists(const std::string& device)
 
 // ---- SerialPort ---------------------------------------------------------------------------
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(std::make_unique<QSerialPort>())
-{
+SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(std::make_unique<QSerialPort>()) {
     connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError && port_->isOpen()) {
@@ -197,15 +182,12 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(std::make_uniqu
 
 SerialPort::~SerialPort() = default;
 
-void SerialPort::setSettings(const SerialSettings& s)
-{
+void SerialPort::setSettings(const SerialSettings& s) {
     settings_ = s;
-    if (connected())
-        applySettings();
+    if (connected()) applySettings();
 }
 
-bool SerialPort::open()
-{
+bool SerialPort::open() {
     close();
     error_.clear();
     refused_.clear();
@@ -229,8 +211,7 @@ bool SerialPort::open()
     return true;
 }
 
-void SerialPort::applySettings()
-{
+void SerialPort::applySettings() {
     refused_.clear();
     auto check = [this](bool ok, Setting what, std::string value) {
         if (!ok) {
@@ -238,14 +219,13 @@ void SerialPort::applySettings()
             port_->clearError();
         }
     };
-    check(port_->setBaudRate(settings_.baudRate), Setting::BaudRate,
-          std::to_string(settings_.baudRate));
+    check(port_->setBaudRate(settings_.baudRate), Setting::BaudRate, std::to_string(settings_.baudRate));
     const int bits = settings_.dataBits;
-    check(bits >= 5 && bits <= 8 && port_->setDataBits(static_cast<QSerialPort::DataBits>(bits)),
-          Setting::DataBits, std::to_string(bits));
-    QSerialPort::StopBits stop = settings_.stopBits == StopBits::One ? QSerialPort::OneStop
-        : settings_.stopBits == StopBits::Two ? QSerialPort::TwoStop
-                                              : QSerialPort::OneAndHalfStop;
+    check(bits >= 5 && bits <= 8 && port_->setDataBits(static_cast<QSerialPort::DataBits>(bits)), Setting::DataBits,
+          std::to_string(bits));
+    QSerialPort::StopBits stop = settings_.stopBits == StopBits::One   ? QSerialPort::OneStop
+                                 : settings_.stopBits == StopBits::Two ? QSerialPort::TwoStop
+                                                                       : QSerialPort::OneAndHalfStop;
     // Qt on this system would quietly run 1.5 stop bits as one
     check(stop != QSerialPort::OneAndHalfStop && port_->setStopBits(stop), Setting::StopBits,
           toText(settings_.stopBits));
@@ -258,69 +238,52 @@ void SerialPort::applySettings()
     case Parity::Space: parity = QSerialPort::SpaceParity; break;
     }
     check(port_->setParity(parity), Setting::Parity, toText(settings_.parity));
-    QSerialPort::FlowControl flow = settings_.flowControl == FlowControl::Hardware
-        ? QSerialPort::HardwareControl
-        : settings_.flowControl == FlowControl::Software ? QSerialPort::SoftwareControl
-                                                        : QSerialPort::NoFlowControl;
+    QSerialPort::FlowControl flow = settings_.flowControl == FlowControl::Hardware   ? QSerialPort::HardwareControl
+                                    : settings_.flowControl == FlowControl::Software ? QSerialPort::SoftwareControl
+                                                                                     : QSerialPort::NoFlowControl;
     check(port_->setFlowControl(flow), Setting::FlowControl, toText(settings_.flowControl));
 }
 
-void SerialPort::close()
-{
-    if (port_->isOpen())
-        port_->close();
+void SerialPort::close() {
+    if (port_->isOpen()) port_->close();
     splitter_.clear();
 }
 
 bool SerialPort::connected() const { return port_->isOpen(); }
 
-void SerialPort::clearBuffers()
-{
-    if (port_->isOpen())
-        port_->clear(QSerialPort::AllDirections);
+void SerialPort::clearBuffers() {
+    if (port_->isOpen()) port_->clear(QSerialPort::AllDirections);
     splitter_.clear();
     ++clears_;
 }
 
-std::string SerialPort::waitAndRead(int timeoutMs, std::size_t maxBytes)
-{
-    if (!port_->isOpen())
-        return {};
+std::string SerialPort::waitAndRead(int timeoutMs, std::size_t maxBytes) {
+    if (!port_->isOpen()) return {};
     QScopedValueRollback<bool> quiet(polling_, true);
-    if (port_->bytesAvailable() == 0)
-        port_->waitForReadyRead(timeoutMs);
+    if (port_->bytesAvailable() == 0) port_->waitForReadyRead(timeoutMs);
     return port_->read(static_cast<qint64>(maxBytes)).toStdString();
 }
 
-qint64 SerialPort::write(const QByteArray& bytes)
-{
-    return port_->isOpen() ? port_->write(bytes) : -1;
-}
+qint64 SerialPort::write(const QByteArray& bytes) { return port_->isOpen() ? port_->write(bytes) : -1; }
 
-void SerialPort::setPacketDelimiters(std::string start, std::string stop)
-{
+void SerialPort::setPacketDelimiters(std::string start, std::string stop) {
     splitter_.setDelimiters(std::move(start), std::move(stop));
     splitter_.clear();
 }
 
-void SerialPort::onReadyRead()
-{
-    if (polling_)
-        return;
+void SerialPort::onReadyRead() {
+    if (polling_) return;
     QByteArray bytes = port_->readAll();
-    if (bytes.isEmpty())
-        return;
+    if (bytes.isEmpty()) return;
     QPointer<SerialPort> alive(this);
     emit received(bytes);
-    if (!alive || !port_->isOpen())
-        return;
+    if (!alive || !port_->isOpen()) return;
     const unsigned clears = clears_;
     for (std::string& p : splitter_.feed(std::string_view(bytes.constData(), bytes.size()))) {
         emit packet(QByteArray::fromStdString(p));
         // a receiver may have closed the port (form closed) or cleared its buffers after a
         // stable reading: the packets cut from the same bytes are stale then
-        if (!alive || !port_->isOpen() || clears_ != clears)
-            return;
+        if (!alive || !port_->isOpen() || clears_ != clears) return;
     }
 }
 

@@ -77,7 +77,7 @@ public:
     enum class Setting { BaudRate, DataBits, StopBits, Parity, FlowControl };
     struct Refused {
         Setting setting;
-        std::string value;  // the value asked for, as text
+        std::string value; // the value asked for, as text
     };
 
     explicit SerialPort(QObject* parent = nullptr);
@@ -131,7 +131,7 @@ private:
     std::vector<Refused> refused_;
     PacketSplitter splitter_;
     bool polling_ = false;
-    unsigned clears_ = 0;  // clearBuffers() calls, to drop the rest of a batch
+    unsigned clears_ = 0; // clearBuffers() calls, to drop the rest of a batch
 };
 
 } // namespace devices

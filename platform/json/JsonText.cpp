@@ -60,7 +60,10 @@ void write(std::string& out, const Json& v, int indent, int level) {
         out.append(static_cast<size_t>(lvl * indent), ' ');
     };
     if (v.is_object()) {
-        if (v.empty()) { out += "{}"; return; }
+        if (v.empty()) {
+            out += "{}";
+            return;
+        }
         out += '{';
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
@@ -74,7 +77,10 @@ void write(std::string& out, const Json& v, int indent, int level) {
         newline(level);
         out += '}';
     } else if (v.is_array()) {
-        if (v.empty()) { out += "[]"; return; }
+        if (v.empty()) {
+            out += "[]";
+            return;
+        }
         out += '[';
         bool first = true;
         for (const auto& e : v) {

@@ -56,27 +56,21 @@ HttpError::Kind kindOf(CURLcode code) {
     switch (code) {
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return HttpError::Kind::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return HttpError::Kind::Timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::Kind::Connect;
+    case CURLE_OPERATION_TIMEDOUT: return HttpError::Kind::Timeout;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-        return HttpError::Kind::Tls;
+    case CURLE_SSL_ISSUER_ERROR: return HttpError::Kind::Tls;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return HttpError::Kind::Dropped;
+    case CURLE_PARTIAL_FILE: return HttpError::Kind::Dropped;
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return HttpError::Kind::InvalidRequest;
-    default:
-        return HttpError::Kind::Other;
+    case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::Kind::InvalidRequest;
+    default: return HttpError::Kind::Other;
     }
 }
 
@@ -161,7 +155,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     CURL* c = static_cast<CURL*>(curl_);
     const std::string method = upper(request.method.empty() ? std::string("GET") : request.method);
     const std::string where = method + " " + urlForDisplay(request.url);
-    if (!c) throw HttpError(HttpError::Kind::Other, CURLE_FAILED_INIT, "HTTP request failed (" + where + "): no client");
+    if (!c)
+        throw HttpError(HttpError::Kind::Other, CURLE_FAILED_INIT, "HTTP request failed (" + where + "): no client");
     curl_easy_reset(c);
 
     HttpResponse response;
@@ -202,8 +197,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     }
 
     curl_slist* raw = nullptr;
-    for (const auto& [name, value] : request.headers)
-        raw = curl_slist_append(raw, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers) raw = curl_slist_append(raw, (name + ": " + value).c_str());
     // The body goes with the request at once, without waiting for "100 Continue".
     raw = curl_slist_append(raw, "Expect:");
     std::unique_ptr<curl_slist, SlistDeleter> headers(raw);

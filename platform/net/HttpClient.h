@@ -45,14 +45,14 @@ struct HttpResponse {
 };
 
 struct HttpSettings {
-    std::string user;     // Basic authentication when not empty
+    std::string user; // Basic authentication when not empty
     std::string password;
     std::string proxyHost; // "127.0.0.1" or "http://127.0.0.1"; empty: no proxy
     int proxyPort = 0;
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds readTimeout{120000};
-    std::string caFile;   // PEM file of trusted CAs; empty: the system's store
-    bool http11 = false;  // HTTP/1.1 only, also over TLS (no HTTP/2 offered)
+    std::string caFile;  // PEM file of trusted CAs; empty: the system's store
+    bool http11 = false; // HTTP/1.1 only, also over TLS (no HTTP/2 offered)
 };
 
 class HttpError : public std::runtime_error {

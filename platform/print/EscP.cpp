@@ -6,13 +6,15 @@ namespace print::escp {
 
 namespace {
 
-void encodeLine(const TicketPage& page, int line, std::string& out)
-{
+void encodeLine(const TicketPage& page, int line, std::string& out) {
     const int columns = page.columns();
     int c = 1;
     while (c <= columns) {
         const TicketCell& first = page.cell(line, c);
-        if (!first.written) { ++c; continue; }
+        if (!first.written) {
+            ++c;
+            continue;
+        }
         const int pos = (c - 1) * kUnitsPerColumn;
         out += {ESC, '$', static_cast<char>(pos % 256), static_cast<char>(pos / 256)};
         if (first.fonts & Bold) out += {ESC, 'E'};
@@ -27,8 +29,7 @@ void encodeLine(const TicketPage& page, int line, std::string& out)
     }
 }
 
-bool lineHasText(const TicketPage& page, int line)
-{
+bool lineHasText(const TicketPage& page, int line) {
     for (int c = 1; c <= page.columns(); ++c)
         if (page.cell(line, c).written) return true;
     return false;
@@ -36,16 +37,13 @@ bool lineHasText(const TicketPage& page, int line)
 
 } // namespace
 
-std::string encode(const std::vector<TicketPage>& pages)
-{
+std::string encode(const std::vector<TicketPage>& pages) {
     if (pages.empty()) return {};
     const int length = pages.front().lines();
-    if (length > kMaxPageLines)
-        throw std::invalid_argument("page length beyond what the printer takes in lines");
+    if (length > kMaxPageLines) throw std::invalid_argument("page length beyond what the printer takes in lines");
     std::string out{ESC, '@', ESC, '2', ESC, 'C', static_cast<char>(length)};
     for (const TicketPage& page : pages) {
-        if (page.lines() != length)
-            throw std::invalid_argument("pages of one job must have the same length");
+        if (page.lines() != length) throw std::invalid_argument("pages of one job must have the same length");
         int at = 1; // the line the print head is on
         for (int line = 1; line <= page.lines(); ++line) {
             if (!lineHasText(page, line)) continue;

@@ -28,8 +28,8 @@ constexpr char ESC = 0x1B;
 constexpr char LF = 0x0A;
 constexpr char FF = 0x0C;
 constexpr char CR = 0x0D;
-constexpr char SI = 0x0F;  // condensed on
-constexpr char DC2 = 0x12; // condensed off
+constexpr char SI = 0x0F;          // condensed on
+constexpr char DC2 = 0x12;         // condensed off
 constexpr int kUnitsPerColumn = 6; // ESC $ units (1/60 inch) per 10-cpi column
 constexpr int kMaxPageLines = 127; // ESC C n
 

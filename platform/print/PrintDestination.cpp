@@ -15,8 +15,7 @@
 
 namespace print {
 
-Destination Destination::parse(std::string_view text)
-{
+Destination Destination::parse(std::string_view text) {
     Destination d;
     d.target = rtl::Trim(text);
     if (d.target.empty())
@@ -35,18 +34,26 @@ namespace {
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // Writes everything to a non-blocking descriptor, waiting for room until the deadline.
-bool writeAll(int fd, const std::string& bytes, int timeoutMs, std::string& why)
-{
+bool writeAll(int fd, const std::string& bytes, int timeoutMs, std::string& why) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) { done += static_cast<std::size_t>(n); continue; }
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) { why = std::strerror(errno); return false; }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) { why = "tempo esgotado"; return false; }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            why = std::strerror(errno);
+            return false;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            why = "tempo esgotado";
+            return false;
+        }
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
             why = std::strerror(errno);
@@ -56,19 +63,17 @@ bool writeAll(int fd, const std::string& bytes, int timeoutMs, std::string& why)
     return true;
 }
 
-SendResult toDevice(const std::string& path, const std::string& bytes, int timeoutMs)
-{
+SendResult toDevice(const std::string& path, const std::string& bytes, int timeoutMs) {
     SendResult r;
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         r.error = e == ENOENT ? "A impressora " + quoted(path) + " não foi encontrada."
-                              : "A impressora " + quoted(path) + " não está disponível: " +
-                                    std::strerror(e) + ".";
+                              : "A impressora " + quoted(path) + " não está disponível: " + std::strerror(e) + ".";
         return r;
     }
     // Printers are character devices; a disk or a plain file under /dev is no place for a job.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         ::close(fd);
         r.error = quoted(path) + " não é um dispositivo de impressora.";
@@ -91,13 +96,11 @@ SendResult toDevice(const std::string& path, const std::string& bytes, int timeo
     return r;
 }
 
-SendResult toFile(const std::string& path, const std::string& bytes)
-{
+SendResult toFile(const std::string& path, const std::string& bytes) {
     SendResult r;
     // Not blocking: a named pipe with no reader is refused at once rather than hanging.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-    struct stat st{};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
     std::string why;
     if (fd < 0) {
         why = std::strerror(errno);
@@ -115,14 +118,11 @@ SendResult toFile(const std::string& path, const std::string& bytes)
     return r;
 }
 
-http_t* connectServer()
-{
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000,
-                        nullptr);
+http_t* connectServer() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
 }
 
-std::string serverError(const std::string& queue)
-{
+std::string serverError(const std::string& queue) {
     const ipp_status_t st = cupsLastError();
     const std::string detail = cupsLastErrorString() ? cupsLastErrorString() : "";
     if (st == IPP_STATUS_ERROR_NOT_FOUND)
@@ -134,11 +134,10 @@ std::string serverError(const std::string& queue)
 
 // Whether the queue exists and takes jobs; the reason when not. Asked before the job is made
 // so that the person at the scale reads what is wrong rather than a transport error.
-std::string queueRefusal(http_t* http, const std::string& queue)
-{
+std::string queueRefusal(http_t* http, const std::string& queue) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue.c_str());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     queue.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
@@ -148,22 +147,19 @@ std::string queueRefusal(http_t* http, const std::string& queue)
     if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         refusal = serverError(queue);
     } else {
-        ipp_attribute_t* a =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        if (a && !ippGetBoolean(a, 0))
-            refusal = "A impressora " + quoted(queue) + " não está aceitando trabalhos.";
+        ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        if (a && !ippGetBoolean(a, 0)) refusal = "A impressora " + quoted(queue) + " não está aceitando trabalhos.";
     }
     ippDelete(response);
     return refusal;
 }
 
-SendResult toQueue(const std::string& queue, const std::string& bytes, const std::string& title)
-{
+SendResult toQueue(const std::string& queue, const std::string& bytes, const std::string& title) {
     SendResult r;
     http_t* http = connectServer();
     if (!http) {
-        r.error = "O servidor de impressão (" + std::string(cupsServer()) +
-                  ") não respondeu; o ticket não foi impresso.";
+        r.error =
+            "O servidor de impressão (" + std::string(cupsServer()) + ") não respondeu; o ticket não foi impresso.";
         return r;
     }
     r.error = queueRefusal(http, queue);
@@ -171,10 +167,9 @@ SendResult toQueue(const std::string& queue, const std::string& bytes, const std
         const int job = cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
         if (job <= 0) {
             r.error = serverError(queue);
-        } else if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW,
-                                     1) != HTTP_STATUS_CONTINUE ||
-                   cupsWriteRequestData(http, bytes.data(), bytes.size()) !=
+        } else if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
                        HTTP_STATUS_CONTINUE ||
+                   cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
                    cupsFinishDocument(http, queue.c_str()) != IPP_STATUS_OK) {
             r.error = serverError(queue);
             cupsCancelJob2(http, queue.c_str(), job, 0);
@@ -188,9 +183,7 @@ SendResult toQueue(const std::string& queue, const std::string& bytes, const std
 
 } // namespace
 
-SendResult send(const Destination& d, const std::string& bytes, const std::string& title,
-                int deviceTimeoutMs)
-{
+SendResult send(const Destination& d, const std::string& bytes, const std::string& title, int deviceTimeoutMs) {
     switch (d.kind) {
     case Destination::Kind::Queue: return toQueue(d.target, bytes, title);
     case Destination::Kind::Device: return toDevice(d.target, bytes, deviceTimeoutMs);
@@ -200,14 +193,12 @@ SendResult send(const Destination& d, const std::string& bytes, const std::strin
     return {false, "Nenhuma impressora foi escolhida; o ticket não foi impresso."};
 }
 
-std::vector<std::string> printQueues()
-{
+std::vector<std::string> printQueues() {
     std::vector<std::string> names;
     http_t* http = connectServer();
     if (!http) return names;
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-name");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     if (ipp_t* response = cupsDoRequest(http, request, "/")) {
         for (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME); a;
              a = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))

@@ -31,8 +31,7 @@ struct SendResult {
 // that is missing, busy or does not take the bytes within `deviceTimeoutMs`, or a file that
 // cannot be written give ok == false and say why; ok is true only when every byte was handed
 // over (to the print server, which then owns the job; to the device; to the file on disk).
-SendResult send(const Destination& d, const std::string& bytes, const std::string& title,
-                int deviceTimeoutMs = 10000);
+SendResult send(const Destination& d, const std::string& bytes, const std::string& title, int deviceTimeoutMs = 10000);
 
 // Names of the print queues of the CUPS server (empty when it cannot be reached).
 std::vector<std::string> printQueues();

@@ -27,8 +27,8 @@ Qt::Alignment qtAlign(HAlign a) {
     return Qt::AlignLeft;
 }
 
-void addText(std::vector<Primitive>& out, const std::string& element, const QRectF& r,
-             std::string text, const Font& font, HAlign align, bool clip) {
+void addText(std::vector<Primitive>& out, const std::string& element, const QRectF& r, std::string text,
+             const Font& font, HAlign align, bool clip) {
     Primitive p;
     p.kind = Primitive::Kind::Text;
     p.element = element;
@@ -44,18 +44,10 @@ void addText(std::vector<Primitive>& out, const std::string& element, const QRec
 
 // ---- page ------------------------------------------------------------------------------------
 
-double PageSetup::pageWidthMm() const {
-    return orientation == Orientation::Portrait ? paperWidthMm : paperHeightMm;
-}
-double PageSetup::pageHeightMm() const {
-    return orientation == Orientation::Portrait ? paperHeightMm : paperWidthMm;
-}
-double PageSetup::usableWidth() const {
-    return mmToUnits(pageWidthMm() - leftMarginMm - rightMarginMm);
-}
-double PageSetup::usableHeight() const {
-    return mmToUnits(pageHeightMm() - topMarginMm - bottomMarginMm);
-}
+double PageSetup::pageWidthMm() const { return orientation == Orientation::Portrait ? paperWidthMm : paperHeightMm; }
+double PageSetup::pageHeightMm() const { return orientation == Orientation::Portrait ? paperHeightMm : paperWidthMm; }
+double PageSetup::usableWidth() const { return mmToUnits(pageWidthMm() - leftMarginMm - rightMarginMm); }
+double PageSetup::usableHeight() const { return mmToUnits(pageHeightMm() - topMarginMm - bottomMarginMm); }
 
 std::vector<std::string> Page::texts() const {
     std::vector<std::string> t;
@@ -101,9 +93,7 @@ SysData::SysData(std::string name, Data d) : Element(std::move(name)), data(d) {
 std::string SysData::textFor(const RenderContext& ctx) const {
     std::string v;
     switch (data) {
-    case Data::DateTime:
-        v = ctx.printTime.toString(qs(dateFormat + " " + timeFormat)).toStdString();
-        break;
+    case Data::DateTime: v = ctx.printTime.toString(qs(dateFormat + " " + timeFormat)).toStdString(); break;
     case Data::Date: v = ctx.printTime.toString(qs(dateFormat)).toStdString(); break;
     case Data::Time: v = ctx.printTime.toString(qs(timeFormat)).toStdString(); break;
     case Data::PageNumber: v = std::to_string(ctx.page); break;
@@ -354,11 +344,9 @@ void Report::paint(QPainter& painter, const Page& p) {
 
 int Report::print(QPagedPaintDevice& device) {
     const bool a4 = std::abs(page.paperWidthMm - 210.0) < 0.01 && std::abs(page.paperHeightMm - 297.0) < 0.01;
-    QPageSize size = a4 ? QPageSize(QPageSize::A4)
-                        : QPageSize(QSizeF(page.paperWidthMm, page.paperHeightMm), QPageSize::Millimeter);
-    QPageLayout layout(size,
-                       page.orientation == Orientation::Portrait ? QPageLayout::Portrait
-                                                                 : QPageLayout::Landscape,
+    QPageSize size =
+        a4 ? QPageSize(QPageSize::A4) : QPageSize(QSizeF(page.paperWidthMm, page.paperHeightMm), QPageSize::Millimeter);
+    QPageLayout layout(size, page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) {
         printer->setFullPage(true);

@@ -61,10 +61,10 @@ struct Font {
 struct Primitive {
     enum class Kind { Text, Image, Line, Rect };
     Kind kind = Kind::Text;
-    std::string element;   // name of the element that made it
+    std::string element; // name of the element that made it
     QRectF rect;
-    std::string text;      // Kind::Text
-    Font font;             // Kind::Text
+    std::string text; // Kind::Text
+    Font font;        // Kind::Text
     HAlign align = HAlign::Left;
     bool clip = true;      // Kind::Text: cut at the rectangle (auto-sized texts are not)
     QImage image;          // Kind::Image
@@ -84,9 +84,9 @@ struct Page {
 
 // What a band knows while it is being placed.
 struct RenderContext {
-    int page = 0;            // 1-based
-    int record = -1;         // detail bands: 0-based record index
-    QDateTime printTime;     // one moment for the whole report
+    int page = 0;        // 1-based
+    int record = -1;     // detail bands: 0-based record index
+    QDateTime printTime; // one moment for the whole report
 };
 
 class Element {
@@ -103,7 +103,12 @@ public:
     // at the right edge, a line runs from margin to margin, also after the page is turned).
     bool alignToBand = false;
     double right() const { return left + width; }
-    void setBounds(double l, double t, double w, double h) { left = l; top = t; width = w; height = h; }
+    void setBounds(double l, double t, double w, double h) {
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+    }
 
     // Adds what this element draws for the band placed at `band` (page coordinates).
     virtual void layOut(const RenderContext& ctx, const QRectF& band, std::vector<Primitive>& out) const = 0;

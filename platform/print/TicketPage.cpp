@@ -10,8 +10,7 @@
 
 namespace print {
 
-std::string printableText(std::string_view utf8)
-{
+std::string printableText(std::string_view utf8) {
     const std::u32string chars = rtl::Utf8ToU32(rtl::RemoveAccents(utf8));
     std::string out;
     out.reserve(chars.size());
@@ -26,16 +25,12 @@ std::string printableText(std::string_view utf8)
     return out;
 }
 
-TicketPage::TicketPage(int lines, int columns)
-    : lines_(lines), columns_(columns)
-{
-    if (lines < 1 || columns < 1)
-        throw std::invalid_argument("a ticket page needs at least one line and one column");
+TicketPage::TicketPage(int lines, int columns) : lines_(lines), columns_(columns) {
+    if (lines < 1 || columns < 1) throw std::invalid_argument("a ticket page needs at least one line and one column");
     cells_.resize(static_cast<std::size_t>(lines) * static_cast<std::size_t>(columns));
 }
 
-void TicketPage::put(int line, int column, std::string_view ascii, TicketFonts fonts)
-{
+void TicketPage::put(int line, int column, std::string_view ascii, TicketFonts fonts) {
     if (line < 1 || line > lines_ || column < 1) return;
     for (std::size_t i = 0; i < ascii.size() && column + static_cast<int>(i) <= columns_; ++i) {
         TicketCell& c = cells_[static_cast<std::size_t>(line - 1) * columns_ + column - 1 + i];
@@ -45,23 +40,20 @@ void TicketPage::put(int line, int column, std::string_view ascii, TicketFonts f
     }
 }
 
-const TicketCell& TicketPage::cell(int line, int column) const
-{
+const TicketCell& TicketPage::cell(int line, int column) const {
     if (line < 1 || line > lines_ || column < 1 || column > columns_)
         throw std::out_of_range("ticket cell outside the page");
     return cells_[static_cast<std::size_t>(line - 1) * columns_ + column - 1];
 }
 
-std::string TicketPage::lineText(int line) const
-{
+std::string TicketPage::lineText(int line) const {
     std::string s;
     for (int c = 1; c <= columns_; ++c) s.push_back(cell(line, c).ch);
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
 
-std::string TicketPage::markedLine(int line) const
-{
+std::string TicketPage::markedLine(int line) const {
     std::string s;
     TicketFonts open = Plain;
     auto close = [&] {
@@ -71,8 +63,7 @@ std::string TicketPage::markedLine(int line) const
     };
     int last = 0; // last written or non-blank column
     for (int c = 1; c <= columns_; ++c)
-        if (cell(line, c).written && (cell(line, c).ch != ' ' || cell(line, c).fonts != Plain))
-            last = c;
+        if (cell(line, c).written && (cell(line, c).ch != ' ' || cell(line, c).fonts != Plain)) last = c;
     for (int c = 1; c <= last; ++c) {
         const TicketCell& x = cell(line, c);
         const TicketFonts f = x.written ? x.fonts : Plain;
@@ -88,8 +79,7 @@ std::string TicketPage::markedLine(int line) const
     return s;
 }
 
-std::string TicketPage::text() const
-{
+std::string TicketPage::text() const {
     std::vector<std::string> rows;
     for (int l = 1; l <= lines_; ++l) rows.push_back(markedLine(l));
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
@@ -101,18 +91,16 @@ std::string TicketPage::text() const
     return out;
 }
 
-bool TicketPage::empty() const
-{
+bool TicketPage::empty() const {
     for (const TicketCell& c : cells_)
         if (c.written) return false;
     return true;
 }
 
-QImage TicketPage::picture(int dpi) const
-{
+QImage TicketPage::picture(int dpi) const {
     const double colW = dpi / 10.0, lineH = dpi / 6.0, margin = dpi / 4.0;
-    QImage img(static_cast<int>(columns_ * colW + 2 * margin),
-               static_cast<int>(lines_ * lineH + 2 * margin), QImage::Format_RGB32);
+    QImage img(static_cast<int>(columns_ * colW + 2 * margin), static_cast<int>(lines_ * lineH + 2 * margin),
+               QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -130,7 +118,10 @@ QImage TicketPage::picture(int dpi) const
         bool inRun = false;
         for (int c = 1; c <= columns_; ++c) {
             const TicketCell& cell = this->cell(l, c);
-            if (!cell.written) { inRun = false; continue; }
+            if (!cell.written) {
+                inRun = false;
+                continue;
+            }
             if (!inRun || cell.fonts != runFonts) {
                 x = margin + (c - 1) * colW;
                 runFonts = cell.fonts;
@@ -149,13 +140,11 @@ QImage TicketPage::picture(int dpi) const
     return img;
 }
 
-bool TicketPage::savePicture(const std::string& pngPath, int dpi) const
-{
+bool TicketPage::savePicture(const std::string& pngPath, int dpi) const {
     return picture(dpi).save(QString::fromStdString(pngPath), "PNG");
 }
 
-std::string pagesText(const std::vector<TicketPage>& pages)
-{
+std::string pagesText(const std::vector<TicketPage>& pages) {
     std::string out;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         out += "--- page " + std::to_string(i + 1) + " ---\n";

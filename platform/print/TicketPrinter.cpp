@@ -14,18 +14,15 @@ namespace print {
 
 namespace {
 
-std::string& settingsPath()
-{
+std::string& settingsPath() {
     static std::string path;
     return path;
 }
 
-QString settingsKey(const std::string& title)
-{
+QString settingsKey(const std::string& title) {
     // Titles are free text; the key keeps only what an INI key holds safely.
     QString key;
-    for (QChar c : QString::fromStdString(title))
-        key += c.isLetterOrNumber() ? c : QChar('_');
+    for (QChar c : QString::fromStdString(title)) key += c.isLetterOrNumber() ? c : QChar('_');
     return QStringLiteral("Printers/") + (key.isEmpty() ? QStringLiteral("_") : key);
 }
 
@@ -33,40 +30,34 @@ QString settingsKey(const std::string& title)
 
 void TicketPrinter::setSettingsFile(std::string path) { settingsPath() = std::move(path); }
 
-std::string TicketPrinter::settingsFile()
-{
+std::string TicketPrinter::settingsFile() {
     if (!settingsPath().empty()) return settingsPath();
     return QDir(QDir::tempPath()).filePath(QStringLiteral("PRINTERS.INI")).toStdString();
 }
 
-std::string TicketPrinter::rememberedDestination(const std::string& title)
-{
+std::string TicketPrinter::rememberedDestination(const std::string& title) {
     QSettings s(QString::fromStdString(settingsFile()), QSettings::IniFormat);
     return s.value(settingsKey(title)).toString().toStdString();
 }
 
-void TicketPrinter::rememberDestination(const std::string& title, const std::string& destination)
-{
+void TicketPrinter::rememberDestination(const std::string& title, const std::string& destination) {
     QSettings s(QString::fromStdString(settingsFile()), QSettings::IniFormat);
     s.setValue(settingsKey(title), QString::fromStdString(destination));
     s.sync();
 }
 
-void TicketPrinter::setPageLength(int lines)
-{
+void TicketPrinter::setPageLength(int lines) {
     if (lines < 1 || lines > escp::kMaxPageLines)
         throw std::invalid_argument("ticket page length must be 1 to 127 lines");
     pageLength_ = lines;
 }
 
-void TicketPrinter::setColumns(int columns)
-{
+void TicketPrinter::setColumns(int columns) {
     if (columns < 1) throw std::invalid_argument("a ticket needs at least one column");
     columns_ = columns;
 }
 
-void TicketPrinter::open()
-{
+void TicketPrinter::open() {
     pages_.clear();
     jobLength_ = pageLength_;
     jobColumns_ = columns_;
@@ -78,16 +69,14 @@ void TicketPrinter::open()
     newPage();
 }
 
-void TicketPrinter::newPage()
-{
+void TicketPrinter::newPage() {
     pages_.emplace_back(jobLength_, jobColumns_);
     if (!onNewPage || inNewPage_) return;
     QScopedValueRollback<bool> guard(inNewPage_, true);
     onNewPage();
 }
 
-bool TicketPrinter::setup()
-{
+bool TicketPrinter::setup() {
     ui::PrinterSetup s;
     s.caption = setupCaption_;
     s.printers = printQueues();
@@ -105,8 +94,7 @@ bool TicketPrinter::setup()
     return true;
 }
 
-void TicketPrinter::print(int line, int column, std::string_view text, TicketFonts fonts)
-{
+void TicketPrinter::print(int line, int column, std::string_view text, TicketFonts fonts) {
     if (!open_) throw std::logic_error("ticket text written with no job open");
     if (line < 1 || column < 1) throw std::out_of_range("ticket lines and columns start at 1");
     while (line > jobLength_) {
@@ -116,8 +104,7 @@ void TicketPrinter::print(int line, int column, std::string_view text, TicketFon
     pages_.back().put(line, column, printableText(text), fonts);
 }
 
-void TicketPrinter::printRight(int line, int lastColumn, std::string_view text, TicketFonts fonts)
-{
+void TicketPrinter::printRight(int line, int lastColumn, std::string_view text, TicketFonts fonts) {
     std::string ascii = printableText(text);
     int start = lastColumn - static_cast<int>(ascii.size()) + 1;
     if (start < 1) {
@@ -127,15 +114,13 @@ void TicketPrinter::printRight(int line, int lastColumn, std::string_view text, 
     print(line, start, ascii, fonts);
 }
 
-void TicketPrinter::discard()
-{
+void TicketPrinter::discard() {
     if (!open_) return;
     open_ = false;
     outcome_ = Outcome::Cancelled;
 }
 
-bool TicketPrinter::close()
-{
+bool TicketPrinter::close() {
     if (!open_) return false;
     open_ = false;
     if (cancelled_) {

@@ -49,7 +49,7 @@ public:
 
     void setPageLength(int lines); // 1..127
     int pageLength() const { return pageLength_; }
-    void setColumns(int columns);  // at least 1
+    void setColumns(int columns); // at least 1
     int columns() const { return columns_; }
     // The job's name in the print queue and the key its destination is remembered under.
     void setTitle(std::string title) { title_ = std::move(title); }

@@ -8,17 +8,15 @@ namespace {
 
 // The three fields of a mask. The separators are the last two ";" that are
 // not escaped; a mask without them is all positions.
-void splitFields(std::string_view mask, std::string_view& body, std::string_view& save,
-                 std::string_view& blank, bool& hasSave, bool& hasBlank)
-{
+void splitFields(std::string_view mask, std::string_view& body, std::string_view& save, std::string_view& blank,
+                 bool& hasSave, bool& hasBlank) {
     std::vector<std::size_t> seps;
     for (std::size_t i = 0; i < mask.size(); ++i) {
         if (mask[i] == '\\') {
             ++i;
             continue;
         }
-        if (mask[i] == ';')
-            seps.push_back(i);
+        if (mask[i] == ';') seps.push_back(i);
     }
     hasSave = hasBlank = false;
     body = mask;
@@ -39,13 +37,11 @@ void splitFields(std::string_view mask, std::string_view& body, std::string_view
 
 EditMask::EditMask(std::string_view mask) : EditMask(mask, formatSettings()) {}
 
-EditMask::EditMask(std::string_view mask, const FormatSettings& fs)
-{
+EditMask::EditMask(std::string_view mask, const FormatSettings& fs) {
     std::string_view body, save, blank;
     bool hasSave, hasBlank;
     splitFields(mask, body, save, blank, hasSave, hasBlank);
-    if (hasSave)
-        saveLiterals_ = TrimView(save) != "0";
+    if (hasSave) saveLiterals_ = TrimView(save) != "0";
     if (hasBlank && !blank.empty()) {
         const std::u32string b = Utf8ToU32(blank);
         blank_ = b[0];
@@ -58,9 +54,7 @@ EditMask::EditMask(std::string_view mask, const FormatSettings& fs)
         Slot s;
         s.caseConversion = current;
         switch (c) {
-        case U'!':
-            leadingBlanks_ = true;
-            continue;
+        case U'!': leadingBlanks_ = true; continue;
         case U'>':
             if (i + 1 < m.size() && m[i + 1] == U'<') {
                 current = Case::None;
@@ -106,9 +100,7 @@ EditMask::EditMask(std::string_view mask, const FormatSettings& fs)
             s.kind = Kind::Digit;
             s.required = c == U'0';
             break;
-        case U'#':
-            s.kind = Kind::DigitOrSign;
-            break;
+        case U'#': s.kind = Kind::DigitOrSign; break;
         case U'_':
             s.kind = Kind::Literal;
             s.literal = U' ';
@@ -130,38 +122,21 @@ EditMask::EditMask(std::string_view mask, const FormatSettings& fs)
     }
 }
 
-bool EditMask::isLiteral(std::size_t pos) const
-{
-    return pos < slots_.size() && slots_[pos].kind == Kind::Literal;
-}
+bool EditMask::isLiteral(std::size_t pos) const { return pos < slots_.size() && slots_[pos].kind == Kind::Literal; }
 
-std::optional<char32_t> EditMask::accept(std::size_t pos, char32_t c) const
-{
-    if (pos >= slots_.size())
-        return std::nullopt;
+std::optional<char32_t> EditMask::accept(std::size_t pos, char32_t c) const {
+    if (pos >= slots_.size()) return std::nullopt;
     const Slot& s = slots_[pos];
     bool ok = false;
     switch (s.kind) {
-    case Kind::Literal:
-        return std::nullopt;
-    case Kind::Letter:
-        ok = IsLetter(c);
-        break;
-    case Kind::LetterOrDigit:
-        ok = IsLetter(c) || IsDigit(c);
-        break;
-    case Kind::AnyChar:
-        ok = c >= U' ';
-        break;
-    case Kind::Digit:
-        ok = IsDigit(c);
-        break;
-    case Kind::DigitOrSign:
-        ok = IsDigit(c) || c == U'+' || c == U'-';
-        break;
+    case Kind::Literal: return std::nullopt;
+    case Kind::Letter: ok = IsLetter(c); break;
+    case Kind::LetterOrDigit: ok = IsLetter(c) || IsDigit(c); break;
+    case Kind::AnyChar: ok = c >= U' '; break;
+    case Kind::Digit: ok = IsDigit(c); break;
+    case Kind::DigitOrSign: ok = IsDigit(c) || c == U'+' || c == U'-'; break;
     }
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     if (s.caseConversion == Case::Upper)
         c = UpperChar(c);
     else if (s.caseConversion == Case::Lower)
@@ -169,30 +144,24 @@ std::optional<char32_t> EditMask::accept(std::size_t pos, char32_t c) const
     return c;
 }
 
-std::string EditMask::emptyText() const
-{
+std::string EditMask::emptyText() const {
     std::u32string t;
     t.reserve(slots_.size());
-    for (const Slot& s : slots_)
-        t.push_back(s.kind == Kind::Literal ? s.literal : blank_);
+    for (const Slot& s : slots_) t.push_back(s.kind == Kind::Literal ? s.literal : blank_);
     return U32ToUtf8(t);
 }
 
 // An edit text cut or padded to the mask's length, literals restored.
-std::u32string EditMask::normalise(std::string_view editText) const
-{
+std::u32string EditMask::normalise(std::string_view editText) const {
     std::u32string t = Utf8ToU32(editText);
     t.resize(slots_.size(), blank_);
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].kind == Kind::Literal)
-            t[i] = slots_[i].literal;
+        if (slots_[i].kind == Kind::Literal) t[i] = slots_[i].literal;
     return t;
 }
 
-std::string EditMask::editText(std::string_view value) const
-{
-    if (slots_.empty())
-        return std::string(value);
+std::string EditMask::editText(std::string_view value) const {
+    if (slots_.empty()) return std::string(value);
     const std::u32string v = Utf8ToU32(value);
     // Laid out already: every literal position holds its literal.
     bool laidOut = v.size() <= slots_.size();
@@ -200,8 +169,7 @@ std::string EditMask::editText(std::string_view value) const
     for (std::size_t i = 0; laidOut && i < v.size(); ++i)
         if (slots_[i].kind == Kind::Literal) {
             anyLiteral = true;
-            if (v[i] != slots_[i].literal)
-                laidOut = false;
+            if (v[i] != slots_[i].literal) laidOut = false;
         }
     if (laidOut && (anyLiteral || v.size() == slots_.size() || saveLiterals_)) {
         std::u32string t;
@@ -232,8 +200,7 @@ std::string EditMask::editText(std::string_view value) const
             if (k < v.size()) {
                 const char32_t c = v[k++];
                 if (c != U' ' && c != blank_)
-                    if (const auto a = accept(i, c))
-                        out = *a;
+                    if (const auto a = accept(i, c)) out = *a;
             }
             t.push_back(out);
         }
@@ -242,79 +209,59 @@ std::string EditMask::editText(std::string_view value) const
     return type(emptyText(), 0, value).editText;
 }
 
-std::string EditMask::value(std::string_view editText) const
-{
-    if (slots_.empty())
-        return std::string(editText);
-    if (isBlank(editText))
-        return {};
+std::string EditMask::value(std::string_view editText) const {
+    if (slots_.empty()) return std::string(editText);
+    if (isBlank(editText)) return {};
     const std::u32string t = normalise(editText);
     std::u32string v;
     v.reserve(t.size());
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i].kind == Kind::Literal) {
-            if (saveLiterals_)
-                v.push_back(t[i]);
+            if (saveLiterals_) v.push_back(t[i]);
         } else {
             v.push_back(t[i] == blank_ ? U' ' : t[i]);
         }
     }
-    while (!v.empty() && v.back() == U' ')
-        v.pop_back();
+    while (!v.empty() && v.back() == U' ') v.pop_back();
     return U32ToUtf8(v);
 }
 
-std::string EditMask::displayText(std::string_view value) const
-{
-    if (slots_.empty())
-        return std::string(value);
-    if (value.empty())
-        return {};
+std::string EditMask::displayText(std::string_view value) const {
+    if (slots_.empty()) return std::string(value);
+    if (value.empty()) return {};
     std::u32string t = Utf8ToU32(editText(value));
     for (std::size_t i = 0; i < slots_.size() && i < t.size(); ++i)
-        if (slots_[i].kind != Kind::Literal && t[i] == blank_)
-            t[i] = U' ';
+        if (slots_[i].kind != Kind::Literal && t[i] == blank_) t[i] = U' ';
     return U32ToUtf8(t);
 }
 
-std::optional<std::size_t> EditMask::firstMissing(std::string_view editText) const
-{
+std::optional<std::size_t> EditMask::firstMissing(std::string_view editText) const {
     const std::u32string t = normalise(editText);
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].kind != Kind::Literal && slots_[i].required &&
-            (t[i] == blank_ || t[i] == U' '))
-            return i;
+        if (slots_[i].kind != Kind::Literal && slots_[i].required && (t[i] == blank_ || t[i] == U' ')) return i;
     return std::nullopt;
 }
 
-bool EditMask::isBlank(std::string_view editText) const
-{
+bool EditMask::isBlank(std::string_view editText) const {
     const std::u32string t = normalise(editText);
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].kind != Kind::Literal && t[i] != blank_ && t[i] != U' ')
-            return false;
+        if (slots_[i].kind != Kind::Literal && t[i] != blank_ && t[i] != U' ') return false;
     return true;
 }
 
-std::optional<std::size_t> EditMask::nextInput(std::size_t pos) const
-{
+std::optional<std::size_t> EditMask::nextInput(std::size_t pos) const {
     for (std::size_t i = pos; i < slots_.size(); ++i)
-        if (slots_[i].kind != Kind::Literal)
-            return i;
+        if (slots_[i].kind != Kind::Literal) return i;
     return std::nullopt;
 }
 
-std::optional<std::size_t> EditMask::previousInput(std::size_t pos) const
-{
+std::optional<std::size_t> EditMask::previousInput(std::size_t pos) const {
     for (std::size_t i = std::min(pos, slots_.size()); i-- > 0;)
-        if (slots_[i].kind != Kind::Literal)
-            return i;
+        if (slots_[i].kind != Kind::Literal) return i;
     return std::nullopt;
 }
 
-EditMask::TypeResult EditMask::type(std::string_view editText, std::size_t cursor,
-                                    std::string_view text) const
-{
+EditMask::TypeResult EditMask::type(std::string_view editText, std::size_t cursor, std::string_view text) const {
     TypeResult r;
     const std::u32string in = Utf8ToU32(text);
     if (slots_.empty()) {
@@ -334,8 +281,8 @@ EditMask::TypeResult EditMask::type(std::string_view editText, std::size_t curso
             continue;
         }
         // The literal the cursor was just moved past: typing it is no error.
-        if (pos > 0 && pos <= slots_.size() && slots_[pos - 1].kind == Kind::Literal &&
-            c == slots_[pos - 1].literal && !accept(pos < slots_.size() ? pos : pos - 1, c))
+        if (pos > 0 && pos <= slots_.size() && slots_[pos - 1].kind == Kind::Literal && c == slots_[pos - 1].literal &&
+            !accept(pos < slots_.size() ? pos : pos - 1, c))
             continue;
         const auto next = nextInput(pos);
         if (!next) {
@@ -351,39 +298,30 @@ EditMask::TypeResult EditMask::type(std::string_view editText, std::size_t curso
         pos = *next + 1;
     }
     // The cursor rests on the next input position, past literals.
-    while (pos < slots_.size() && slots_[pos].kind == Kind::Literal)
-        ++pos;
+    while (pos < slots_.size() && slots_[pos].kind == Kind::Literal) ++pos;
     r.editText = U32ToUtf8(t);
     r.cursor = pos;
     return r;
 }
 
-std::string EditMask::clear(std::string_view editText, std::size_t from, std::size_t to) const
-{
+std::string EditMask::clear(std::string_view editText, std::size_t from, std::size_t to) const {
     if (slots_.empty()) {
         std::u32string t = Utf8ToU32(editText);
-        if (from < t.size())
-            t.erase(from, std::min(to, t.size()) - from);
+        if (from < t.size()) t.erase(from, std::min(to, t.size()) - from);
         return U32ToUtf8(t);
     }
     std::u32string t = normalise(editText);
     for (std::size_t i = from; i < to && i < slots_.size(); ++i)
-        if (slots_[i].kind != Kind::Literal)
-            t[i] = blank_;
+        if (slots_[i].kind != Kind::Literal) t[i] = blank_;
     return U32ToUtf8(t);
 }
 
-bool EditMask::fits(std::string_view text) const
-{
-    if (slots_.empty())
-        return true;
+bool EditMask::fits(std::string_view text) const {
+    if (slots_.empty()) return true;
     const TypeResult r = type(emptyText(), 0, text);
     return r.rejected == 0 && isComplete(r.editText);
 }
 
-std::string FormatMaskText(std::string_view mask, std::string_view value)
-{
-    return EditMask(mask).displayText(value);
-}
+std::string FormatMaskText(std::string_view mask, std::string_view value) { return EditMask(mask).displayText(value); }
 
 } // namespace rtl

@@ -82,7 +82,7 @@ public:
 
     struct TypeResult {
         std::string editText;
-        std::size_t cursor = 0;  // position after the last character placed
+        std::size_t cursor = 0;   // position after the last character placed
         std::size_t rejected = 0; // characters that did not fit
     };
     // Types `text` into `editText` from position `cursor`: literals are

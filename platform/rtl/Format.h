@@ -39,13 +39,11 @@ struct FormatSettings {
     std::string currencyString = "R$";
     std::array<std::string, 12> shortMonthNames{"jan", "fev", "mar", "abr", "mai", "jun",
                                                 "jul", "ago", "set", "out", "nov", "dez"};
-    std::array<std::string, 12> longMonthNames{"janeiro", "fevereiro", "março",    "abril",
-                                               "maio",    "junho",     "julho",    "agosto",
-                                               "setembro", "outubro",  "novembro", "dezembro"};
+    std::array<std::string, 12> longMonthNames{"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                               "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     std::array<std::string, 7> shortDayNames{"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-    std::array<std::string, 7> longDayNames{"domingo",     "segunda-feira", "terça-feira",
-                                            "quarta-feira", "quinta-feira", "sexta-feira",
-                                            "sábado"};
+    std::array<std::string, 7> longDayNames{"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                            "quinta-feira", "sexta-feira",   "sábado"};
     // Years typed with two digits fall within this many years of today.
     int twoDigitYearCenturyWindow = 50;
 
@@ -99,9 +97,9 @@ std::int64_t StrToInt64Def(std::string_view text, std::int64_t def);
 // ---- dates -----------------------------------------------------------------
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
 std::string FormatDateTime(std::string_view pattern, TDateTime value, const FormatSettings& fs);
-std::string DateToStr(TDateTime value);                 // "15/12/2026"
-std::string TimeToStr(TDateTime value);                 // "06:30:00"
-std::string DateTimeToStr(TDateTime value);             // "15/12/2026 06:30:00", time left out at 00:00:00
+std::string DateToStr(TDateTime value);     // "15/12/2026"
+std::string TimeToStr(TDateTime value);     // "06:30:00"
+std::string DateTimeToStr(TDateTime value); // "15/12/2026 06:30:00", time left out at 00:00:00
 std::string DateToStr(TDateTime value, const FormatSettings& fs);
 std::string TimeToStr(TDateTime value, const FormatSettings& fs);
 std::string DateTimeToStr(TDateTime value, const FormatSettings& fs);

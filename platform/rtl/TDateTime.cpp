@@ -17,8 +17,7 @@ constexpr std::int64_t kMinSerial = -693593;
 constexpr std::int64_t kMaxSerial = 2958465;
 
 // Days from 01/01/1970 for a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -27,8 +26,7 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-void civilFromDays(std::int64_t z, int& y, int& m, int& d)
-{
+void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = static_cast<unsigned>(z - era * 146097);
@@ -43,10 +41,8 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d)
 
 // Splits the value into a day serial and the milliseconds of that day,
 // rounding to the nearest millisecond (23:59:59.9996 is the next midnight).
-void split(double v, std::int64_t& serial, std::int64_t& ms)
-{
-    if (!std::isfinite(v) || v < static_cast<double>(kMinSerial - 1) ||
-        v > static_cast<double>(kMaxSerial + 1))
+void split(double v, std::int64_t& serial, std::int64_t& ms) {
+    if (!std::isfinite(v) || v < static_cast<double>(kMinSerial - 1) || v > static_cast<double>(kMaxSerial + 1))
         throw ConvertError("Invalid date-time value");
     const double whole = std::trunc(v);
     serial = static_cast<std::int64_t>(whole);
@@ -55,59 +51,44 @@ void split(double v, std::int64_t& serial, std::int64_t& ms)
         ms -= kMsPerDay;
         serial += 1; // the next calendar day on either side of day zero
     }
-    if (serial < kMinSerial || serial > kMaxSerial)
-        throw ConvertError("Invalid date-time value");
+    if (serial < kMinSerial || serial > kMaxSerial) throw ConvertError("Invalid date-time value");
 }
 
-double compose(std::int64_t serial, std::int64_t ms)
-{
+double compose(std::int64_t serial, std::int64_t ms) {
     const double t = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
     return serial >= 0 ? static_cast<double>(serial) + t : static_cast<double>(serial) - t;
 }
 
 } // namespace
 
-bool TDateTime::isLeapYear(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool TDateTime::isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int TDateTime::daysInMonth(int y, int m)
-{
+int TDateTime::daysInMonth(int y, int m) {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12)
-        return 0;
+    if (m < 1 || m > 12) return 0;
     return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
 }
 
-bool TDateTime::isValidDate(int y, int m, int d)
-{
+bool TDateTime::isValidDate(int y, int m, int d) {
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
 }
 
-std::optional<TDateTime> TDateTime::tryFromDateTime(int y, int m, int d, int h, int n, int s, int ms)
-{
-    if (!isValidDate(y, m, d) || h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 ||
-        ms < 0 || ms > 999)
+std::optional<TDateTime> TDateTime::tryFromDateTime(int y, int m, int d, int h, int n, int s, int ms) {
+    if (!isValidDate(y, m, d) || h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
         return std::nullopt;
-    const std::int64_t serial = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
-                                kUnixEpochSerial;
+    const std::int64_t serial = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kUnixEpochSerial;
     const std::int64_t tms = ((h * 60LL + n) * 60 + s) * 1000 + ms;
     return TDateTime(compose(serial, tms));
 }
 
-TDateTime TDateTime::fromDateTime(int y, int m, int d, int h, int n, int s, int ms)
-{
-    if (auto r = tryFromDateTime(y, m, d, h, n, s, ms))
-        return *r;
+TDateTime TDateTime::fromDateTime(int y, int m, int d, int h, int n, int s, int ms) {
+    if (auto r = tryFromDateTime(y, m, d, h, n, s, ms)) return *r;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "Invalid date-time: %02d/%02d/%04d %02d:%02d:%02d.%03d", d, m, y,
-                  h, n, s, ms);
+    std::snprintf(buf, sizeof buf, "Invalid date-time: %02d/%02d/%04d %02d:%02d:%02d.%03d", d, m, y, h, n, s, ms);
     throw ConvertError(buf);
 }
 
-TDateTime TDateTime::fromDate(int y, int m, int d)
-{
+TDateTime TDateTime::fromDate(int y, int m, int d) {
     if (!isValidDate(y, m, d)) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "Invalid date: %02d/%02d/%04d", d, m, y);
@@ -116,19 +97,16 @@ TDateTime TDateTime::fromDate(int y, int m, int d)
     return fromDateTime(y, m, d, 0, 0, 0, 0);
 }
 
-TDateTime TDateTime::fromTime(int h, int n, int s, int ms)
-{
+TDateTime TDateTime::fromTime(int h, int n, int s, int ms) {
     if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "Invalid time: %02d:%02d:%02d.%03d", h, n, s, ms);
         throw ConvertError(buf);
     }
-    return TDateTime(static_cast<double>(((h * 60LL + n) * 60 + s) * 1000 + ms) /
-                     static_cast<double>(kMsPerDay));
+    return TDateTime(static_cast<double>(((h * 60LL + n) * 60 + s) * 1000 + ms) / static_cast<double>(kMsPerDay));
 }
 
-TDateTime TDateTime::now()
-{
+TDateTime TDateTime::now() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     struct tm lt;
@@ -138,13 +116,9 @@ TDateTime TDateTime::now()
                         lt.tm_sec > 59 ? 59 : lt.tm_sec, static_cast<int>(tv.tv_usec / 1000));
 }
 
-TDateTime TDateTime::today()
-{
-    return now().datePart();
-}
+TDateTime TDateTime::today() { return now().datePart(); }
 
-DateTimeParts TDateTime::decode() const
-{
+DateTimeParts TDateTime::decode() const {
     std::int64_t serial, ms;
     split(v_, serial, ms);
     DateTimeParts p;
@@ -158,16 +132,14 @@ DateTimeParts TDateTime::decode() const
     return p;
 }
 
-void TDateTime::decodeDate(int& y, int& m, int& d) const
-{
+void TDateTime::decodeDate(int& y, int& m, int& d) const {
     const DateTimeParts p = decode();
     y = p.year;
     m = p.month;
     d = p.day;
 }
 
-void TDateTime::decodeTime(int& h, int& n, int& s, int& ms) const
-{
+void TDateTime::decodeTime(int& h, int& n, int& s, int& ms) const {
     const DateTimeParts p = decode();
     h = p.hour;
     n = p.minute;
@@ -180,38 +152,34 @@ int TDateTime::month() const { return decode().month; }
 int TDateTime::day() const { return decode().day; }
 int TDateTime::dayOfWeek() const { return decode().dayOfWeek; }
 
-TDateTime TDateTime::datePart() const
-{
+TDateTime TDateTime::datePart() const {
     std::int64_t serial, ms;
     split(v_, serial, ms);
     return TDateTime(static_cast<double>(serial));
 }
 
-TDateTime TDateTime::timePart() const
-{
+TDateTime TDateTime::timePart() const {
     std::int64_t serial, ms;
     split(v_, serial, ms);
     return TDateTime(static_cast<double>(ms) / static_cast<double>(kMsPerDay));
 }
 
-std::string TDateTime::toSqlDate() const
-{
+std::string TDateTime::toSqlDate() const {
     const DateTimeParts p = decode();
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
     return buf;
 }
 
-std::string TDateTime::toSqlTimestamp() const
-{
+std::string TDateTime::toSqlTimestamp() const {
     const DateTimeParts p = decode();
     char buf[32];
     if (p.msec)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second, p.msec);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+                      p.second, p.msec);
     else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                      p.second);
     return buf;
 }
 
@@ -222,8 +190,7 @@ struct Cursor {
     std::size_t i = 0;
     bool done() const { return i >= s.size(); }
     char peek() const { return i < s.size() ? s[i] : '\0'; }
-    bool eat(char c)
-    {
+    bool eat(char c) {
         if (peek() == c && !done()) {
             ++i;
             return true;
@@ -231,8 +198,7 @@ struct Cursor {
         return false;
     }
     // Exactly `min`..`max` digits.
-    bool digits(int min, int max, int& out)
-    {
+    bool digits(int min, int max, int& out) {
         int n = 0, v = 0;
         while (n < max && i < s.size() && s[i] >= '0' && s[i] <= '9') {
             v = v * 10 + (s[i] - '0');
@@ -242,23 +208,18 @@ struct Cursor {
         out = v;
         return n >= min;
     }
-    void skipSpaces()
-    {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
+    void skipSpaces() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     }
 };
 
 // hh:mm[:ss[.ffffff]] into milliseconds (as a double, keeping microseconds).
-bool parseTime(Cursor& c, double& msOfDay)
-{
+bool parseTime(Cursor& c, double& msOfDay) {
     int h, n, s = 0;
-    if (!c.digits(1, 2, h) || !c.eat(':') || !c.digits(2, 2, n))
-        return false;
+    if (!c.digits(1, 2, h) || !c.eat(':') || !c.digits(2, 2, n)) return false;
     double frac = 0;
     if (c.eat(':')) {
-        if (!c.digits(2, 2, s))
-            return false;
+        if (!c.digits(2, 2, s)) return false;
         if (c.eat('.')) {
             double scale = 0.1;
             bool any = false;
@@ -268,39 +229,30 @@ bool parseTime(Cursor& c, double& msOfDay)
                 any = true;
                 ++c.i;
             }
-            if (!any)
-                return false;
+            if (!any) return false;
         }
     }
     if (h > 23 || n > 59 || s > 59) {
         // PostgreSQL writes 24:00:00 for the end of a day in a time column.
-        if (!(h == 24 && n == 0 && s == 0 && frac == 0))
-            return false;
+        if (!(h == 24 && n == 0 && s == 0 && frac == 0)) return false;
     }
     msOfDay = ((h * 60.0 + n) * 60.0 + s + frac) * 1000.0;
     return true;
 }
 
-bool parseZone(Cursor& c)
-{
+bool parseZone(Cursor& c) {
     c.skipSpaces();
-    if (c.done())
-        return true;
-    if (c.eat('Z') || c.eat('z'))
-        return c.done();
+    if (c.done()) return true;
+    if (c.eat('Z') || c.eat('z')) return c.done();
     if (c.peek() == '+' || c.peek() == '-') {
         ++c.i;
         int h, m = 0, s = 0;
-        if (!c.digits(1, 2, h))
-            return false;
+        if (!c.digits(1, 2, h)) return false;
         if (c.eat(':')) {
-            if (!c.digits(2, 2, m))
-                return false;
-            if (c.eat(':') && !c.digits(2, 2, s))
-                return false;
+            if (!c.digits(2, 2, m)) return false;
+            if (c.eat(':') && !c.digits(2, 2, s)) return false;
         } else if (!c.done()) {
-            if (!c.digits(2, 2, m))
-                return false;
+            if (!c.digits(2, 2, m)) return false;
         }
         return c.done() && h <= 15 && m <= 59 && s <= 59;
     }
@@ -309,48 +261,38 @@ bool parseZone(Cursor& c)
 
 } // namespace
 
-std::optional<TDateTime> TDateTime::tryFromSql(std::string_view text)
-{
+std::optional<TDateTime> TDateTime::tryFromSql(std::string_view text) {
     Cursor c{text};
     c.skipSpaces();
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                             text.back() == '\r'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
     c.s = text;
 
     const std::size_t start = c.i;
     int y, m, d;
     if (c.digits(4, 4, y) && c.eat('-')) {
-        if (!c.digits(1, 2, m) || !c.eat('-') || !c.digits(1, 2, d))
-            return std::nullopt;
-        if (!isValidDate(y, m, d))
-            return std::nullopt;
+        if (!c.digits(1, 2, m) || !c.eat('-') || !c.digits(1, 2, d)) return std::nullopt;
+        if (!isValidDate(y, m, d)) return std::nullopt;
         const std::int64_t serial =
             daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kUnixEpochSerial;
         double ms = 0;
         if (c.eat('T') || c.eat('t') || c.eat(' ')) {
             c.skipSpaces();
-            if (!parseTime(c, ms))
-                return std::nullopt;
+            if (!parseTime(c, ms)) return std::nullopt;
         }
-        if (!parseZone(c))
-            return std::nullopt;
+        if (!parseZone(c)) return std::nullopt;
         const double t = ms / static_cast<double>(kMsPerDay);
-        return TDateTime(serial >= 0 ? static_cast<double>(serial) + t
-                                     : static_cast<double>(serial) - t);
+        return TDateTime(serial >= 0 ? static_cast<double>(serial) + t : static_cast<double>(serial) - t);
     }
     // A bare time of day ("06:30:00").
     c.i = start;
     double ms = 0;
-    if (!parseTime(c, ms) || !parseZone(c))
-        return std::nullopt;
+    if (!parseTime(c, ms) || !parseZone(c)) return std::nullopt;
     return TDateTime(ms / static_cast<double>(kMsPerDay));
 }
 
-TDateTime TDateTime::fromSql(std::string_view text)
-{
-    if (auto r = tryFromSql(text))
-        return *r;
+TDateTime TDateTime::fromSql(std::string_view text) {
+    if (auto r = tryFromSql(text)) return *r;
     throw ConvertError("'" + std::string(text.substr(0, 64)) + "' is not a valid date");
 }
 

@@ -30,10 +30,9 @@ public:
     // Throw ConvertError for a date or time that does not exist (31/02, 24:00, year 0).
     static TDateTime fromDate(int year, int month, int day);
     static TDateTime fromTime(int hour, int minute, int second, int msec = 0);
-    static TDateTime fromDateTime(int year, int month, int day, int hour, int minute,
-                                  int second, int msec = 0);
-    static std::optional<TDateTime> tryFromDateTime(int year, int month, int day, int hour = 0,
-                                                    int minute = 0, int second = 0, int msec = 0);
+    static TDateTime fromDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+    static std::optional<TDateTime> tryFromDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                                                    int second = 0, int msec = 0);
     static bool isValidDate(int year, int month, int day);
     static bool isLeapYear(int year);
     static int daysInMonth(int year, int month);
@@ -60,8 +59,14 @@ public:
     // Days, fractions allowed: now() - 0.125 is three hours ago.
     TDateTime operator+(double days) const { return TDateTime(v_ + days); }
     TDateTime operator-(double days) const { return TDateTime(v_ - days); }
-    TDateTime& operator+=(double days) { v_ += days; return *this; }
-    TDateTime& operator-=(double days) { v_ -= days; return *this; }
+    TDateTime& operator+=(double days) {
+        v_ += days;
+        return *this;
+    }
+    TDateTime& operator-=(double days) {
+        v_ -= days;
+        return *this;
+    }
     double operator-(TDateTime other) const { return v_ - other.v_; }
 
     friend bool operator==(TDateTime a, TDateTime b) { return a.v_ == b.v_; }

@@ -59,8 +59,7 @@ bool hasApplicationExceptionHandler() { return static_cast<bool>(state().handler
 
 void showException(const std::exception& e) {
     std::string text = e.what();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (!text.empty()) {
         unsigned char last = static_cast<unsigned char>(text.back());
         if (std::isalnum(last) || last >= 0x80) text += '.';

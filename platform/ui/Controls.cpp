@@ -23,8 +23,10 @@ std::string str(const QString& s) { return s.toStdString(); }
 
 void fire(const NotifyEvent& ev, QObject* sender) {
     if (!ev) return;
-    if (inAction()) ev(sender);
-    else runAction(sender, [&] { ev(sender); });
+    if (inAction())
+        ev(sender);
+    else
+        runAction(sender, [&] { ev(sender); });
 }
 
 // ---- alignment layout ----------------------------------------------------------------------
@@ -53,9 +55,7 @@ public:
     void addItem(QLayoutItem* item) override { items_.append(item); }
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-    QLayoutItem* takeAt(int i) override {
-        return (i >= 0 && i < items_.size()) ? items_.takeAt(i) : nullptr;
-    }
+    QLayoutItem* takeAt(int i) override { return (i >= 0 && i < items_.size()) ? items_.takeAt(i) : nullptr; }
     QSize sizeHint() const override {
         int w = 0, h = 0;
         for (QLayoutItem* it : items_) {
@@ -63,9 +63,20 @@ public:
             if (!c || c->isHidden()) continue;
             QSize s = designedSize(c);
             switch (alignOf(c)) {
-            case Align::alTop: case Align::alBottom: h += s.height(); w = std::max(w, s.width()); break;
-            case Align::alLeft: case Align::alRight: w += s.width(); h = std::max(h, s.height()); break;
-            default: w = std::max(w, s.width()); h = std::max(h, s.height()); break;
+            case Align::alTop:
+            case Align::alBottom:
+                h += s.height();
+                w = std::max(w, s.width());
+                break;
+            case Align::alLeft:
+            case Align::alRight:
+                w += s.width();
+                h = std::max(h, s.height());
+                break;
+            default:
+                w = std::max(w, s.width());
+                h = std::max(h, s.height());
+                break;
             }
         }
         return {w, h};
@@ -74,8 +85,7 @@ public:
     void setGeometry(const QRect& r) override {
         QLayout::setGeometry(r);
         QRect rest = r;
-        static const Align order[] = {Align::alTop, Align::alBottom, Align::alLeft, Align::alRight,
-                                      Align::alClient};
+        static const Align order[] = {Align::alTop, Align::alBottom, Align::alLeft, Align::alRight, Align::alClient};
         for (Align kind : order)
             for (QLayoutItem* it : items_) {
                 QWidget* c = it->widget();
@@ -98,11 +108,8 @@ public:
                     c->setGeometry(rest.right() - s.width() + 1, rest.top(), s.width(), rest.height());
                     rest.setRight(rest.right() - s.width());
                     break;
-                case Align::alClient:
-                    c->setGeometry(rest);
-                    break;
-                default:
-                    break;
+                case Align::alClient: c->setGeometry(rest); break;
+                default: break;
                 }
             }
     }
@@ -171,7 +178,10 @@ Label::Label(QWidget* parent, const std::string& caption) : Control<QLabel>(pare
 void Label::setCaption(const std::string& c) {
     // A label shows "&" as the mnemonic only when it has a focus control; plain text otherwise.
     QString t = qstr(c);
-    if (!buddy()) t.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    if (!buddy())
+        t.replace(QLatin1String("&&"), QLatin1String("\x01"))
+            .remove(QLatin1Char('&'))
+            .replace(QLatin1Char('\x01'), QLatin1Char('&'));
     setText(t);
 }
 
@@ -383,8 +393,10 @@ void Button::click() {
             if (auto* f = qobject_cast<Form*>(self->window())) f->setModalResult(self->modalResult_);
         if (self && self->onClick) self->onClick(self);
     };
-    if (inAction()) body();
-    else runAction(this, body);
+    if (inAction())
+        body();
+    else
+        runAction(this, body);
 }
 
 ToolBar::ToolBar(QWidget* parent, int buttonWidth, int buttonHeight)
@@ -397,8 +409,7 @@ ToolBar::ToolBar(QWidget* parent, int buttonWidth, int buttonHeight)
     setMinimumHeight(buttonHeight);
 }
 
-SpeedButton* ToolBar::addButton(const std::string& name, const std::string& caption,
-                                const std::string& hint) {
+SpeedButton* ToolBar::addButton(const std::string& name, const std::string& caption, const std::string& hint) {
     auto* b = new SpeedButton(this, caption, hint);
     b->setName(name);
     b->setFixedSize(bw_, bh_);
@@ -495,7 +506,8 @@ void PageControl::syncTabs() {
     for (TabSheet* p : pages_) {
         int i = indexOf(p);
         if (p->tabVisible_) {
-            if (i < 0) insertTab(pos, p, qstr(p->caption_));
+            if (i < 0)
+                insertTab(pos, p, qstr(p->caption_));
             else if (i != pos) {
                 removeTab(i);
                 insertTab(pos, p, qstr(p->caption_));
@@ -537,8 +549,10 @@ void PageControl::selectPage(TabSheet* p) {
         self->setActivePage(p);
         if (self->onChange) self->onChange(self);
     };
-    if (inAction()) body();
-    else runAction(this, body);
+    if (inAction())
+        body();
+    else
+        runAction(this, body);
 }
 
 // ---- Edit ----------------------------------------------------------------------------------
@@ -558,9 +572,9 @@ QString qtInputMask(const rtl::EditMask& m) {
     for (const auto& s : maskSlots(m)) {
         if (s.kind != rtl::EditMask::Kind::Literal && s.caseConversion != mode) {
             mode = s.caseConversion;
-            out += mode == rtl::EditMask::Case::Upper ? QLatin1Char('>')
-                 : mode == rtl::EditMask::Case::Lower ? QLatin1Char('<')
-                                                      : QLatin1Char('!');
+            out += mode == rtl::EditMask::Case::Upper   ? QLatin1Char('>')
+                   : mode == rtl::EditMask::Case::Lower ? QLatin1Char('<')
+                                                        : QLatin1Char('!');
         }
         switch (s.kind) {
         case rtl::EditMask::Kind::Literal: {
@@ -591,13 +605,13 @@ Edit::Edit(QWidget* parent, const std::string& text) : Control<QLineEdit>(parent
     connect(this, &QLineEdit::textChanged, this, [this](const QString&) { fire(onChange, this); });
 }
 
-std::string Edit::text() const {
-    return str(mask_.isEmpty() ? QLineEdit::text() : QLineEdit::displayText());
-}
+std::string Edit::text() const { return str(mask_.isEmpty() ? QLineEdit::text() : QLineEdit::displayText()); }
 
 void Edit::setText(const std::string& t) {
-    if (mask_.isEmpty()) QLineEdit::setText(qstr(t));
-    else QLineEdit::setText(qstr(mask_.editText(t)));
+    if (mask_.isEmpty())
+        QLineEdit::setText(qstr(t));
+    else
+        QLineEdit::setText(qstr(mask_.editText(t)));
 }
 
 void Edit::applyReadOnlyColour() {
@@ -748,8 +762,10 @@ void CheckBox::setCheckedByUser(bool on) {
         }
         if (self && self->onClick) self->onClick(self);
     };
-    if (inAction()) body();
-    else runAction(this, body);
+    if (inAction())
+        body();
+    else
+        runAction(this, body);
 }
 
 void CheckBox::setCheckedSilently(bool on) {
@@ -798,7 +814,8 @@ int RadioGroup::itemIndex() const {
 
 void RadioGroup::setItemIndex(int i) {
     silent_ = true;
-    if (i >= 0 && i < count()) buttons_[static_cast<size_t>(i)]->setChecked(true);
+    if (i >= 0 && i < count())
+        buttons_[static_cast<size_t>(i)]->setChecked(true);
     else
         for (QRadioButton* b : buttons_) {
             b->setAutoExclusive(false);
@@ -844,8 +861,10 @@ void ComboBox::setItems(const std::vector<std::string>& items) {
     for (const std::string& s : items) l << qstr(s);
     if (sorted_) l.sort(Qt::CaseInsensitive);
     addItems(l);
-    if (isEditable()) setEditText(keep);
-    else setCurrentIndex(-1);
+    if (isEditable())
+        setEditText(keep);
+    else
+        setCurrentIndex(-1);
     silent_ = false;
 }
 
@@ -866,8 +885,10 @@ std::string ComboBox::text() const { return str(currentText()); }
 void ComboBox::setText(const std::string& t) {
     silent_ = true;
     int i = findText(qstr(t));
-    if (isEditable()) setEditText(qstr(t));
-    else setCurrentIndex(i);
+    if (isEditable())
+        setEditText(qstr(t));
+    else
+        setCurrentIndex(i);
     silent_ = false;
 }
 
@@ -954,9 +975,9 @@ bool NumEdit::acceptChar(QChar c) const {
         QString rest = hasSelectedText() ? QString(t).remove(selectionStart(), selectedText().size()) : t;
         return at == 0 && !rest.contains(QLatin1Char('-'));
     }
-    if ((c == QLatin1Char(fs.decimalSeparator) || c == QLatin1Char('.') || c == QLatin1Char(',')) &&
-        decimals_ > 0)
-        return !t.contains(QLatin1Char(fs.decimalSeparator)) || selectedText().contains(QLatin1Char(fs.decimalSeparator));
+    if ((c == QLatin1Char(fs.decimalSeparator) || c == QLatin1Char('.') || c == QLatin1Char(',')) && decimals_ > 0)
+        return !t.contains(QLatin1Char(fs.decimalSeparator)) ||
+               selectedText().contains(QLatin1Char(fs.decimalSeparator));
     return false;
 }
 
@@ -1032,8 +1053,8 @@ void DateTimeEdit::setDateTime(std::optional<rtl::TDateTime> v) {
         QLineEdit::setText(QString());
         return;
     }
-    std::string t = kind_ == Kind::Date ? rtl::FormatDateTime("dd/mm/yyyy", *v)
-                                        : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", *v);
+    std::string t =
+        kind_ == Kind::Date ? rtl::FormatDateTime("dd/mm/yyyy", *v) : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", *v);
     QLineEdit::setText(qstr(t));
 }
 

@@ -180,8 +180,7 @@ private:
 // A flat tool-bar button: caption with mnemonic, hint, optional glyph.
 class SpeedButton : public Control<QToolButton> {
 public:
-    explicit SpeedButton(QWidget* parent, const std::string& caption = {},
-                         const std::string& hint = {});
+    explicit SpeedButton(QWidget* parent, const std::string& caption = {}, const std::string& hint = {});
     void setCaption(const std::string& c);
     std::string caption() const { return caption_; }
     void setGlyph(const QIcon& icon);
@@ -214,8 +213,7 @@ private:
 class ToolBar : public Control<QFrame> {
 public:
     explicit ToolBar(QWidget* parent, int buttonWidth = 70, int buttonHeight = 26);
-    SpeedButton* addButton(const std::string& name, const std::string& caption,
-                           const std::string& hint = {});
+    SpeedButton* addButton(const std::string& name, const std::string& caption, const std::string& hint = {});
     // A button placed at `index` among the strip's items (0 = first).
     SpeedButton* insertButton(int index, const std::string& name, const std::string& caption,
                               const std::string& hint = {});

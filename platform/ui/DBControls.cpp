@@ -64,8 +64,8 @@ namespace {
 
 // Keys that change the text of an edit: characters, Backspace, Delete, paste, cut.
 bool changesText(QKeyEvent* e) {
-    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
-        e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
+        e->matches(QKeySequence::Redo))
         return true;
     int k = e->key();
     if (k == Qt::Key_Backspace || k == Qt::Key_Delete) return true;
@@ -139,12 +139,14 @@ void DBEdit::dataChange() {
         setMaxLength(f->size());
     // The same text is not set again: a selection the user is typing over stays.
     QString now = mask_.isEmpty() ? QLineEdit::text() : QLineEdit::displayText();
-    QString want = !mask_.isEmpty() ? qstr(mask_.editText(f->editText()))
-                 : (hasFocus() && link_.canModify()) ? qstr(f->editText())
-                                                     : qstr(f->displayText());
+    QString want = !mask_.isEmpty()                    ? qstr(mask_.editText(f->editText()))
+                   : (hasFocus() && link_.canModify()) ? qstr(f->editText())
+                                                       : qstr(f->displayText());
     if (now != want) {
-        if (!mask_.isEmpty()) Edit::setText(f->editText());
-        else QLineEdit::setText(want);
+        if (!mask_.isEmpty())
+            Edit::setText(f->editText());
+        else
+            QLineEdit::setText(want);
     }
     setModified(false);
     modified_ = false;
@@ -510,8 +512,10 @@ void DBDateTimeEdit::write() {
     std::optional<rtl::TDateTime> v = dateTime(); // throws for a text that is not a date
     link_.writeQuietly([&] {
         link_.edit();
-        if (v) f->setAsDateTime(*v);
-        else f->clear();
+        if (v)
+            f->setAsDateTime(*v);
+        else
+            f->clear();
     });
     modified_ = false;
 }
@@ -575,8 +579,10 @@ void DBNumEdit::write() {
     double v = value();
     link_.writeQuietly([&] {
         link_.edit();
-        if (empty) f->clear();
-        else f->setAsFloat(v);
+        if (empty)
+            f->clear();
+        else
+            f->setAsFloat(v);
     });
     modified_ = false;
 }

@@ -25,8 +25,8 @@ void refocusLater(QWidget* w);
 // The link of one control to one field.
 class FieldLink : public db::DataLink {
 public:
-    std::function<void()> onDataChange;   // show the field again
-    std::function<void()> onUpdateData;   // write the pending text
+    std::function<void()> onDataChange; // show the field again
+    std::function<void()> onUpdateData; // write the pending text
     std::function<void()> onEditingChange;
 
     void setFieldName(const std::string& name);
@@ -189,6 +189,7 @@ private:
     public:
         explicit ListLink(DBLookupComboBox* o) : owner(o) {}
         DBLookupComboBox* owner;
+
     protected:
         void activeChanged() override { owner->refreshList(); }
         void dataSetChanged() override { owner->refreshList(); }

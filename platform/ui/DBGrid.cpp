@@ -57,9 +57,7 @@ public:
         db::Query* q = grid->dataSet();
         return q && q->active() ? q->displayCount() : 0;
     }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : grid->columnCount();
-    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->columnCount(); }
 
     bool editable(int column) const {
         if (grid->readOnly_) return false;
@@ -165,8 +163,10 @@ void DBGrid::Link::recordChanged(db::Field*) {
 void DBGrid::Link::editingChanged() {
     db::Query* q = grid->dataSet();
     int rows = q && q->active() ? q->displayCount() : 0;
-    if (rows != grid->model_->rowCount({})) grid->rebuild();
-    else recordChanged(nullptr);
+    if (rows != grid->model_->rowCount({}))
+        grid->rebuild();
+    else
+        recordChanged(nullptr);
 }
 
 // ---- delegate ------------------------------------------------------------------------------
@@ -195,8 +195,7 @@ public:
         st->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& ix) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& ix) const override {
         const GridColumn& c = grid->column(ix.column());
         if (!c.pickList.empty()) {
             auto* cb = new QComboBox(parent);
@@ -419,17 +418,24 @@ void DBGrid::selectCell(int row, int c) {
 
 void DBGrid::setReadOnly(bool on) {
     readOnly_ = on;
-    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                       : (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed));
+    setEditTriggers(
+        on ? QAbstractItemView::NoEditTriggers
+           : (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed));
     model_->reset();
     syncRow();
 }
 
 DrawCellArgs DBGrid::drawArgs(int row, int c) {
     db::Query* q = dataSet();
-    DrawCellArgs a{*this, row, c, column(c), q && q->displayIndex() == row, hasFocus(), cellText(row, c),
-                   column(c).fontColor, column(c).color};
+    DrawCellArgs a{*this,
+                   row,
+                   c,
+                   column(c),
+                   q && q->displayIndex() == row,
+                   hasFocus(),
+                   cellText(row, c),
+                   column(c).fontColor,
+                   column(c).color};
     if (onDrawColumnCell && !drawFailed_) {
         try {
             onDrawColumnCell(a);
@@ -446,8 +452,7 @@ bool DBGrid::controlKeyDown(int& key, Qt::KeyboardModifiers) {
     // Esc while the record is being edited in the grid drops the edit.
     if (key == Qt::Key_Escape && state() != QAbstractItemView::EditingState) {
         db::Query* q = dataSet();
-        if (q && (q->state() == db::DataSetState::Edit || q->state() == db::DataSetState::Insert) &&
-            !readOnly_) {
+        if (q && (q->state() == db::DataSetState::Edit || q->state() == db::DataSetState::Insert) && !readOnly_) {
             q->cancel();
             return true;
         }

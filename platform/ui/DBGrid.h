@@ -54,14 +54,14 @@ struct GridColumn {
 // What the drawing hook may change for one cell.
 struct DrawCellArgs {
     DBGrid& grid;
-    int row;                 // 0-based among the records shown
-    int column;              // index into the grid's columns
+    int row;    // 0-based among the records shown
+    int column; // index into the grid's columns
     const GridColumn& col;
-    bool selected;           // the cell is on the current row
-    bool gridFocused;        // the grid has the focus
-    std::string text;        // what will be drawn
-    TColor fontColor;        // clDefault: the grid's
-    TColor color;            // clDefault: the grid's
+    bool selected;    // the cell is on the current row
+    bool gridFocused; // the grid has the focus
+    std::string text; // what will be drawn
+    TColor fontColor; // clDefault: the grid's
+    TColor color;     // clDefault: the grid's
     bool bold = false;
     // A field of the row being drawn (not necessarily the current record).
     rtl::Variant value(std::string_view fieldName) const;

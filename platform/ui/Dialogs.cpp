@@ -66,9 +66,15 @@ const char* buttonCaption(MsgButton b) {
 
 QMessageBox::ButtonRole roleOf(MsgButton b) {
     switch (b) {
-    case mbOK: case mbYes: case mbYesToAll: case mbAll: return QMessageBox::AcceptRole;
-    case mbNo: case mbNoToAll: return QMessageBox::NoRole;
-    case mbCancel: case mbAbort: case mbClose: return QMessageBox::RejectRole;
+    case mbOK:
+    case mbYes:
+    case mbYesToAll:
+    case mbAll: return QMessageBox::AcceptRole;
+    case mbNo:
+    case mbNoToAll: return QMessageBox::NoRole;
+    case mbCancel:
+    case mbAbort:
+    case mbClose: return QMessageBox::RejectRole;
     default: return QMessageBox::ActionRole;
     }
 }
@@ -100,8 +106,8 @@ int resultOf(MsgButton b) {
 }
 
 std::vector<MsgButton> buttonList(Buttons buttons) {
-    static const MsgButton order[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
-                                   mbAll, mbNoToAll, mbYesToAll, mbClose};
+    static const MsgButton order[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
+                                      mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbClose};
     std::vector<MsgButton> out;
     for (MsgButton b : order)
         if (buttons & b) out.push_back(b);
@@ -162,8 +168,7 @@ int QtDialogs::message(const Message& m) {
     for (MsgButton b : list) {
         QPushButton* pb = box.addButton(qs(buttonCaption(b)), roleOf(b));
         made.emplace_back(pb, b);
-        if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front()))
-            box.setDefaultButton(pb);
+        if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front())) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
     }
     box.exec();
@@ -244,8 +249,10 @@ bool QtDialogs::portSetup(PortSetup& s) {
         c->setEditable(editable);
         c->addItems(items);
         int i = c->findText(current);
-        if (i >= 0) c->setCurrentIndex(i);
-        else c->setCurrentText(current);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else
+            c->setCurrentText(current);
         return c;
     };
     QStringList ports;
@@ -256,22 +263,24 @@ bool QtDialogs::portSetup(PortSetup& s) {
     // shown in the workstation's words, kept in the settings' own
     auto named = [](const QList<std::pair<QString, QString>>& items, const QString& current) {
         auto* c = new QComboBox;
-        for (const auto& [value, shown] : items)
-            c->addItem(shown, value);
+        for (const auto& [value, shown] : items) c->addItem(shown, value);
         int i = c->findData(current);
         c->setCurrentIndex(i >= 0 ? i : 0);
         return c;
     };
-    auto* baud = combo({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                        "38400", "56000", "57600", "115200", "128000", "256000"},
+    auto* baud = combo({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+                        "57600", "115200", "128000", "256000"},
                        QString::number(s.baudRate), true);
     auto* data = combo({"5", "6", "7", "8"}, QString::number(s.dataBits), false);
     auto* stop = combo({"1", "1.5", "2"}, qs(s.stopBits), false);
-    auto* parity = named({{"None", QStringLiteral("Nenhuma")}, {"Odd", QStringLiteral("Ímpar")},
-                          {"Even", QStringLiteral("Par")}, {"Mark", QStringLiteral("Marca")},
+    auto* parity = named({{"None", QStringLiteral("Nenhuma")},
+                          {"Odd", QStringLiteral("Ímpar")},
+                          {"Even", QStringLiteral("Par")},
+                          {"Mark", QStringLiteral("Marca")},
                           {"Space", QStringLiteral("Espaço")}},
                          qs(s.parity));
-    auto* flow = named({{"None", QStringLiteral("Nenhum")}, {"Hardware", QStringLiteral("Hardware (RTS/CTS)")},
+    auto* flow = named({{"None", QStringLiteral("Nenhum")},
+                        {"Hardware", QStringLiteral("Hardware (RTS/CTS)")},
                         {"Software", QStringLiteral("Software (XON/XOFF)")}},
                        qs(s.flowControl));
     form->addRow(QStringLiteral("Porta:"), port);

@@ -65,8 +65,8 @@ const char* iconName(Icon i);
 
 struct Message {
     Icon icon = Icon::None;
-    std::string caption;     // window title
-    std::string text;        // UTF-8; line breaks ("\n", "\r\n" or "\r") start new lines
+    std::string caption; // window title
+    std::string text;    // UTF-8; line breaks ("\n", "\r\n" or "\r") start new lines
     Buttons buttons = mbOK;
     MsgButton defaultButton = mbNone; // mbNone: the first button
 };
@@ -77,7 +77,7 @@ struct PrinterSetup {
     std::vector<std::string> printers; // choices offered; the current one is `printer`
     std::string printer;               // chosen printer, device or file path
     int copies = 1;
-    std::string hint;                  // a line under the choice saying what may be typed there
+    std::string hint; // a line under the choice saying what may be typed there
 };
 
 // A file the user names for the program to write (a report saved as PDF).
@@ -91,13 +91,13 @@ struct FileChoice {
 // Settings of a serial port, in the terms of a port-setup dialog.
 struct PortSetup {
     std::string caption = "Configuração da porta";
-    std::vector<std::string> ports;    // names offered ("COM1"...)
+    std::vector<std::string> ports; // names offered ("COM1"...)
     std::string port = "COM1";
     int baudRate = 9600;
     int dataBits = 8;
-    std::string stopBits = "1";        // "1", "1.5", "2"
-    std::string parity = "None";       // "None", "Odd", "Even", "Mark", "Space"
-    std::string flowControl = "None";  // "None", "Hardware", "Software"
+    std::string stopBits = "1";       // "1", "1.5", "2"
+    std::string parity = "None";      // "None", "Odd", "Even", "Mark", "Space"
+    std::string flowControl = "None"; // "None", "Hardware", "Software"
 };
 
 class Dialogs {
@@ -140,11 +140,10 @@ void setApplicationTitle(std::string title);
 
 // A message dialog with the caption of its kind ("Erro", "Aviso", "Informação",
 // "Confirmação"; the application title without an icon).
-int messageDlg(const std::string& text, Icon icon, Buttons buttons = mbOK,
-               MsgButton defaultButton = mbNone);
+int messageDlg(const std::string& text, Icon icon, Buttons buttons = mbOK, MsgButton defaultButton = mbNone);
 // A message box with a caption of the caller's choice ("Atenção").
-int messageBox(const std::string& text, const std::string& caption, Icon icon,
-               Buttons buttons = mbOK, MsgButton defaultButton = mbNone);
+int messageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons = mbOK,
+               MsgButton defaultButton = mbNone);
 // The text alone, OK button, the application title as caption.
 void showMessage(const std::string& text);
 // A question with Yes and No; true for Yes.

@@ -53,13 +53,12 @@ private:
         QPointer<QWidget> target(w);
         runAction(w, [&] {
             int key = normaliseKey(ke->key());
-            Qt::KeyboardModifiers mods =
-                ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
             ShortCut sc{key, mods};
             // Pop-up menus of the control and its parents, then of the form.
             for (QWidget* p = w; p; p = p->parentWidget()) {
-                if (auto* ce = dynamic_cast<ControlEvents*>(p); ce && ce->popupMenu() &&
-                                                                ce->popupMenu()->handleShortCut(sc)) {
+                if (auto* ce = dynamic_cast<ControlEvents*>(p);
+                    ce && ce->popupMenu() && ce->popupMenu()->handleShortCut(sc)) {
                     consumed = true;
                     finished = true;
                     return;
@@ -73,31 +72,55 @@ private:
             }
             if (form->keyPreview()) {
                 form->FormKeyDown(key, mods);
-                if (!key) { consumed = true; finished = true; return; }
+                if (!key) {
+                    consumed = true;
+                    finished = true;
+                    return;
+                }
             }
             ControlEvents* ce = controlOf(w);
             if (ce && ce->onKeyDown) {
                 ce->onKeyDown(ce->widget(), key, mods);
-                if (!key) { consumed = true; finished = true; return; }
+                if (!key) {
+                    consumed = true;
+                    finished = true;
+                    return;
+                }
             }
-            if (ce && ce->controlKeyDown(key, mods)) { consumed = true; finished = true; return; }
+            if (ce && ce->controlKeyDown(key, mods)) {
+                consumed = true;
+                finished = true;
+                return;
+            }
             // The character typed, if any.
             QString text = ke->text();
             char16_t ch = 0;
-            if (key == Qt::Key_Return) ch = u'\r';
-            else if (key == Qt::Key_Escape) ch = 27;
-            else if (key == Qt::Key_Backspace) ch = 8;
-            else if (key != Qt::Key_Tab && text.size() == 1) ch = text.at(0).unicode();
+            if (key == Qt::Key_Return)
+                ch = u'\r';
+            else if (key == Qt::Key_Escape)
+                ch = 27;
+            else if (key == Qt::Key_Backspace)
+                ch = 8;
+            else if (key != Qt::Key_Tab && text.size() == 1)
+                ch = text.at(0).unicode();
             if (ch) {
                 char16_t orig = ch;
                 if (form->keyPreview()) {
                     form->FormKeyPress(ch);
-                    if (!ch) { consumed = true; finished = true; return; }
+                    if (!ch) {
+                        consumed = true;
+                        finished = true;
+                        return;
+                    }
                 }
                 ce = target ? controlOf(target) : nullptr;
                 if (ce && ce->onKeyPress) {
                     ce->onKeyPress(ce->widget(), ch);
-                    if (!ch) { consumed = true; finished = true; return; }
+                    if (!ch) {
+                        consumed = true;
+                        finished = true;
+                        return;
+                    }
                 }
                 if (ch != orig) {
                     consumed = true;
@@ -168,8 +191,7 @@ Dispatcher* dispatcher() {
             std::vector<Form*> forms = modalStack();
             for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
                 Form* f = *it;
-                if (std::find(modalStack().begin(), modalStack().end(), f) == modalStack().end())
-                    continue;
+                if (std::find(modalStack().begin(), modalStack().end(), f) == modalStack().end()) continue;
                 if (!f->modalDone() && f->modalResult() != mrNone) f->closeModal();
             }
         });
@@ -207,9 +229,7 @@ ControlEvents* controlOf(QWidget* w) {
     return nullptr;
 }
 
-bool canFocus(const QWidget* w) {
-    return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
-}
+bool canFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
 
 bool setFocus(QWidget* w) {
     if (!canFocus(w)) return false;
@@ -228,8 +248,8 @@ const std::vector<Form*>& modalForms() { return modalStack(); }
 
 Form::Form(QWidget* owner) : QDialog(owner) {
     dispatcher();
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(false);
     onShow = [this] { FormShow(); };
 }
@@ -273,12 +293,11 @@ void Form::setBorderStyle(BorderStyle b) {
     switch (b) {
     case BorderStyle::bsNone: f |= Qt::FramelessWindowHint; break;
     case BorderStyle::bsSingle:
-        f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-             Qt::WindowMinimizeButtonHint;
+        f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
         break;
     case BorderStyle::bsSizeable:
-        f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+        f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+             Qt::WindowMaximizeButtonHint;
         break;
     case BorderStyle::bsDialog:
     case BorderStyle::bsToolWindow:
@@ -392,8 +411,10 @@ bool Form::closeModal() {
     });
     if (!self) return true;
     closing_ = false;
-    if (ok) modalDone_ = true;
-    else modalResult_ = mrNone;
+    if (ok)
+        modalDone_ = true;
+    else
+        modalResult_ = mrNone;
     return ok;
 }
 
@@ -488,11 +509,8 @@ bool Form::event(QEvent* e) {
     case QEvent::WindowDeactivate:
         if (showing_) active_ = false;
         break;
-    case QEvent::DeferredDelete:
-        runDestroy();
-        break;
-    default:
-        break;
+    case QEvent::DeferredDelete: runDestroy(); break;
+    default: break;
     }
     return QDialog::event(e);
 }

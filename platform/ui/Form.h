@@ -167,7 +167,9 @@ T* create(A&&... args) {
 }
 
 struct FormDeleter {
-    void operator()(Form* f) const { if (f) f->release(); }
+    void operator()(Form* f) const {
+        if (f) f->release();
+    }
 };
 template <class T>
 using FormPtr = std::unique_ptr<T, FormDeleter>;

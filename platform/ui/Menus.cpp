@@ -28,16 +28,14 @@ ShortCut shortCut(const std::string& text) {
     t.replace(QLatin1String("+Ins"), QLatin1String("+Insert"), Qt::CaseInsensitive);
     if (t.endsWith(QLatin1String("+Insertert"))) t.chop(3);
     QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
-    if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown)
-        throw std::invalid_argument("unknown shortcut: " + text);
+    if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown) throw std::invalid_argument("unknown shortcut: " + text);
     QKeyCombination kc = seq[0];
     return ShortCut{normaliseKey(kc.key()), kc.keyboardModifiers()};
 }
 
 std::string shortCutText(const ShortCut& s) {
     if (s.empty()) return {};
-    QString t = QKeySequence(QKeyCombination(s.mods, static_cast<Qt::Key>(s.key)))
-                    .toString(QKeySequence::PortableText);
+    QString t = QKeySequence(QKeyCombination(s.mods, static_cast<Qt::Key>(s.key))).toString(QKeySequence::PortableText);
     t.replace(QLatin1String("Return"), QLatin1String("Enter"));
     t.replace(QLatin1String("Escape"), QLatin1String("Esc"));
     t.replace(QLatin1String("Insert"), QLatin1String("Ins"));
@@ -46,8 +44,7 @@ std::string shortCutText(const ShortCut& s) {
 
 // ---- MenuItem -----------------------------------------------------------------------------
 
-MenuItem::MenuItem(PopupMenu* menu, const std::string& name, const std::string& caption,
-                   const std::string& shortcut)
+MenuItem::MenuItem(PopupMenu* menu, const std::string& name, const std::string& caption, const std::string& shortcut)
     : QObject(menu), menu_(menu), action_(new QAction(menu)), caption_(caption) {
     setObjectName(qs(name));
     action_->setObjectName(qs(name));
@@ -79,18 +76,18 @@ void MenuItem::setVisible(bool on) { action_->setVisible(on); }
 
 void MenuItem::click() {
     if (!onClick) return;
-    if (inAction()) onClick(this);
-    else runAction(this, [this] { onClick(this); });
+    if (inAction())
+        onClick(this);
+    else
+        runAction(this, [this] { onClick(this); });
 }
 
 // ---- PopupMenu ----------------------------------------------------------------------------
 
-PopupMenu::PopupMenu(QWidget* parent, const std::string& name) : QMenu(parent) {
-    setObjectName(qs(name));
-}
+PopupMenu::PopupMenu(QWidget* parent, const std::string& name) : QMenu(parent) { setObjectName(qs(name)); }
 
-MenuItem* PopupMenu::addItem(const std::string& name, const std::string& caption,
-                             const std::string& shortcut, NotifyEvent onClick) {
+MenuItem* PopupMenu::addItem(const std::string& name, const std::string& caption, const std::string& shortcut,
+                             NotifyEvent onClick) {
     auto* item = new MenuItem(this, name, caption, shortcut);
     item->onClick = std::move(onClick);
     addAction(item->action());

@@ -40,8 +40,7 @@ int normaliseKey(int key);
 class MenuItem : public QObject {
     Q_OBJECT
 public:
-    MenuItem(PopupMenu* menu, const std::string& name, const std::string& caption,
-             const std::string& shortcut = {});
+    MenuItem(PopupMenu* menu, const std::string& name, const std::string& caption, const std::string& shortcut = {});
 
     std::string caption() const { return caption_; }
     void setCaption(const std::string& c);
@@ -73,8 +72,8 @@ class PopupMenu : public QMenu {
 public:
     explicit PopupMenu(QWidget* parent, const std::string& name = {});
 
-    MenuItem* addItem(const std::string& name, const std::string& caption,
-                      const std::string& shortcut = {}, NotifyEvent onClick = {});
+    MenuItem* addItem(const std::string& name, const std::string& caption, const std::string& shortcut = {},
+                      NotifyEvent onClick = {});
     void addSeparator();
     const std::vector<MenuItem*>& items() const { return items_; }
     MenuItem* findItem(const std::string& name) const;

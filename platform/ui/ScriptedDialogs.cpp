@@ -72,12 +72,9 @@ ScriptedDialogs& ScriptedDialogs::answer(MessageScript script) {
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::modal(ModalScript script) {
-    return modalOf({}, std::move(script), {});
-}
+ScriptedDialogs& ScriptedDialogs::modal(ModalScript script) { return modalOf({}, std::move(script), {}); }
 
-ScriptedDialogs& ScriptedDialogs::modalOf(std::string cls, ModalScript script,
-                                          std::function<bool(Form&)> accepts) {
+ScriptedDialogs& ScriptedDialogs::modalOf(std::string cls, ModalScript script, std::function<bool(Form&)> accepts) {
     Entry e{Kind::Modal, {}, std::move(script), std::move(accepts), std::move(cls), {}, {}, {}};
     queue_.push_back(std::move(e));
     return *this;
@@ -101,7 +98,6 @@ ScriptedDialogs& ScriptedDialogs::portSetupAnswer(PortScript script) {
     return *this;
 }
 
-
 std::vector<Message> ScriptedDialogs::messages() const {
     std::vector<Message> out;
     for (const Record& r : log_)
@@ -118,13 +114,14 @@ std::vector<std::string> ScriptedDialogs::messageTexts() const {
 
 void ScriptedDialogs::fail(const std::string& what) {
     failures_.push_back(what);
-    if (hook_) hook_(what);
-    else std::fprintf(stderr, "ScriptedDialogs: %s\n", what.c_str());
+    if (hook_)
+        hook_(what);
+    else
+        std::fprintf(stderr, "ScriptedDialogs: %s\n", what.c_str());
 }
 
 void ScriptedDialogs::verifyConsumed() {
-    for (const Entry& e : queue_)
-        fail(std::string("the script expected ") + kindName(e.kind) + " that never came");
+    for (const Entry& e : queue_) fail(std::string("the script expected ") + kindName(e.kind) + " that never came");
     queue_.clear();
 }
 
@@ -134,8 +131,8 @@ bool ScriptedDialogs::take(Kind kind, const std::string& what, Entry& out) {
         return false;
     }
     if (queue_.front().kind != kind) {
-        fail("the script expected " + std::string(kindName(queue_.front().kind)) + " but got " +
-             kindName(kind) + ": " + what);
+        fail("the script expected " + std::string(kindName(queue_.front().kind)) + " but got " + kindName(kind) + ": " +
+             what);
         return false;
     }
     out = std::move(queue_.front());
@@ -247,8 +244,7 @@ void ScriptedDialogs::runModal(Form& form) {
             if (f && !f->modalDone() && f->modalResult() != mrNone) f->closeModal();
         }
         if (f && !f->modalDone() && f->isVisible()) {
-            if (log_[index].expected)
-                fail("the modal form " + what + " refused to close at the end of its script");
+            if (log_[index].expected) fail("the modal form " + what + " refused to close at the end of its script");
             f->setModalResult(mrCancel);
             f->QWidget::hide(); // the window goes, the form's handlers are done
         }

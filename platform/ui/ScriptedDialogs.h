@@ -31,11 +31,11 @@ public:
 
     struct Record {
         Kind kind = Kind::Message;
-        Message message;          // Kind::Message
-        std::string formClass;    // Kind::Modal: the form's class
-        std::string formCaption;  // Kind::Modal: its caption when shown
-        int result = mrNone;      // the answer given / the form's modal result
-        bool expected = true;     // false: nothing in the queue was meant for it
+        Message message;         // Kind::Message
+        std::string formClass;   // Kind::Modal: the form's class
+        std::string formCaption; // Kind::Modal: its caption when shown
+        int result = mrNone;     // the answer given / the form's modal result
+        bool expected = true;    // false: nothing in the queue was meant for it
     };
 
     using FailureHook = std::function<void(const std::string& what)>;
@@ -58,9 +58,12 @@ public:
     // The next modal form, which must be a T (any other class is a failure).
     template <class T>
     ScriptedDialogs& modal(std::function<void(T&)> script) {
-        return modalOf(typeid(T).name(), [script](Form& f) {
-            if (T* t = dynamic_cast<T*>(&f)) script(*t);
-        }, [](Form& f) { return dynamic_cast<T*>(&f) != nullptr; });
+        return modalOf(
+            typeid(T).name(),
+            [script](Form& f) {
+                if (T* t = dynamic_cast<T*>(&f)) script(*t);
+            },
+            [](Form& f) { return dynamic_cast<T*>(&f) != nullptr; });
     }
     template <class T, class F>
     ScriptedDialogs& modal(F&& script) {
@@ -68,14 +71,12 @@ public:
     }
     ScriptedDialogs& printerSetupAnswer(PrinterScript script);
     template <class B>
-        requires std::same_as<B, bool>
-    ScriptedDialogs& printerSetupAnswer(B confirmed) {
+    requires std::same_as<B, bool> ScriptedDialogs& printerSetupAnswer(B confirmed) {
         return printerSetupAnswer(PrinterScript([confirmed](PrinterSetup&) { return confirmed; }));
     }
     ScriptedDialogs& portSetupAnswer(PortScript script);
     template <class B>
-        requires std::same_as<B, bool>
-    ScriptedDialogs& portSetupAnswer(B confirmed) {
+    requires std::same_as<B, bool> ScriptedDialogs& portSetupAnswer(B confirmed) {
         return portSetupAnswer(PortScript([confirmed](PortSetup&) { return confirmed; }));
     }
 
@@ -117,8 +118,7 @@ private:
         PortScript port;
         FileScript file;
     };
-    ScriptedDialogs& modalOf(std::string cls, ModalScript script,
-                             std::function<bool(Form&)> accepts);
+    ScriptedDialogs& modalOf(std::string cls, ModalScript script, std::function<bool(Form&)> accepts);
     bool take(Kind kind, const std::string& what, Entry& out);
     void fail(const std::string& what);
 

@@ -45,9 +45,7 @@ void TextTable::add(Setter setter, std::vector<std::string> texts) {
     entries_.push_back(std::move(e));
 }
 
-void TextTable::addString(const std::string& id, std::vector<std::string> texts) {
-    strings_[id] = std::move(texts);
-}
+void TextTable::addString(const std::string& id, std::vector<std::string> texts) { strings_[id] = std::move(texts); }
 
 std::string TextTable::text(const std::string& id) const {
     auto it = strings_.find(id);

@@ -54,77 +54,77 @@ TEST_P(ValidaChaveAcessoCasos, Mensagem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ValidaChaveAcessoCasos,
-    ::testing::Values(
-        Caso{"TudoConfere", [](Nota&) {}, ""},
-        Caso{"DigitoZeroConfere", [](Nota& n) { n.chave = "52060433009911002506550120000007800267301690"; }, ""},
-        Caso{"QuarentaETresDigitos", [](Nota& n) { n.chave = kChave.substr(0, 43); },
-             "Chave de Acesso deve possuir 44 dígitos\n"},
-        Caso{"QuarentaECincoDigitos", [](Nota& n) { n.chave = kChave + "1"; },
-             "Chave de Acesso deve possuir 44 dígitos\n"},
-        Caso{"Vazia", [](Nota& n) { n.chave.clear(); }, "Chave de Acesso deve possuir 44 dígitos\n"},
-        // Only the check digit is reported, however much else differs.
-        Caso{"DigitoErrado",
-             [](Nota& n) {
-                 n.chave.back() = '6';
-                 n.estado = 35;
-                 n.serie = 1;
-             },
-             "Chave de Acesso Inválida!\n"},
-        Caso{"LetraNaChave", [](Nota& n) { n.chave[10] = 'A'; }, "Chave de Acesso Inválida!\n"},
-        // Without the issuer's CNPJ nothing but the key itself is checked.
-        Caso{"SemCnpjNadaMaisConfere",
-             [](Nota& n) {
-                 n.cnpj.clear();
-                 n.estado = 35;
-                 n.serie = 1;
-                 n.numero = 1;
-             },
-             ""},
-        Caso{"EstadoMesESerie",
-             [](Nota& n) {
-                 n.estado = 35;
-                 n.emissao = rtl::TDateTime::fromDate(2006, 5, 2);
-                 n.serie = 13;
-             },
-             kCabecalho + "   Estado inválido\n   Mês Inválido\n   Série inválida\n" + kFecho},
-        Caso{"AnoModeloNumero",
-             [](Nota& n) {
-                 n.emissao = rtl::TDateTime::fromDate(2016, 4, 1);
-                 n.modelo = 4;
-                 n.numero = 781;
-             },
-             kCabecalho + "   Ano Inválido\n   Modelo inválido\n   Número inválido\n" + kFecho},
-        // The issuer check needs an alternative document that differs too.
-        Caso{"CnpjDiferenteSemAlternativo", [](Nota& n) { n.cnpj = "11111111000111"; }, ""},
-        Caso{"CnpjEAlternativoDiferentes",
-             [](Nota& n) {
-                 n.cnpj = "11111111000111";
-                 n.alternativo = "22222222000122";
-             },
-             kCabecalho + "   CNPJ/CPF inválido\n" + kFecho},
-        Caso{"AlternativoConfere",
-             [](Nota& n) {
-                 n.cnpj = "11111111000111";
-                 n.alternativo = "33009911002506";
-             },
-             ""},
-        // A CNPJ typed without its leading zeros matches the key's.
-        Caso{"CnpjSemZerosAEsquerda",
-             [](Nota& n) {
-                 n.chave = "52060400009911002506550120000007800267301615";
-                 n.cnpj = "9911002506";
-                 n.alternativo = "22222222000122";
-             },
-             ""},
-        // Series 890 to 899: issued by the tax authority, under its own CNPJ.
-        Caso{"SerieDaSecretaria",
-             [](Nota& n) {
-                 n.chave = "52060433009911002506558900000007800267301612";
-                 n.serie = 890;
-                 n.cnpj = "11111111000111";
-                 n.alternativo = "22222222000122";
-             },
-             ""}),
+    ::testing::Values(Caso{"TudoConfere", [](Nota&) {}, ""},
+                      Caso{"DigitoZeroConfere",
+                           [](Nota& n) { n.chave = "52060433009911002506550120000007800267301690"; }, ""},
+                      Caso{"QuarentaETresDigitos", [](Nota& n) { n.chave = kChave.substr(0, 43); },
+                           "Chave de Acesso deve possuir 44 dígitos\n"},
+                      Caso{"QuarentaECincoDigitos", [](Nota& n) { n.chave = kChave + "1"; },
+                           "Chave de Acesso deve possuir 44 dígitos\n"},
+                      Caso{"Vazia", [](Nota& n) { n.chave.clear(); }, "Chave de Acesso deve possuir 44 dígitos\n"},
+                      // Only the check digit is reported, however much else differs.
+                      Caso{"DigitoErrado",
+                           [](Nota& n) {
+                               n.chave.back() = '6';
+                               n.estado = 35;
+                               n.serie = 1;
+                           },
+                           "Chave de Acesso Inválida!\n"},
+                      Caso{"LetraNaChave", [](Nota& n) { n.chave[10] = 'A'; }, "Chave de Acesso Inválida!\n"},
+                      // Without the issuer's CNPJ nothing but the key itself is checked.
+                      Caso{"SemCnpjNadaMaisConfere",
+                           [](Nota& n) {
+                               n.cnpj.clear();
+                               n.estado = 35;
+                               n.serie = 1;
+                               n.numero = 1;
+                           },
+                           ""},
+                      Caso{"EstadoMesESerie",
+                           [](Nota& n) {
+                               n.estado = 35;
+                               n.emissao = rtl::TDateTime::fromDate(2006, 5, 2);
+                               n.serie = 13;
+                           },
+                           kCabecalho + "   Estado inválido\n   Mês Inválido\n   Série inválida\n" + kFecho},
+                      Caso{"AnoModeloNumero",
+                           [](Nota& n) {
+                               n.emissao = rtl::TDateTime::fromDate(2016, 4, 1);
+                               n.modelo = 4;
+                               n.numero = 781;
+                           },
+                           kCabecalho + "   Ano Inválido\n   Modelo inválido\n   Número inválido\n" + kFecho},
+                      // The issuer check needs an alternative document that differs too.
+                      Caso{"CnpjDiferenteSemAlternativo", [](Nota& n) { n.cnpj = "11111111000111"; }, ""},
+                      Caso{"CnpjEAlternativoDiferentes",
+                           [](Nota& n) {
+                               n.cnpj = "11111111000111";
+                               n.alternativo = "22222222000122";
+                           },
+                           kCabecalho + "   CNPJ/CPF inválido\n" + kFecho},
+                      Caso{"AlternativoConfere",
+                           [](Nota& n) {
+                               n.cnpj = "11111111000111";
+                               n.alternativo = "33009911002506";
+                           },
+                           ""},
+                      // A CNPJ typed without its leading zeros matches the key's.
+                      Caso{"CnpjSemZerosAEsquerda",
+                           [](Nota& n) {
+                               n.chave = "52060400009911002506550120000007800267301615";
+                               n.cnpj = "9911002506";
+                               n.alternativo = "22222222000122";
+                           },
+                           ""},
+                      // Series 890 to 899: issued by the tax authority, under its own CNPJ.
+                      Caso{"SerieDaSecretaria",
+                           [](Nota& n) {
+                               n.chave = "52060433009911002506558900000007800267301612";
+                               n.serie = 890;
+                               n.cnpj = "11111111000111";
+                               n.alternativo = "22222222000122";
+                           },
+                           ""}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
 
 } // namespace

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(kAmbiente);
         ASSERT_EQ(std::string(kSenhaPapel).size(), 29u);
-        testdb::exec(testdb::conn(), std::string("call talvo.definir_senha_papel('TALVO_USER', '") + kSenhaPapel + "')");
+        testdb::exec(testdb::conn(),
+                     std::string("call talvo.definir_senha_papel('TALVO_USER', '") + kSenhaPapel + "')");
         dm_ = std::make_unique<TDataModule_Library>();
     }
     void TearDown() override {
@@ -69,8 +70,11 @@ TEST_F(DataModule, OwnConnectionEnablesTheRoleFormatsAndDefaultCompany) {
     struct {
         const char* linha;
         const char* empresa;
-    } casos[] = {{"DEFAULT COMPANY=12", "12"}, {"DEFAULT COMPANY=", "1"}, {"DEFAULT COMPANY=abc", "1"},
-                 {nullptr, "1"}, {"DEFAULT COMPANY= 7 ", "7"}};
+    } casos[] = {{"DEFAULT COMPANY=12", "12"},
+                 {"DEFAULT COMPANY=", "1"},
+                 {"DEFAULT COMPANY=abc", "1"},
+                 {nullptr, "1"},
+                 {"DEFAULT COMPANY= 7 ", "7"}};
     for (const auto& c : casos) {
         dm_->Database1.close();
         parametros(c.linha ? std::vector<std::string>{c.linha} : std::vector<std::string>{});

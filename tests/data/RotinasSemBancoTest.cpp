@@ -51,10 +51,10 @@ TEST(NomeComputadorCliente, TerminalClientOrTheComputerItself) {
         {"Console", maquina},
         {"MS Sans Serif", maquina},
         {"PC", maquina},
-        {"  PC1  ", maquina},           // three characters once trimmed
-        {"Balanca01", "BALANCA01"},     // nine letters, mixed case
+        {"  PC1  ", maquina},       // three characters once trimmed
+        {"Balanca01", "BALANCA01"}, // nine letters, mixed case
         {"  Portaria2 ", "PORTARIA2"},
-        {"Bal?nca01", maquina},         // a name the terminal could not convert
+        {"Bal?nca01", maquina}, // a name the terminal could not convert
         {"Bal\xC3\xBFnca01", maquina},
         {"Pesagem Sul", "PESAGEM SUL"},
     };
@@ -67,8 +67,8 @@ TEST(NomeComputadorCliente, TerminalClientOrTheComputerItself) {
 TEST(NomeSqlSimples, OnlyPlainNamesPass) {
     for (const char* bom : {"raca", "TALVO_PEC.RACA", "talvo_ven.transportadora", "_x", "a1$", "id_raca"})
         EXPECT_TRUE(NomeSqlSimples(bom)) << bom;
-    for (const char* ruim : {"", ".", "a.", ".a", "a..b", "a.b.c", "1a", "$a", "a b", "a;drop table x", "a--",
-                             "\"a\"", "a/*x*/", "count(*)", "a,b", "a'b", "raça", "a\nb"})
+    for (const char* ruim : {"", ".", "a.", ".a", "a..b", "a.b.c", "1a", "$a", "a b", "a;drop table x", "a--", "\"a\"",
+                             "a/*x*/", "count(*)", "a,b", "a'b", "raça", "a\nb"})
         EXPECT_FALSE(NomeSqlSimples(ruim)) << ruim;
     EXPECT_TRUE(NomeSqlSimples("talvo_mat.pkg_x.proc", 3));
     EXPECT_FALSE(NomeSqlSimples("talvo_pec.raca", 1));
@@ -101,14 +101,13 @@ protected:
 using ConfiguracaoImplantacaoTest = Temporario;
 
 TEST_F(ConfiguracaoImplantacaoTest, FileThenEnvironment) {
-    const std::string arquivo = escreve("recebimento_gado.ini",
-                                        "; installation settings\n"
-                                        "[outra]\npassword=nao\n"
-                                        "[database]\n"
-                                        "server_name = host=db1 dbname=talvo\n"
-                                        "user_name=balanca\r\n"
-                                        "password = a,b;\"c\"=d \n"
-                                        "role_password=ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n");
+    const std::string arquivo = escreve("recebimento_gado.ini", "; installation settings\n"
+                                                                "[outra]\npassword=nao\n"
+                                                                "[database]\n"
+                                                                "server_name = host=db1 dbname=talvo\n"
+                                                                "user_name=balanca\r\n"
+                                                                "password = a,b;\"c\"=d \n"
+                                                                "role_password=ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n");
     chmod(arquivo.c_str(), 0600);
     Ambiente s("TALVO_SETTINGS", arquivo.c_str());
     Ambiente u("TALVO_USER_NAME", nullptr);
@@ -132,8 +131,7 @@ TEST_F(ConfiguracaoImplantacaoTest, FileThenEnvironment) {
 
 TEST_F(ConfiguracaoImplantacaoTest, NothingConfiguredIsEmpty) {
     Ambiente s("TALVO_SETTINGS", (pasta_ + "/nao_existe.ini").c_str());
-    for (const char* v : {"TALVO_SERVER_NAME", "TALVO_USER_NAME", "TALVO_PASSWORD", "TALVO_ROLE_PASSWORD"})
-        unsetenv(v);
+    for (const char* v : {"TALVO_SERVER_NAME", "TALVO_USER_NAME", "TALVO_PASSWORD", "TALVO_ROLE_PASSWORD"}) unsetenv(v);
     TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
     EXPECT_EQ(c.arquivo, "");
     EXPECT_EQ(c.servidor + c.usuario + c.senha + c.senhaPapel, "");
@@ -151,19 +149,16 @@ TEST_F(ConfiguracaoImplantacaoTest, FileWithPasswordsOpenToOthersIsRefused) {
         mode_t modo;
         bool lido;
     } casos[] = {
-        {"password=s3nha\n", 0600, true},
-        {"password=s3nha\n", 0400, true},
-        {"role_password=PAPEL\n", 0640, true},
-        {"password=s3nha\n", 0644, false},
-        {"password=s3nha\n", 0666, false},
-        {"role_password=PAPEL\n", 0604, false},
-        {"password=s3nha\n", 0602, false},
-        {"role_password=PAPEL\n", 0620, false},
-        {"user_name=balanca\n", 0644, true},  // nothing secret in it
+        {"password=s3nha\n", 0600, true},      {"password=s3nha\n", 0400, true},
+        {"role_password=PAPEL\n", 0640, true}, {"password=s3nha\n", 0644, false},
+        {"password=s3nha\n", 0666, false},     {"role_password=PAPEL\n", 0604, false},
+        {"password=s3nha\n", 0602, false},     {"role_password=PAPEL\n", 0620, false},
+        {"user_name=balanca\n", 0644, true}, // nothing secret in it
     };
     int n = 0;
     for (const auto& k : casos) {
-        const std::string arquivo = escreve("config" + std::to_string(n++) + ".ini", std::string("[database]\n") + k.conteudo);
+        const std::string arquivo =
+            escreve("config" + std::to_string(n++) + ".ini", std::string("[database]\n") + k.conteudo);
         chmod(arquivo.c_str(), k.modo);
         Ambiente s("TALVO_SETTINGS", arquivo.c_str());
         char modo[8];
@@ -186,11 +181,11 @@ TEST_F(ConfiguracaoImplantacaoTest, FileWithPasswordsOpenToOthersIsRefused) {
 using LocalizadorGradeTest = Temporario;
 
 TEST_F(LocalizadorGradeTest, SecondLanguageOfTheFile) {
-    const std::string arquivo = escreve("traducaodevexpress.ini",
-                                        "\xEF\xBB\xBF[English]\r\nsMenuSortAsc=Sort Ascending\r\n"
-                                        "[Portugues (Brasil)]\r\nsMenuSortAsc=Classificar em ordem crescente\r\n"
-                                        "sMenuSortDesc=\r\n"
-                                        "[Espanol]\r\nsMenuSortAsc=Orden ascendente\r\n");
+    const std::string arquivo =
+        escreve("traducaodevexpress.ini", "\xEF\xBB\xBF[English]\r\nsMenuSortAsc=Sort Ascending\r\n"
+                                          "[Portugues (Brasil)]\r\nsMenuSortAsc=Classificar em ordem crescente\r\n"
+                                          "sMenuSortDesc=\r\n"
+                                          "[Espanol]\r\nsMenuSortAsc=Orden ascendente\r\n");
     TLocalizadorGrade l;
     ASSERT_TRUE(l.Carrega(arquivo, 1));
     EXPECT_EQ(l.Idiomas(), (std::vector<std::string>{"English", "Portugues (Brasil)", "Espanol"}));

@@ -61,18 +61,25 @@ protected:
         PGconn* c = testdb::conn();
         // Each database block of the accounting path leaves a trace.
         testdb::exec(c, "CREATE TABLE IF NOT EXISTS erro_teste_log (n serial PRIMARY KEY, o text)");
-        testdb::exec(c, "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RENAME TO grava_original");
-        testdb::exec(c, "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RENAME TO zera_original");
-        testdb::exec(c, "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() LANGUAGE plpgsql AS "
-                        "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('grava'); CALL talvo_fis.grava_original(); END $$");
-        testdb::exec(c, "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() LANGUAGE plpgsql AS "
-                        "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('zera'); CALL talvo_fis.zera_original(); END $$");
+        testdb::exec(
+            c,
+            "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RENAME TO grava_original");
+        testdb::exec(
+            c, "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RENAME TO zera_original");
+        testdb::exec(
+            c,
+            "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() LANGUAGE plpgsql AS "
+            "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('grava'); CALL talvo_fis.grava_original(); END $$");
+        testdb::exec(
+            c, "CREATE PROCEDURE talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia() LANGUAGE plpgsql AS "
+               "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('zera'); CALL talvo_fis.zera_original(); END $$");
         testdb::exec(c, "CREATE FUNCTION public.erro_teste_delete() RETURNS trigger LANGUAGE plpgsql AS "
                         "$$ BEGIN INSERT INTO public.erro_teste_log(o) VALUES ('delete'); RETURN NULL; END $$");
         testdb::exec(c, "CREATE TRIGGER erro_teste_delete AFTER DELETE ON talvo_fis.inconsistencia_contabilizacao "
                         "FOR EACH STATEMENT EXECUTE FUNCTION public.erro_teste_delete()");
-        testdb::exec(c, "INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorífico Modelo Ltda') "
-                        "ON CONFLICT DO NOTHING");
+        testdb::exec(
+            c, "INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorífico Modelo Ltda') "
+               "ON CONFLICT DO NOTHING");
     }
     static void TearDownTestSuite() {
         database->detach();
@@ -105,9 +112,8 @@ protected:
         return out;
     }
     static void registra(const std::string& chave, const std::string& descricao) {
-        testdb::exec(testdb::conn(),
-                     "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, " + literal(chave) +
-                         ", 'NFP', '000123', " + literal(descricao) + ")");
+        testdb::exec(testdb::conn(), "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, " +
+                                         literal(chave) + ", 'NFP', '000123', " + literal(descricao) + ")");
     }
     static inline db::Database* database = nullptr;
 };
@@ -140,7 +146,8 @@ TEST_F(ErrorForm, AMissingSequenceGoesToTheTranslationUnchangedAndItsAnswerIsSho
 
 TEST_F(ErrorForm, ADatabaseFailureIsShownInTheDatabasesWordsAndReadsWell) {
     // A duplicate key: the server's text names a constraint; the user reads the rule.
-    testdb::exec(testdb::conn(), "CREATE TABLE IF NOT EXISTS erro_teste_dup (id int CONSTRAINT pk_erro_teste_dup PRIMARY KEY)");
+    testdb::exec(testdb::conn(),
+                 "CREATE TABLE IF NOT EXISTS erro_teste_dup (id int CONSTRAINT pk_erro_teste_dup PRIMARY KEY)");
     testdb::exec(testdb::conn(), "DELETE FROM erro_teste_dup");
     testdb::exec(testdb::conn(), "INSERT INTO erro_teste_dup VALUES (1)");
     ui::ScriptedDialogs d;
@@ -171,7 +178,8 @@ TEST_F(ErrorForm, TechnicalInformationIsCopiedInFiveLinesWithTheThirdEmpty) {
     ASSERT_EQ(lines.size(), 5) << clip.toStdString();
     EXPECT_EQ(lines[0], "****** Mensagem Exibida ******");
     EXPECT_EQ(lines[1].toStdString(),
-              testdb::scalar(testdb::conn(), "SELECT talvo.pkg_erro__mensagem_erro('ORA-00001: restrição exclusiva violada')"));
+              testdb::scalar(testdb::conn(),
+                             "SELECT talvo.pkg_erro__mensagem_erro('ORA-00001: restrição exclusiva violada')"));
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "****** Mensagem Técnica ******");
     EXPECT_EQ(lines[4], "ORA-00001: restrição exclusiva violada");
@@ -193,7 +201,7 @@ TEST_F(ErrorForm, WhenTheMessageCannotBeTranslatedTheRawFailureIsStillShown) {
 // once the connection is lost, cannot be asked for a message at all. The form says them in
 // the module's words and keeps the server's text as the technical information.
 TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
-    PGconn* outra = testdb::connect();  // another workstation holding the log table
+    PGconn* outra = testdb::connect(); // another workstation holding the log table
     testdb::exec(outra, "BEGIN");
     testdb::exec(outra, "LOCK TABLE erro_teste_log IN ACCESS EXCLUSIVE MODE");
     struct Caso {
@@ -202,7 +210,11 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
         const char* inicio;  // the message shown starts so
         const char* tecnica; // the server's text holds this
     } casos[] = {
-        {"lock", [] { database->execSQL("SET lock_timeout = '50ms'"); database->execSQL("SELECT * FROM erro_teste_log"); },
+        {"lock",
+         [] {
+             database->execSQL("SET lock_timeout = '50ms'");
+             database->execSQL("SELECT * FROM erro_teste_log");
+         },
          "O registro está em uso em outra estação", "lock timeout"},
         {"statement timeout",
          [] {
@@ -218,7 +230,8 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
          "Outra estação alterou os mesmos dados", "could not serialize"},
         {"deadlock",
          [] {
-             database->execSQL("DO $$ BEGIN RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END $$");
+             database->execSQL(
+                 "DO $$ BEGIN RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END $$");
          },
          "Outra estação alterou os mesmos dados", "deadlock detected"},
         {"lost connection",
@@ -277,8 +290,9 @@ TEST_F(ErrorForm, AccountingFailureWithoutInconsistenciesShowsNoWindowButRunsBot
 TEST_F(ErrorForm, AccountingFailureListsTheInconsistenciesPrintsThemAndEmptiesTheList) {
     registra("35261212345678000199550010000001231000001230", "Conta contábil não encontrada para a natureza 1.101");
     registra("35261212345678000199550010000001241000001241",
-             "Centro de custo inativo no período. " + std::string(60, 'x') + " Verifique o cadastro de centros de custo "
-             "e a parametrização contábil da natureza de operação antes de contabilizar novamente.");
+             "Centro de custo inativo no período. " + std::string(60, 'x') +
+                 " Verifique o cadastro de centros de custo "
+                 "e a parametrização contábil da natureza de operação antes de contabilizar novamente.");
     ui::ScriptedDialogs d;
     int rows = -1;
     std::string footer, empresa, periodo, pdf, caption;

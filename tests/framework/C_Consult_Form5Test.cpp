@@ -56,9 +56,9 @@ TEST_F(Consult_Form5Test, SearchFinishesTheEditAndTitleClickOrders) {
     EXPECT_NE(f->activeControl(), edit);
 
     f->CliqueTitulo(*grade, grade->column(0));
-    EXPECT_EQ(q.sql().lines(), (std::vector<std::string>{"SELECT id, uf FROM fw_gado", "/* Clausula WHERE */",
-                                                          "/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                                                          "ORDER BY \"uf\""}));
+    EXPECT_EQ(q.sql().lines(),
+              (std::vector<std::string>{"SELECT id, uf FROM fw_gado", "/* Clausula WHERE */", "/* Clausula WHERE */",
+                                        "/* Clausula ORDER BY */", "ORDER BY \"uf\""}));
     EXPECT_EQ(q.fieldByName("uf").asString(), "GO");
     EXPECT_TRUE(ui::renderToPng(f.get(), ::testing::TempDir() + "consult_form5.png"));
     f->Hide();

@@ -108,8 +108,7 @@ protected:
         gado.sql().setText("SELECT id, pecuarista, uf, peso FROM fw_gado ORDER BY id");
         gado.setCachedUpdates(true);
         gado.setUpdateObject(&upd);
-        upd.insertSQL().setText(
-            "INSERT INTO fw_gado (id, pecuarista, uf, peso) VALUES (:id, :pecuarista, :uf, :peso)");
+        upd.insertSQL().setText("INSERT INTO fw_gado (id, pecuarista, uf, peso) VALUES (:id, :pecuarista, :uf, :peso)");
         upd.modifySQL().setText(
             "UPDATE fw_gado SET id = :id, pecuarista = :pecuarista, uf = :uf, peso = :peso WHERE id = :OLD_id");
         upd.deleteSQL().setText("DELETE FROM fw_gado WHERE id = :OLD_id");
@@ -124,9 +123,7 @@ protected:
         f.reset();
         FormulariosTest::TearDown();
     }
-    std::string pecuarista(int id) {
-        return scalar("SELECT pecuarista FROM fw_gado WHERE id = " + std::to_string(id));
-    }
+    std::string pecuarista(int id) { return scalar("SELECT pecuarista FROM fw_gado WHERE id = " + std::to_string(id)); }
     bool semTransacao() { return !banco.inTransaction() && PQtransactionStatus(conn) == PQTRANS_IDLE; }
 
     db::Query gado{"Data_Base"};
@@ -161,7 +158,7 @@ TEST_F(DetailGrid5Test, NewRecordIsSavedInATransactionThatEnds) {
 TEST_F(DetailGrid5Test, AFailingSaveLeavesTheRowInEditWithWhatWasTypedAndNoTransaction) {
     struct Caso {
         const char* nome;
-        bool novo;        // NovoRegistro; otherwise AlteraRegistro of row 1
+        bool novo; // NovoRegistro; otherwise AlteraRegistro of row 1
         int id;
         const char* peso; // typed
         const char* erro; // part of the message
@@ -197,8 +194,10 @@ TEST_F(DetailGrid5Test, AFailingSaveLeavesTheRowInEditWithWhatWasTypedAndNoTrans
             r.B_Grava->click();
             EXPECT_EQ(erros.size(), 1u);
         });
-        if (c.novo) f->NovoRegistro(gado);
-        else f->AlteraRegistro(gado);
+        if (c.novo)
+            f->NovoRegistro(gado);
+        else
+            f->AlteraRegistro(gado);
         EXPECT_EQ(pecuarista(c.novo ? 11 : 1), "Digitado");
         EXPECT_EQ(scalar("SELECT count(*) FROM fw_gado"), c.novo ? "6" : "5");
         EXPECT_TRUE(semTransacao());
@@ -241,8 +240,8 @@ TEST_F(DetailGrid5Test, DeleteAsksOrTakesTheCallersAnswer) {
         bool exclui;
     };
     const std::vector<Caso> casos = {
-        {false, ui::mrYes, 0, true},  {false, ui::mrNo, 0, false}, {false, 0, 0, false},
-        {false, ui::mrOk, 0, false},  {true, 0, ui::mrYes, true},  {true, ui::mrYes, ui::mrNo, false},
+        {false, ui::mrYes, 0, true}, {false, ui::mrNo, 0, false}, {false, 0, 0, false},
+        {false, ui::mrOk, 0, false}, {true, 0, ui::mrYes, true},  {true, ui::mrYes, ui::mrNo, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(::testing::Message() << c.pergunta << " " << c.retorno << " " << c.resposta);
@@ -325,10 +324,10 @@ TEST_F(DetailGrid5Test, ReadOnlyWithoutTheUpdateRightAndItsExactUndoing) {
         EXPECT_TRUE(r.Grava1->isEnabled());
         EXPECT_TRUE(r.Adiciona1->isEnabled());
         EXPECT_TRUE(r.Exclui1->isEnabled());
-        EXPECT_FALSE(r.B_Extra->isEnabled());     // was disabled before
-        EXPECT_FALSE(r.Modifica1->isEnabled());   // was disabled before
+        EXPECT_FALSE(r.B_Extra->isEnabled());   // was disabled before
+        EXPECT_FALSE(r.Modifica1->isEnabled()); // was disabled before
         EXPECT_FALSE(r.Grade->readOnly());
-        EXPECT_TRUE(r.GradeTravada->readOnly());  // was read-only before
+        EXPECT_TRUE(r.GradeTravada->readOnly()); // was read-only before
         EXPECT_EQ(gado.state(), db::DataSetState::Insert);
         r.B_Sair->click();
     });
@@ -483,9 +482,8 @@ TEST_F(DetailGrid5Test, ViewOnlyDisablesSavingAndPutsItBack) {
 
 TEST_F(DetailGrid5Test, TitleClickOrdersASubGrid) {
     f->CliqueTitulo(*f->Grade, f->Grade->column(1));
-    EXPECT_EQ(lotes.sql().lines(), (std::vector<std::string>{"SELECT id, gado_id FROM fw_lote",
-                                                              "/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                                                              "ORDER BY \"gado_id\""}));
+    EXPECT_EQ(lotes.sql().lines(), (std::vector<std::string>{"SELECT id, gado_id FROM fw_lote", "/* Clausula WHERE */",
+                                                             "/* Clausula ORDER BY */", "ORDER BY \"gado_id\""}));
     EXPECT_TRUE(lotes.active());
 }
 

@@ -9,7 +9,8 @@
 
 FormulariosTest::FormulariosTest() {
     conn = testdb::conn();
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     banco.attach(conn);
 }
 
@@ -39,8 +40,7 @@ void FormulariosTest::SetUp() {
             (5, 'Carlos a\b', 'SP', 300, NULL, NULL);
         DELETE FROM talvo.usuario_direito;
     )");
-    ui::setApplicationExceptionHandler(
-        [this](QObject*, const std::exception& e) { erros.push_back(e.what()); });
+    ui::setApplicationExceptionHandler([this](QObject*, const std::exception& e) { erros.push_back(e.what()); });
     ui::LangDispatcher::instance().setActiveLanguage(1);
 }
 
@@ -58,11 +58,8 @@ void FormulariosTest::direitos(int noInsert, int noUpdate, int noDelete) {
 
 void FormulariosTest::preparaLista(db::Query& q) {
     q.sql().setLines({"SELECT V.* FROM (SELECT id, pecuarista \"Pecuarista\", uf \"UF\", peso \"Peso\",",
-                      "       data_abate \"Data Abate\", chegada \"Chegada\"",
-                      "  FROM fw_gado) V",
-                      "/* Clausula WHERE */",
-                      "/* Clausula ORDER BY */",
-                      "ORDER BY id"});
+                      "       data_abate \"Data Abate\", chegada \"Chegada\"", "  FROM fw_gado) V",
+                      "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY id"});
 }
 
 void FormulariosTest::digita(QWidget* w, const std::string& texto) {

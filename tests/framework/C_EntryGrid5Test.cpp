@@ -59,7 +59,8 @@ protected:
     std::vector<int> ids() {
         std::vector<int> r;
         db::Query& q = f->MainTable;
-        for (int i = 0; i < q.displayCount(); ++i) r.push_back(static_cast<int>(q.valueAt(i, q.fieldByName("id")).toInt()));
+        for (int i = 0; i < q.displayCount(); ++i)
+            r.push_back(static_cast<int>(q.valueAt(i, q.fieldByName("id")).toInt()));
         return r;
     }
     // The next filter dialog: checks what it starts with, then gets `novos` and is
@@ -102,9 +103,9 @@ TEST_F(EntryGrid5Test, CommandsFollowRightsAndRows) {
     };
     const std::vector<Caso> casos = {
         {0, 0, true, false, false, true, true, true, true},
-        {0, 1, true, false, false, true, true, false, true},   // NO_DELETE with rows
-        {1, 0, true, true, false, false, true, true, true},    // NO_INSERT, button hidden
-        {0, 1, true, false, true, true, true, true, true},      // a hidden delete keeps its state
+        {0, 1, true, false, false, true, true, false, true}, // NO_DELETE with rows
+        {1, 0, true, true, false, false, true, true, true},  // NO_INSERT, button hidden
+        {0, 1, true, false, true, true, true, true, true},   // a hidden delete keeps its state
         // from here on the list is empty
         {1, 1, false, false, false, false, false, false, false},
         {0, 0, false, false, false, true, false, false, false},
@@ -187,15 +188,19 @@ TEST_F(EntryGrid5Test, OrderingAStatementWithoutMarkers) {
         Linhas esperado;
     };
     const std::vector<Caso> casos = {
-        {{"SELECT * FROM fw_gado"}, true,
+        {{"SELECT * FROM fw_gado"},
+         true,
          {"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"uf\""}},
-        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */"}, true,
+        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */"},
+         true,
          {"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"uf\""}},
         // The record form adds the WHERE marker whenever there was no ORDER BY marker.
-        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */"}, false,
+        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */"},
+         false,
          {"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula WHERE */", "/* Clausula ORDER BY */",
           "ORDER BY \"uf\""}},
-        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY id"}, false,
+        {{"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY id"},
+         false,
          {"SELECT * FROM fw_gado", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"uf\""}},
     };
     for (const Caso& c : casos) {

@@ -20,9 +20,9 @@ using Linhas = std::vector<std::string>;
 
 std::optional<db::FieldType> tipoDe(const std::string& campo) {
     static const std::map<std::string, db::FieldType> tipos = {
-        {"Pecuarista", db::FieldType::String}, {"UF", db::FieldType::String},
-        {"Peso", db::FieldType::Float},         {"id", db::FieldType::Integer},
-        {"Data Abate", db::FieldType::Date},    {"Chegada", db::FieldType::DateTime},
+        {"Pecuarista", db::FieldType::String},    {"UF", db::FieldType::String},
+        {"Peso", db::FieldType::Float},           {"id", db::FieldType::Integer},
+        {"Data Abate", db::FieldType::Date},      {"Chegada", db::FieldType::DateTime},
         {"Nome \"curto\"", db::FieldType::String}};
     auto it = tipos.find(campo);
     if (it == tipos.end()) return std::nullopt;
@@ -34,8 +34,8 @@ TClausulaFiltro monta(const std::vector<TCriterioFiltro>& c) { return MontaClaus
 TEST(ClausulaFiltro, TwoCriteriaJoinedByOu) {
     TClausulaFiltro r = monta({{"E", "Pecuarista", "CONTENDO", "silva", ""}, {"OU", "UF", "IGUAL", "MS", ""}});
     ASSERT_EQ(r.Resultado, TResultadoClausula::Ok);
-    EXPECT_EQ(r.Linhas, (Linhas{"/* Clausula WHERE */", "WHERE ", "  \"Pecuarista\" LIKE '%silva%'",
-                                "OR  \"UF\" = 'MS'"}));
+    EXPECT_EQ(r.Linhas,
+              (Linhas{"/* Clausula WHERE */", "WHERE ", "  \"Pecuarista\" LIKE '%silva%'", "OR  \"UF\" = 'MS'"}));
 }
 
 TEST(ClausulaFiltro, NoCriteriaGiveNoLines) {
@@ -285,11 +285,8 @@ TEST_F(FiltroGlobal2Test, LikeOperatorsSearchForWhatWasTyped) {
     };
     const Caso casos[] = {
         {"CONTENDO", "a\\b", {5}}, // not "Cabral"
-        {"INICIADO", "Carlos a\\", {5}},
-        {"FINALIZADO", "a\\b", {5}},
-        {"FINALIZADO", "x\\", {}},
-        {"CONTENDO", "\\", {5}},
-        {"CONTENDO", "abr", {6}},
+        {"INICIADO", "Carlos a\\", {5}}, {"FINALIZADO", "a\\b", {5}}, {"FINALIZADO", "x\\", {}},
+        {"CONTENDO", "\\", {5}},         {"CONTENDO", "abr", {6}},
     };
     for (const Caso& c : casos) {
         criterios({{"", "Pecuarista", c.operador, c.valor, ""}});
@@ -331,10 +328,10 @@ TEST_F(FiltroGlobal2Test, DentroListsOfNumbersAndLiterals) {
 
 TEST_F(FiltroGlobal2Test, RejectedCriteriaShowTheMessageAndLeaveTheList) {
     const std::vector<TCriterioFiltro> casos = {
-        {"", "id", "DENTRO", "1) OR (1=1", ""},  // a list that is not a list
-        {"", "Peso", "MAIOR", "abc", ""},          // not a number
-        {"", "UF", "DENTRO", "1, 2", ""},          // the server refuses text IN numbers
-        {"", "Sumido", "IGUAL", "x", ""},          // no such field
+        {"", "id", "DENTRO", "1) OR (1=1", ""}, // a list that is not a list
+        {"", "Peso", "MAIOR", "abc", ""},       // not a number
+        {"", "UF", "DENTRO", "1, 2", ""},       // the server refuses text IN numbers
+        {"", "Sumido", "IGUAL", "x", ""},       // no such field
     };
     criterios({{"", "UF", "IGUAL", "MS", ""}});
     dlg->Filtro(lista);
@@ -378,8 +375,8 @@ TEST_F(FiltroGlobal2Test, AnInvalidDateShowsTwoLinesAndEndsSilently) {
 
 TEST_F(FiltroGlobal2Test, ParameterValuesSurviveTheRewrite) {
     db::Query q("Data_Base");
-    q.sql().setLines({"SELECT * FROM (SELECT id, uf \"UF\" FROM fw_gado WHERE id >= :ID_MIN) g",
-                      "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY id DESC"});
+    q.sql().setLines({"SELECT * FROM (SELECT id, uf \"UF\" FROM fw_gado WHERE id >= :ID_MIN) g", "/* Clausula WHERE */",
+                      "/* Clausula ORDER BY */", "ORDER BY id DESC"});
     q.paramByName("ID_MIN").setAsInteger(3);
     q.open();
     criterios({{"", "UF", "DIFERENTE", "SP", ""}});

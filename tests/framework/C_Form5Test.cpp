@@ -31,9 +31,7 @@ public:
         c = new ui::Edit(this, "c");
         ui::setBounds(c, 10, 180, 100, 24);
     }
-    void FormClose(ui::CloseAction& a) override {
-        closes.push_back(a);
-    }
+    void FormClose(ui::CloseAction& a) override { closes.push_back(a); }
     ui::Edit *a, *b, *c;
     ui::Memo* memo;
     std::vector<ui::CloseAction> closes;

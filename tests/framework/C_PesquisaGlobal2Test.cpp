@@ -20,8 +20,8 @@ TEST_F(PesquisaGlobal2, DiffersFromTheScreensDialogWhereItShould) {
     ui::ScriptedDialogs d;
     d.modal<TF_PesquisaGlobal2>([&](TF_PesquisaGlobal2& f) {
         EXPECT_EQ(f.B_Pesquisa->caption(), "&Pesquisar");
-        EXPECT_EQ(f.ComboBox2->items(), (std::vector<std::string>{"Contendo", "Iniciado", "Finalizado", "=", "<",
-                                                                 "<=", ">", ">=", "<>"}));
+        EXPECT_EQ(f.ComboBox2->items(),
+                  (std::vector<std::string>{"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}));
         EXPECT_EQ(f.ComboBox2->text(), "Contendo");
         EXPECT_EQ(f.ComboBox1->items(), (std::vector<std::string>{"rowid", "Código", "Nome"}));
         EXPECT_EQ(f.ComboBox1->text(), "Nome");

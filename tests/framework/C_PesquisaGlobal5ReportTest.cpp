@@ -98,8 +98,8 @@ TEST_F(PesquisaReport, GridShowsTenColumnsAndNoRowid) {
     p_.Style = pgSingle;
     ui::ScriptedDialogs d;
     d.modal<TF_PesquisaGlobal5Report>([&](TF_PesquisaGlobal5Report& f) {
-        EXPECT_EQ(f.ColunasGrade(), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8",
-                                                              "c9", "c10"}));
+        EXPECT_EQ(f.ColunasGrade(),
+                  (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"}));
         EXPECT_FALSE(f.CheckAtivo->isVisible());
         EXPECT_FALSE(f.Panel1->isVisible());
         f.B_OK->click();

@@ -86,16 +86,16 @@ TEST(PesquisaSql, ColumnExpressionByCaseModeAndType) {
 TEST(PesquisaSql, StatementWrapsTheCallersAndKeepsOneConditionAndOneOrder) {
     db::SqlText sql;
     sql.setLines(SqlPesquisa("SELECT a\nFROM t", " Nome ", "SELECT * FROM (", ") PESQUISA"));
-    EXPECT_EQ(sql.lines(), (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA",
-                                                      "/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                                                      "ORDER BY \"Nome\""}));
+    EXPECT_EQ(sql.lines(),
+              (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA", "/* Clausula WHERE */",
+                                        "/* Clausula ORDER BY */", "ORDER BY \"Nome\""}));
     TrocaCondicao(sql, "WHERE x = '1'");
     TrocaCondicao(sql, "WHERE x = '2'");
     TrocaOrdem(sql, "ORDER BY \"a\"");
     TrocaCondicao(sql, "WHERE x = '3'");
-    EXPECT_EQ(sql.lines(), (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA",
-                                                      "/* Clausula WHERE */", "WHERE x = '3'",
-                                                      "/* Clausula ORDER BY */", "ORDER BY \"a\""}));
+    EXPECT_EQ(sql.lines(),
+              (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA", "/* Clausula WHERE */",
+                                        "WHERE x = '3'", "/* Clausula ORDER BY */", "ORDER BY \"a\""}));
     // A typed value that looks like a marker stays inside its literal and is not taken for one.
     TrocaCondicao(sql, "WHERE x = '/* Clausula ORDER BY */'");
     TrocaCondicao(sql, "WHERE x = '4'");
@@ -120,7 +120,9 @@ protected:
                          TCaixaPesquisa caixa = cpMaiusculas) {
         f.Word_Search->setText(valor);
         f.ComboBox2->setText(operador);
-        (caixa == cpMaiusculas ? f.RadioMaiuscula : caixa == cpMinusculas ? f.RadioMinuscula : f.RadioIdentico)
+        (caixa == cpMaiusculas   ? f.RadioMaiuscula
+         : caixa == cpMinusculas ? f.RadioMinuscula
+                                 : f.RadioIdentico)
             ->setChecked(true);
         f.B_Localiza->click();
     }
@@ -138,8 +140,8 @@ TEST_F(PesquisaGlobal5, LooksAsDesignedAndPreparesThePanel) {
         EXPECT_FALSE(f.B_Tabela->isVisible());
         EXPECT_TRUE(f.Panel1->isVisible());
         EXPECT_TRUE(f.Pesquisar1->isEnabled());
-        EXPECT_EQ(f.ComboBox2->items(), (std::vector<std::string>{"Iniciado", "Finalizado", "Contendo", "=", "<",
-                                                                 "<=", ">", ">=", "<>"}));
+        EXPECT_EQ(f.ComboBox2->items(),
+                  (std::vector<std::string>{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}));
         EXPECT_EQ(f.ComboBox2->text(), "Finalizado");
         EXPECT_EQ(f.ComboBox1->items(), (std::vector<std::string>{"Código", "Nome", "Peso", "Cadastro"}));
         EXPECT_EQ(f.ComboBox1->text(), "Nome");
@@ -323,12 +325,12 @@ TEST_F(PesquisaGlobal5, QuotesBackslashesAndSqlAreSearchedAsTyped) {
 // standard_conforming_strings.
 TEST_F(PesquisaGlobal5, TypedValueStaysAValueOnAnSjisConnection) {
     PGconn* c = testdb::conn();
-    testdb::exec(c, "create table if not exists public.pesquisa_sjis (id integer primary key, nome varchar(40));"
-                    "delete from public.pesquisa_sjis;"
-                    "insert into public.pesquisa_sjis values (1, 'Joao'), (2, 'Maria'), (3, 'Carlos a' || chr(92) || 'b')");
-    const auto volta = qScopeGuard([c] {
-        testdb::exec(c, "RESET client_encoding; RESET backslash_quote; RESET standard_conforming_strings");
-    });
+    testdb::exec(
+        c, "create table if not exists public.pesquisa_sjis (id integer primary key, nome varchar(40));"
+           "delete from public.pesquisa_sjis;"
+           "insert into public.pesquisa_sjis values (1, 'Joao'), (2, 'Maria'), (3, 'Carlos a' || chr(92) || 'b')");
+    const auto volta = qScopeGuard(
+        [c] { testdb::exec(c, "RESET client_encoding; RESET backslash_quote; RESET standard_conforming_strings"); });
     struct Caso {
         const char* valor;
         const char* operador;
@@ -342,7 +344,8 @@ TEST_F(PesquisaGlobal5, TypedValueStaysAValueOnAnSjisConnection) {
     };
     for (const char* scs : {"on", "off"}) {
         testdb::exec(c, std::string("SET client_encoding = 'SJIS'; SET backslash_quote = on;"
-                                    "SET standard_conforming_strings = ") + scs);
+                                    "SET standard_conforming_strings = ") +
+                            scs);
         for (const Caso& k : casos) {
             ui::ScriptedDialogs d;
             std::vector<std::string> ficaram{"?"};
@@ -425,8 +428,7 @@ TEST_F(PesquisaGlobal5, OkDoubleClickAndEnterInTheGridReturnTheCurrentRow) {
     const Caso casos[] = {
         {"OK", 1, [](TF_PesquisaGlobal5& f) { f.B_OK->click(); }, 3},
         {"double click", 2, [](TF_PesquisaGlobal5& f) { f.DBGrid1DblClick(f.DBGrid1); }, "Pedro D'Ávila"},
-        {"Enter in the grid",
-         1,
+        {"Enter in the grid", 1,
          [](TF_PesquisaGlobal5& f) {
              ui::setFocus(f.DBGrid1);
              uitest::press(Qt::Key_Return);

@@ -20,18 +20,17 @@ namespace pesquisa_teste {
 inline void criaTabela() {
     static bool criada = false;
     if (criada) return;
-    testdb::exec(testdb::conn(),
-                 "create table if not exists public.pesquisa_produtor ("
-                 "  id integer primary key, nome varchar(60), peso numeric(10,2),"
-                 "  data_cadastro date, ativo numeric(1) not null default 1);"
-                 "delete from public.pesquisa_produtor;"
-                 "insert into public.pesquisa_produtor values"
-                 " (1, 'JOÃO DA SILVA', 450.50, '2026-12-01', 1),"
-                 " (2, 'Maria Souza', 380.00, '2026-12-02', 1),"
-                 " (3, 'Pedro D''Ávila', 512.25, '2026-11-30', 0),"
-                 " (4, 'José Silva', 300.00, '2026-12-10', 1),"
-                 " (5, 'Barra \\ Invertida', 275.75, '2026-12-11', 0),"
-                 " (6, 'Ana'' OR ''1''=''1', 100.00, '2026-12-12', 1);");
+    testdb::exec(testdb::conn(), "create table if not exists public.pesquisa_produtor ("
+                                 "  id integer primary key, nome varchar(60), peso numeric(10,2),"
+                                 "  data_cadastro date, ativo numeric(1) not null default 1);"
+                                 "delete from public.pesquisa_produtor;"
+                                 "insert into public.pesquisa_produtor values"
+                                 " (1, 'JOÃO DA SILVA', 450.50, '2026-12-01', 1),"
+                                 " (2, 'Maria Souza', 380.00, '2026-12-02', 1),"
+                                 " (3, 'Pedro D''Ávila', 512.25, '2026-11-30', 0),"
+                                 " (4, 'José Silva', 300.00, '2026-12-10', 1),"
+                                 " (5, 'Barra \\ Invertida', 275.75, '2026-12-11', 0),"
+                                 " (6, 'Ana'' OR ''1''=''1', 100.00, '2026-12-12', 1);");
     criada = true;
 }
 

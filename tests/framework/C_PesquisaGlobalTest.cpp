@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         BancoPesquisa::SetUp();
         form_ = ui::make<TF_PesquisaGlobal>();
-        form_->Query.sql().setLines({"SELECT id, nome, peso FROM public.pesquisa_produtor",
-                                     "WHERE UPPER(nome) LIKE :WordSearch"});
+        form_->Query.sql().setLines(
+            {"SELECT id, nome, peso FROM public.pesquisa_produtor", "WHERE UPPER(nome) LIKE :WordSearch"});
         form_->WordSearch = true;
         form_->ResultField = 1;
     }
@@ -89,8 +89,8 @@ TEST_F(PesquisaGlobal, TitleClickOrdersAscendingThenDescending) {
 }
 
 TEST_F(PesquisaGlobal, StatementTheServerRefusesIsPutBackWithAMessage) {
-    form_->Query.sql().setLines({"SELECT id, nome FROM public.pesquisa_produtor",
-                                 "WHERE UPPER(nome) LIKE :WordSearch ORDER BY id", "LIMIT 3"});
+    form_->Query.sql().setLines(
+        {"SELECT id, nome FROM public.pesquisa_produtor", "WHERE UPPER(nome) LIKE :WordSearch ORDER BY id", "LIMIT 3"});
     ui::ScriptedDialogs d;
     d.modal<TF_PesquisaGlobal>([&](TF_PesquisaGlobal& f) {
         const auto antes = f.Query.sql().lines();

@@ -119,7 +119,8 @@ TEST_F(Listagem5Test, TooManyColumnsTurnThePageOnceAndLeaveOutWhatDoesNotFit) {
         {{{"id", 300}, {"Pecuarista", 300}, {"UF", 300}, {"Peso", 300}, {"Data Abate", 100}},
          print::Orientation::Landscape,
          {"id", "Pecuarista", "UF", "Data Abate"}},
-        {{{"id", 400}, {"Pecuarista", 400}, {"UF", 400}, {"Peso", 400}}, print::Orientation::Landscape,
+        {{{"id", 400}, {"Pecuarista", 400}, {"UF", 400}, {"Peso", 400}},
+         print::Orientation::Landscape,
          {"id", "Pecuarista"}},
         {{{"Pecuarista", 2000}, {"UF", 40}}, print::Orientation::Landscape, {"UF"}},
     };
@@ -302,8 +303,7 @@ TEST_F(Listagem5Test, ThePdfReadsAsTheGridShowsIt) {
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext not installed";
     for (int i = 6; i <= 150; ++i)
         exec("INSERT INTO fw_gado (id, pecuarista, uf, peso, data_abate) VALUES (" + std::to_string(i) +
-             ", 'Pecuarista número " + std::to_string(i) + "', 'GO', " + std::to_string(i * 10.25) +
-             ", '2024-03-15')");
+             ", 'Pecuarista número " + std::to_string(i) + "', 'GO', " + std::to_string(i * 10.25) + ", '2024-03-15')");
     lista.close();
     lista.open();
     lista.fieldByName("Peso").setDisplayFormat("#,##0.00");
@@ -317,10 +317,10 @@ TEST_F(Listagem5Test, ThePdfReadsAsTheGridShowsIt) {
     EXPECT_GE(paginas, 3);
 
     const std::string texto = run("pdftotext -layout '" + pdf + "' -");
-    for (const std::string& t : {std::string("Listagem Recebimento do Gado"), std::string("Pecuarista"),
-                                 std::string("Pedro D'Ávila"), std::string("1.537,50"), std::string("15/03/2024"),
-                                 std::string("TALVO - Sistemas Corporativos"), std::string("Emissão:"),
-                                 std::string("Página: " + std::to_string(paginas))})
+    for (const std::string& t :
+         {std::string("Listagem Recebimento do Gado"), std::string("Pecuarista"), std::string("Pedro D'Ávila"),
+          std::string("1.537,50"), std::string("15/03/2024"), std::string("TALVO - Sistemas Corporativos"),
+          std::string("Emissão:"), std::string("Página: " + std::to_string(paginas))})
         EXPECT_NE(texto.find(t), std::string::npos) << t;
     // Every record once.
     size_t n = 0;

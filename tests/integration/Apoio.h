@@ -93,7 +93,8 @@ protected:
         comitado("DELETE FROM talvo_pcp.morvantaapi_contingencia");
         comitado("UPDATE talvo_pcp.linha_producao SET modo_operacao_integracao = 0 WHERE id_linha_producao = 8101");
         comitado("INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) VALUES (1, "
-                 "'MORVANTAAPI', '" + url + "', '" + kUsuarioApi + "', '" + kSenhaApi + "')");
+                 "'MORVANTAAPI', '" +
+                 url + "', '" + kUsuarioApi + "', '" + kSenhaApi + "')");
         comitado("INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso,"
                  " stored_procedure) VALUES (11, 1, 'Recebimento', '/api/recebimento'),"
                  " (12, 1, 'EscalaAbate', '/api/escala'), (13, 1, 'PesagemAbate', '/api/pesagem')");

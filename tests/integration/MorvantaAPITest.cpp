@@ -26,8 +26,9 @@ protected:
     std::string contaLogs() { return valor("SELECT count(*) FROM talvo_mat.integracao_log"); }
     // Every text of every log row, to look for secrets.
     std::string textosDoLog() {
-        return valor("SELECT string_agg(coalesce(json_envio, '') || coalesce(json_retorno, '') ||"
-                     " coalesce(mensagem_retorno, '') || coalesce(identificador, ''), '|') FROM talvo_mat.integracao_log");
+        return valor(
+            "SELECT string_agg(coalesce(json_envio, '') || coalesce(json_retorno, '') ||"
+            " coalesce(mensagem_retorno, '') || coalesce(identificador, ''), '|') FROM talvo_mat.integracao_log");
     }
 };
 
@@ -53,7 +54,8 @@ TEST_F(MorvantaAPI, SendingAReceptionPutsTheDocumentAndLogsIt) {
     EXPECT_EQ(got[0].header("Content-Type"), "application/json");
     EXPECT_EQ(got[0].header("Authorization"), "Basic " + credenciais());
     EXPECT_EQ(got[0].body, r.jsonEnvio);
-    EXPECT_NE(r.jsonEnvio.find("{\r\n  \"cnpj\":[\r\n    {\r\n      \"cnpj\":\"12345678000190\"\r\n"), std::string::npos)
+    EXPECT_NE(r.jsonEnvio.find("{\r\n  \"cnpj\":[\r\n    {\r\n      \"cnpj\":\"12345678000190\"\r\n"),
+              std::string::npos)
         << r.jsonEnvio;
 
     const auto doc = json::parse(got[0].body);
@@ -105,8 +107,8 @@ TEST_F(MorvantaAPI, EachOperationSendsItsDocumentWithItsMethodAndLogKey) {
          "Executada|8601|excluirPesagensAbate (id_lote_abate)|Recebido|-"},
         {"enviarEscalaAbate", [](tMorvantaApi& a) { return a.integrarEscalaAbate(dia15(), tInsere); }, "PUT",
          "http://127.0.0.1/api/escala", "", "Executada|15/03/2025|enviarEscalaAbate (Data Abate)|Recebido|-"},
-        {"enviarPesagensAbate", [](tMorvantaApi& a) { return a.integrarPesagensAbate(8601, dia15(), tInsere); },
-         "PUT", "http://127.0.0.1/api/pesagem", "", "Executada|8601|enviarPesagensAbate (id_lote_abate)|Recebido|-"},
+        {"enviarPesagensAbate", [](tMorvantaApi& a) { return a.integrarPesagensAbate(8601, dia15(), tInsere); }, "PUT",
+         "http://127.0.0.1/api/pesagem", "", "Executada|8601|enviarPesagensAbate (id_lote_abate)|Recebido|-"},
     };
     tMorvantaApi api(*banco_);
     for (const Caso& c : casos) {
@@ -158,10 +160,10 @@ TEST_F(MorvantaAPI, AnswersThatAreNotAnAcceptance) {
     struct Caso {
         const char* nome;
         stubs::Answer resposta;
-        bool levanta;          // the operation raises
-        std::string mensagem;  // mensagemRetorno, or the start of the raised message
-        bool prefixo = false;  // `mensagem` is only the start
-        std::string url = {};  // another service address
+        bool levanta;         // the operation raises
+        std::string mensagem; // mensagemRetorno, or the start of the raised message
+        bool prefixo = false; // `mensagem` is only the start
+        std::string url = {}; // another service address
     };
     const Caso casos[] = {
         {"refused with a status", stubs::Answer::json(200, "{\"result\":0,\"status\":\"Lote bloqueado\"}"), true,
@@ -179,7 +181,11 @@ TEST_F(MorvantaAPI, AnswersThatAreNotAnAcceptance) {
         {"http 401", stubs::Answer::json(401, "Unauthorized"), true, "Erro na requisição/api/recebimentoUnauthorized"},
         {"dropped", cai, true, "Erro na requisição/api/recebimentoConnection dropped", true},
         {"timeout", lento, true, "Erro na requisição/api/recebimentoTimed out", true},
-        {"refused connection", {}, true, "Erro na requisição/api/recebimentoCould not connect", true,
+        {"refused connection",
+         {},
+         true,
+         "Erro na requisição/api/recebimentoCould not connect",
+         true,
          "http://127.0.0.1:" + portaFechada},
     };
     for (const Caso& c : casos) {
@@ -226,11 +232,13 @@ TEST_F(MorvantaAPI, TheLogRowSurvivesTheRollbackOfTheScreensTransaction) {
     api.integrarRecebimentoGado(810001, tInsere);
     EXPECT_THROW(api.integrarRecebimentoGado(810001, tDelete), std::runtime_error);
     banco_->rollback();
-    EXPECT_EQ(valor("SELECT coalesce(observacao, '-') FROM talvo_pec.recebimento_gado WHERE id_recebimento_gado = 8401"),
-              "-");
-    EXPECT_EQ(valor("SELECT string_agg(situacao || ' ' || identificador, ', ' ORDER BY id_integracao_log)"
-                    " FROM talvo_mat.integracao_log"),
-              "Executada enviarRecebimento (Ordem Compra Gado), Falha na Execução excluirRecebimento (Ordem Compra Gado)");
+    EXPECT_EQ(
+        valor("SELECT coalesce(observacao, '-') FROM talvo_pec.recebimento_gado WHERE id_recebimento_gado = 8401"),
+        "-");
+    EXPECT_EQ(
+        valor("SELECT string_agg(situacao || ' ' || identificador, ', ' ORDER BY id_integracao_log)"
+              " FROM talvo_mat.integracao_log"),
+        "Executada enviarRecebimento (Ordem Compra Gado), Falha na Execução excluirRecebimento (Ordem Compra Gado)");
 }
 
 TEST_F(MorvantaAPI, ResendingALoggedScheduleTurnsTheKeyBackIntoADate) {
@@ -333,10 +341,10 @@ TEST_F(MorvantaAPI, ConfigurationAndLineChecks) {
 
 TEST_F(MorvantaAPI, DataSetParaJsonByColumnType) {
     db::Query q(*banco_);
-    q.sql().setLines({"SELECT 7::integer AS \"ID\", 2.5::numeric AS valor, 810001::numeric(15) AS ordem, 'São' AS texto,",
-                      "       NULL::text AS nada, DATE '2025-03-15' AS dia, TIMESTAMP '2025-03-15 06:30:05' AS hora,",
-                      "       true AS flag, '\\x01'::bytea AS bytes",
-                      "  FROM generate_series(1, :n)"});
+    q.sql().setLines(
+        {"SELECT 7::integer AS \"ID\", 2.5::numeric AS valor, 810001::numeric(15) AS ordem, 'São' AS texto,",
+         "       NULL::text AS nada, DATE '2025-03-15' AS dia, TIMESTAMP '2025-03-15 06:30:05' AS hora,",
+         "       true AS flag, '\\x01'::bytea AS bytes", "  FROM generate_series(1, :n)"});
     q.paramByName("n").setAsInteger(2);
     q.open();
     EXPECT_EQ(json::compactText(DataSetParaJson(q)),

@@ -70,8 +70,9 @@ protected:
         comitado("DELETE FROM talvo_mat.integracao_recurso WHERE id_integracao_api = 2");
         comitado("DELETE FROM talvo_mat.integracao_api WHERE id_integracao_api = 2");
         comitado("INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) VALUES (2, "
-                 "'MorvantaWebhooks', " + (url == "NULL" ? url : "'" + url + "'") + ", ' " + apoio::kUsuarioApi +
-                 " ', '" + apoio::kSenhaApi + "')");
+                 "'MorvantaWebhooks', " +
+                 (url == "NULL" ? url : "'" + url + "'") + ", ' " + apoio::kUsuarioApi + " ', '" + apoio::kSenhaApi +
+                 "')");
         comitado("INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso,"
                  " stored_procedure) VALUES (21, 2, 'RecebimentoAnimais', 'recebimento/animais')");
     }
@@ -97,11 +98,13 @@ protected:
 
     // The log rows in order: "status situacao|resolve|resolvido por (ordem)|mensagem".
     std::vector<std::string> logs() {
-        const std::string texto = valor(
-            "SELECT string_agg(situacao || '|' || resolve_integracao || '|' || CASE WHEN l.id_resolve_integracao IS NULL THEN '-' "
-            "ELSE (SELECT count(*) FROM talvo_mat.integracao_log x WHERE x.id_integracao_log <= l.id_resolve_integracao)::text END || '|' || "
-            "identificador || '|' || coalesce(mensagem_retorno, ''), E'\\n' ORDER BY id_integracao_log) "
-            "FROM talvo_mat.integracao_log l");
+        const std::string texto =
+            valor("SELECT string_agg(situacao || '|' || resolve_integracao || '|' || CASE WHEN l.id_resolve_integracao "
+                  "IS NULL THEN '-' "
+                  "ELSE (SELECT count(*) FROM talvo_mat.integracao_log x WHERE x.id_integracao_log <= "
+                  "l.id_resolve_integracao)::text END || '|' || "
+                  "identificador || '|' || coalesce(mensagem_retorno, ''), E'\\n' ORDER BY id_integracao_log) "
+                  "FROM talvo_mat.integracao_log l");
         std::vector<std::string> r;
         size_t i = 0;
         while (!texto.empty() && i <= texto.size()) {
@@ -142,21 +145,61 @@ TEST_F(Webhooks, EveryKindOfAnswerWithItsResultAndLogRows) {
     const std::string semForma = R"({"resultado":"gravado"})";
     const std::string mencionaPalavras = R"({"texto":"status recebido, message gravada"})";
     const Caso casos[] = {
-        {"accepted", stubs::Answer::json(200, R"({"status":"OK","message":"Recebido"})"), "N", "OK", "", 200,
+        {"accepted",
+         stubs::Answer::json(200, R"({"status":"OK","message":"Recebido"})"),
+         "N",
+         "OK",
+         "",
+         200,
          {"Integração Concluida|0"}},
-        {"accepted with mensagem", stubs::Answer::json(201, R"({"status":"OK","mensagem":"Recebido"})"), "N", "OK",
-         "", 201, {"Integração Concluida|0"}},
-        {"whole answer outside mode N", stubs::Answer::json(200, rejeitado), "S", rejeitado, "", 200,
+        {"accepted with mensagem",
+         stubs::Answer::json(201, R"({"status":"OK","mensagem":"Recebido"})"),
+         "N",
+         "OK",
+         "",
+         201,
          {"Integração Concluida|0"}},
-        {"words inside other text outside mode N", stubs::Answer::json(200, mencionaPalavras), "S", mencionaPalavras,
-         "", 200, {"Integração Concluida|0"}},
-        {"words inside other text in mode N", stubs::Answer::json(200, mencionaPalavras), "N", mencionaPalavras, "",
-         200, {"Integração Concluida|0"}},
-        {"refused status in mode N: logged twice", stubs::Answer::json(200, rejeitado), "N", "", "Nota já recebida",
-         200, {"Integração Concluida|0", "Integração Pendente (Cliente)|1"}},
-        {"no shape", stubs::Answer::json(200, semForma), "N", "", kForaDoPadrao, 200,
+        {"whole answer outside mode N",
+         stubs::Answer::json(200, rejeitado),
+         "S",
+         rejeitado,
+         "",
+         200,
+         {"Integração Concluida|0"}},
+        {"words inside other text outside mode N",
+         stubs::Answer::json(200, mencionaPalavras),
+         "S",
+         mencionaPalavras,
+         "",
+         200,
+         {"Integração Concluida|0"}},
+        {"words inside other text in mode N",
+         stubs::Answer::json(200, mencionaPalavras),
+         "N",
+         mencionaPalavras,
+         "",
+         200,
+         {"Integração Concluida|0"}},
+        {"refused status in mode N: logged twice",
+         stubs::Answer::json(200, rejeitado),
+         "N",
+         "",
+         "Nota já recebida",
+         200,
+         {"Integração Concluida|0", "Integração Pendente (Cliente)|1"}},
+        {"no shape",
+         stubs::Answer::json(200, semForma),
+         "N",
+         "",
+         kForaDoPadrao,
+         200,
          {"Integração Pendente (Cliente)|1"}},
-        {"403 with an empty body", stubs::Answer::json(403, " "), "N", erroJson("403 : Permissão negada"), "", 403,
+        {"403 with an empty body",
+         stubs::Answer::json(403, " "),
+         "N",
+         erroJson("403 : Permissão negada"),
+         "",
+         403,
          {"Integração Pendente (Cliente)|1"}},
         {"500", stubs::Answer::json(500, rejeitado), "N", rejeitado, "", 500, {"Integração Pendente (Servidor)|1"}},
         {"418", stubs::Answer::json(418, "teapot"), "N", "teapot", "", 418, {"ERRO DESCONHECIDO|1"}},
@@ -193,8 +236,9 @@ TEST_F(Webhooks, FailuresToGetAnAnswerAreLoggedAndRaised) {
     Saida s = envia();
     EXPECT_NE(s.erro.find("Could not connect"), std::string::npos) << s.erro;
     EXPECT_EQ(s.status, 10061);
-    EXPECT_EQ(valor("SELECT situacao || '|' || resolve_integracao || '|' || json_retorno FROM talvo_mat.integracao_log"),
-              "Conexão Recusada (Servidor não está online)|1|" + erroJson(s.erro));
+    EXPECT_EQ(
+        valor("SELECT situacao || '|' || resolve_integracao || '|' || json_retorno FROM talvo_mat.integracao_log"),
+        "Conexão Recusada (Servidor não está online)|1|" + erroJson(s.erro));
     EXPECT_EQ(ultimaMensagemRecurso(), "Não Houve Integração");
 
     // An answer slower than the read timeout.
@@ -219,8 +263,9 @@ TEST_F(Webhooks, ConfigurationGapsAndTheOperations) {
     {
         TConexao c(*banco_);
         int status = 0;
-        EXPECT_EQ(c.RequestJson("MorvantaWebhooks", "I", "outro/caminho", kChave, json::Json::object(), status, "I", "N"),
-                  "OK");
+        EXPECT_EQ(
+            c.RequestJson("MorvantaWebhooks", "I", "outro/caminho", kChave, json::Json::object(), status, "I", "N"),
+            "OK");
     }
     ASSERT_EQ(stub_.received().size(), 1u);
     EXPECT_EQ(stub_.received()[0].target, "/outro/caminho");
@@ -378,7 +423,8 @@ TEST_F(Webhooks, HttpsIsVerifiedAndABadCertificateIsRefused) {
     {
         std::ofstream(d + "/outro.ext") << "subjectAltName=DNS:outro.invalid\nextendedKeyUsage=serverAuth\n";
         const std::string cmd =
-            "cd '" + d + "' && openssl req -newkey rsa:2048 -nodes -subj '/CN=outro.invalid' -keyout outro.key"
+            "cd '" + d +
+            "' && openssl req -newkey rsa:2048 -nodes -subj '/CN=outro.invalid' -keyout outro.key"
             " -out outro.csr >/dev/null 2>&1 && openssl x509 -req -in outro.csr -CA ca.pem -CAkey ca.key"
             " -CAcreateserial -days 2 -extfile outro.ext -out outro.pem >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -403,8 +449,10 @@ TEST_F(Webhooks, HttpsIsVerifiedAndABadCertificateIsRefused) {
         SCOPED_TRACE(c.nome);
         comitado("DELETE FROM talvo_mat.integracao_log");
         tls.clearReceived();
-        if (c.comCA) setenv("TALVO_CA_FILE", certs.caFile.c_str(), 1);
-        else unsetenv("TALVO_CA_FILE");
+        if (c.comCA)
+            setenv("TALVO_CA_FILE", certs.caFile.c_str(), 1);
+        else
+            unsetenv("TALVO_CA_FILE");
         configuraWebhook("https://127.0.0.1:" + std::to_string(c.porta));
         TRecebimentoAnimais dm(*banco_);
         const std::string r = dm.Post_RecebimentoAnimais(kChave, "I", "N");

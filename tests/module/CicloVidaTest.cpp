@@ -48,7 +48,7 @@ TEST_F(Modulo, StartCreatesHiddenWindowsTheDataModuleAndTheDateFormat) {
     IniciaBiblioteca();
     ASSERT_TRUE(BibliotecaIniciada());
     for (QWidget* w : std::initializer_list<QWidget*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
-                                                       F_PesquisaGlobal5Report, F_Erro}) {
+                                                      F_PesquisaGlobal5Report, F_Erro}) {
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     }
@@ -70,9 +70,8 @@ TEST_F(Modulo, DBSyncImportsTheRowsInOrderAndConsumesThem) {
     apoio::linhaSessao(host_, "OUTRA", "fica", 0);
 
     SincronizaBanco(host_);
-    EXPECT_EQ(parametros(),
-              (std::vector<std::string>{"SERVER NAME=host=db1", "USER NAME=balanca", "TAGX=dois", "PASSWORD=s=e;nha",
-                                        "OBS=duas\nlinhas"}));
+    EXPECT_EQ(parametros(), (std::vector<std::string>{"SERVER NAME=host=db1", "USER NAME=balanca", "TAGX=dois",
+                                                      "PASSWORD=s=e;nha", "OBS=duas\nlinhas"}));
     EXPECT_EQ(DataModule_Library->Database1.paramValue("PASSWORD"), "s=e;nha");
     EXPECT_EQ(valor("select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
     EXPECT_EQ(valor("select c_value from talvo.talvo_session where name = 'OUTRA'"), "fica");

@@ -23,8 +23,8 @@ namespace {
 std::string executaHost(const std::string& argumentos, int& rc, const std::string& maisConexao = {},
                         int limiteSegundos = 60) {
     const std::string cmd = "QT_QPA_PLATFORM=offscreen timeout " + std::to_string(limiteSegundos) + " '" +
-                            testpaths::hostPath() + "' --conninfo '" + testdb::conninfo() + " " + maisConexao +
-                            "' " + argumentos + " 2>&1";
+                            testpaths::hostPath() + "' --conninfo '" + testdb::conninfo() + " " + maisConexao + "' " +
+                            argumentos + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -39,9 +39,11 @@ class Host : public ::testing::Test {
 protected:
     void SetUp() override {
         c_ = testdb::conn();
-        apoio::executa(c_, "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric)");
+        apoio::executa(c_,
+                       "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric)");
         apoio::executa(c_, "truncate public.sessao_consumida");
-        apoio::executa(c_, R"(create or replace function public.registra_consumo() returns trigger language plpgsql as $$
+        apoio::executa(c_,
+                       R"(create or replace function public.registra_consumo() returns trigger language plpgsql as $$
             begin insert into public.sessao_consumida values (old.name, old.c_value, old.n_value); return old; end $$)");
         apoio::executa(c_, R"(create or replace function public.recusa_consumo() returns trigger language plpgsql as $$
             begin raise exception 'sessao bloqueada para teste'; end $$)");

@@ -33,8 +33,7 @@ TEST(ModuleBoundary, DatabaseClonedFromTemplateAcceptsStatements) {
 TEST(ModuleBoundary, LibraryLoadsAndResolvesItsThreeExports) {
     void* lib = dlopen(testpaths::modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    for (const char* name : {"DBSync", "Ex_F_RecebimentoGado", "LibExit"})
-        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"DBSync", "Ex_F_RecebimentoGado", "LibExit"}) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "ProximoSequencial"), nullptr);
     dlclose(lib);
 }
@@ -56,8 +55,8 @@ TEST(ModuleBoundary, LibraryExportsNoOtherSymbolOfOurs) {
 }
 
 TEST(ModuleBoundary, HostReportsAMissingLibrary) {
-    std::string cmd = "'" + testpaths::hostPath() + "' --module /nonexistent/lib.so --conninfo '" +
-                      testdb::conninfo() + "' 2>&1; echo rc=$?";
+    std::string cmd = "'" + testpaths::hostPath() + "' --module /nonexistent/lib.so --conninfo '" + testdb::conninfo() +
+                      "' 2>&1; echo rc=$?";
     std::string out = run("QT_QPA_PLATFORM=offscreen " + cmd);
     EXPECT_NE(out.find("cannot load the module"), std::string::npos) << out;
     EXPECT_EQ(out.find("rc=0"), std::string::npos) << out;
@@ -65,7 +64,7 @@ TEST(ModuleBoundary, HostReportsAMissingLibrary) {
 
 TEST(ModuleBoundary, HostReportsAnUnreachableDatabaseAndABadLogin) {
     for (const std::string& conninfo : {std::string("host=/nonexistent port=1 dbname=x connect_timeout=2"),
-                                       testdb::clusterConninfo() + " user=nosuchuser password=x dbname=postgres"}) {
+                                        testdb::clusterConninfo() + " user=nosuchuser password=x dbname=postgres"}) {
         std::string out = run("QT_QPA_PLATFORM=offscreen '" + testpaths::hostPath() + "' --conninfo '" + conninfo +
                               "' 2>&1; echo rc=$?");
         EXPECT_NE(out.find("cannot connect to the database"), std::string::npos) << out;
@@ -73,4 +72,4 @@ TEST(ModuleBoundary, HostReportsAnUnreachableDatabaseAndABadLogin) {
     }
 }
 
-}  // namespace
+} // namespace

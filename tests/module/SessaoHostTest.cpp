@@ -38,7 +38,8 @@ protected:
     std::vector<std::string> parametros() { return DataModule_Library->Database1.params(); }
     // Counted by the cluster's superuser, who sees every session's rows.
     static std::string comValor(const std::string& valor) {
-        return testdb::scalar(testdb::conn(), "select count(*) from talvo.talvo_session where c_value = '" + valor + "'");
+        return testdb::scalar(testdb::conn(),
+                              "select count(*) from talvo.talvo_session where c_value = '" + valor + "'");
     }
 
     PGconn* host_ = nullptr;
@@ -47,7 +48,7 @@ protected:
 // The tests' host logs in as the superuser, whom the row policy does not hold back: the import
 // still takes only the rows its own session wrote.
 TEST_F(SessaoHost, ImportaSoAsLinhasDaPropriaSessao) {
-    PGconn* outra = testdb::connect();  // another workstation, between writing and importing
+    PGconn* outra = testdb::connect(); // another workstation, between writing and importing
     apoio::linhaSessao(outra, "*BDE*USER NAME", "outra_estacao", 1);
     apoio::linhaSessao(outra, "*BDE*PASSWORD", "senha-da-outra", 2);
     apoio::linhaSessao(host_, "*BDE*USER NAME", "esta_estacao", 1);

@@ -13,8 +13,8 @@
 namespace apoio {
 
 // Companies, lines and orders of the fixture.
-constexpr int EMPRESA_APROVA = 71;     // receives approved orders ('AP')
-constexpr int EMPRESA_FECHA = 72;      // receives orders closed by the buyer ('FE')
+constexpr int EMPRESA_APROVA = 71; // receives approved orders ('AP')
+constexpr int EMPRESA_FECHA = 72;  // receives orders closed by the buyer ('FE')
 constexpr int EMPRESA_SEM_PARAMETRO = 73;
 constexpr int LINHA_APROVA = 7101;
 constexpr int LINHA_INATIVA = 7102;
@@ -22,13 +22,13 @@ constexpr int LINHA_DESOSSA = 7103;
 constexpr int LINHA_FECHA = 7201;
 constexpr int LINHA_SEM_PARAMETRO = 7301;
 
-constexpr int OC_APROVADA = 710001;    // 20 bulls, 10 cows, 5 heifers; 8 bulls and 4 cows received
-constexpr int OC_RECEBIDA = 710002;    // 30 bulls, all received
+constexpr int OC_APROVADA = 710001; // 20 bulls, 10 cows, 5 heifers; 8 bulls and 4 cows received
+constexpr int OC_RECEBIDA = 710002; // 30 bulls, all received
 constexpr int OC_FECHADA = 710003;
 constexpr int OC_ABERTA = 710004;
 constexpr int OC_CANCELADA = 710005;
-constexpr int OC_DEPOIS = 710006;      // approved, slaughter the day after tomorrow
-constexpr int OC_SEM_ITENS = 710007;   // approved, nothing ordered yet
+constexpr int OC_DEPOIS = 710006;    // approved, slaughter the day after tomorrow
+constexpr int OC_SEM_ITENS = 710007; // approved, nothing ordered yet
 constexpr int OC_FE_FECHADA = 720001;
 constexpr int OC_FE_APROVADA = 720002;
 constexpr int OC_FE_RECEBIDA = 720003;

@@ -68,9 +68,13 @@ TEST_F(ConsultasLista, LinesOfferedAreActiveSlaughterLinesWithTheSessionCompanyF
 TEST_F(ConsultasLista, LinesOfCompaniesTheUserMayNotWorkForAreLeftOut) {
     // A plain user of the suite who works for company 72 only.
     const std::string papel = "lista_receb_" + valor("select pg_backend_pid()");
-    sql("CREATE ROLE " + papel + " NOLOGIN IN ROLE talvo_user;"
-        "INSERT INTO talvo.usuario_empresa (username, codigo_empresa) VALUES ('" + papel + "', 72);"
-        "SET LOCAL SESSION AUTHORIZATION " + papel);
+    sql("CREATE ROLE " + papel +
+        " NOLOGIN IN ROLE talvo_user;"
+        "INSERT INTO talvo.usuario_empresa (username, codigo_empresa) VALUES ('" +
+        papel +
+        "', 72);"
+        "SET LOCAL SESSION AUTHORIZATION " +
+        papel);
     db::Query q;
     q.sql().setLines(SqlLinhasProducao());
     q.open();
@@ -177,15 +181,18 @@ TEST_F(ConsultasLista, TotalsCountHeadBySexOverTheListedOrders) {
     };
     const Caso casos[] = {
         // 710001: 20 M, 15 F; 710002: 30 M; 710007: nothing. Received 8 M + 4 F, 30 M.
-        {"approval 1", LINHA_APROVA,
+        {"approval 1",
+         LINHA_APROVA,
          {{"Total Boi a Receber", "50"}, {"Total Vaca a Receber", "15"}, {"Total Geral a Receber", "65"}},
          {{"Total Boi Recebido", "38"}, {"Total Vaca Recebido", "4"}, {"Total Geral Recebido", "42"}}},
         // 720001: 7 bulls (Touro) + 3 cows; 720003: 4 cows, all received. 720002 ('AP') not counted.
-        {"approval 0", LINHA_FECHA,
+        {"approval 0",
+         LINHA_FECHA,
          {{"Total Boi a Receber", "7"}, {"Total Vaca a Receber", "7"}, {"Total Geral a Receber", "14"}},
          {{"Total Boi Recebido", "0"}, {"Total Vaca Recebido", "4"}, {"Total Geral Recebido", "4"}}},
         // no orders: every total is empty
-        {"no orders", LINHA_DESOSSA,
+        {"no orders",
+         LINHA_DESOSSA,
          {{"Total Boi a Receber", ""}, {"Total Vaca a Receber", ""}, {"Total Geral a Receber", ""}},
          {{"Total Boi Recebido", ""}, {"Total Vaca Recebido", ""}, {"Total Geral Recebido", ""}}},
     };

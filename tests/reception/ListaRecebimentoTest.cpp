@@ -85,8 +85,8 @@ protected:
     }
     std::vector<std::string> totais() {
         TF_RecebimentoGado& f = *form_;
-        return {texto(f.DBText_BoiAReceber),  texto(f.DBText_BoiRecebido),  texto(f.Label_DiferencaMachos),
-                texto(f.DBText_VacaAReceber), texto(f.DBText_VacaRecebido), texto(f.Label_DiferencaFemeas),
+        return {texto(f.DBText_BoiAReceber),   texto(f.DBText_BoiRecebido),   texto(f.Label_DiferencaMachos),
+                texto(f.DBText_VacaAReceber),  texto(f.DBText_VacaRecebido),  texto(f.Label_DiferencaFemeas),
                 texto(f.DBText_GeralAReceber), texto(f.DBText_GeralRecebido), texto(f.Label_DiferencaGeral)};
     }
 
@@ -122,11 +122,14 @@ TEST_F(ListaRecebimento, OpensOnTomorrowWithTheFirstLineAndItsOrders) {
     std::vector<std::pair<std::string, std::string>> colunas;
     for (int i = 0; i < f.DBGrid1->columnCount(); ++i)
         colunas.emplace_back(f.DBGrid1->column(i).fieldName, f.DBGrid1->column(i).title);
-    EXPECT_EQ(colunas, (std::vector<std::pair<std::string, std::string>>{
-                           {"Número Ordem Compra", "Ordem Compra"}, {"Data", "Data"},
-                           {"Assessor", "Assessor Pecuário"}, {"Pecuarista", "Pecuarista"},
-                           {"Observação", "Observação"}, {"Quantidade a Receber", "Qtde Receber"},
-                           {"Quantidade Recebida", "Qtde Recebida"}, {"Sequencia", "Seq Abate"}}));
+    EXPECT_EQ(colunas, (std::vector<std::pair<std::string, std::string>>{{"Número Ordem Compra", "Ordem Compra"},
+                                                                         {"Data", "Data"},
+                                                                         {"Assessor", "Assessor Pecuário"},
+                                                                         {"Pecuarista", "Pecuarista"},
+                                                                         {"Observação", "Observação"},
+                                                                         {"Quantidade a Receber", "Qtde Receber"},
+                                                                         {"Quantidade Recebida", "Qtde Recebida"},
+                                                                         {"Sequencia", "Seq Abate"}}));
     const ui::GridColumn& seq = f.DBGrid1->column(7);
     EXPECT_EQ(seq.color, 12320767);
     EXPECT_EQ(*seq.alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -194,7 +197,8 @@ TEST_F(ListaRecebimento, ReceivedOrdersAreBlueAndTheFocusedSelectionWhite) {
     f.DBGrid1->SetFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.DBGrid1->hasFocus());
-    for (int c = 0; c < f.DBGrid1->columnCount(); ++c) EXPECT_EQ(f.DBGrid1->drawArgs(recebida, c).fontColor, ui::clWhite);
+    for (int c = 0; c < f.DBGrid1->columnCount(); ++c)
+        EXPECT_EQ(f.DBGrid1->drawArgs(recebida, c).fontColor, ui::clWhite);
     f.DBGrid1->selectCell(aprovada, 0);
     EXPECT_EQ(f.DBGrid1->drawArgs(aprovada, 0).fontColor, ui::clWhite);
     EXPECT_EQ(f.DBGrid1->drawArgs(recebida, 0).fontColor, ui::clBlue);
@@ -255,7 +259,12 @@ TEST_F(ListaRecebimento, ADateTypedInFullKeepsTheFocusAndIsSearchedOnceFinished)
         bool umaBusca; // from an empty edit only the finished date is searched
     };
     const std::vector<Caso> casos = {
-        {"empty edit", [](ui::DateTimeEdit& e) { e.setDateTime(std::nullopt); e.setCursorPosition(0); }, true},
+        {"empty edit",
+         [](ui::DateTimeEdit& e) {
+             e.setDateTime(std::nullopt);
+             e.setCursorPosition(0);
+         },
+         true},
         {"the date shown selected", [](ui::DateTimeEdit& e) { e.selectAll(); }, true},
         // typing over a date: every digit leaves a whole date, each one a search
         {"typed over the date shown", [](ui::DateTimeEdit& e) { e.setCursorPosition(0); }, false},
@@ -532,7 +541,8 @@ class ParametroPerifericoLista : public ListaRecebimento {
 protected:
     void parametriza(int empresa) {
         sql("INSERT INTO talvo_pcp.parametro_balanca (codigo_empresa, estacao, balanca, porta, tamanho_string)"
-            " VALUES (" + std::to_string(empresa) + ", '" + NomeComputadorCliente() + "', 'lider', 'com4', 7)");
+            " VALUES (" +
+            std::to_string(empresa) + ", '" + NomeComputadorCliente() + "', 'lider', 'com4', 7)");
     }
 };
 

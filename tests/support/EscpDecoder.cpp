@@ -4,8 +4,7 @@
 
 namespace escpread {
 
-Decoded decode(std::string_view bytes, int columns)
-{
+Decoded decode(std::string_view bytes, int columns) {
     Decoded d;
     int line = 1, column = 1;
     print::TicketFonts fonts = print::Plain;

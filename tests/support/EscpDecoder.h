@@ -15,9 +15,9 @@
 namespace escpread {
 
 struct Decoded {
-    bool reset = false;        // ESC @ seen before anything else
+    bool reset = false; // ESC @ seen before anything else
     bool sixLinesPerInch = false;
-    int pageLength = 0;        // ESC C n, in lines
+    int pageLength = 0; // ESC C n, in lines
     std::vector<print::TicketPage> pages;
     std::vector<std::string> problems;
 };

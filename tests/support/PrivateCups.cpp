@@ -35,8 +35,7 @@ echo "$1" >> "$out.jobs"
 exit 0
 )";
 
-void writeFile(const std::string& path, const std::string& text, mode_t mode)
-{
+void writeFile(const std::string& path, const std::string& text, mode_t mode) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << text;
     f.close();
@@ -44,16 +43,14 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode)
     ::chmod(path.c_str(), mode);
 }
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-int freePort()
-{
+int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -68,8 +65,7 @@ int freePort()
     return port;
 }
 
-bool answers(const std::string& socketPath)
-{
+bool answers(const std::string& socketPath) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -81,14 +77,13 @@ bool answers(const std::string& socketPath)
 
 } // namespace
 
-PrivateCups::PrivateCups(std::vector<Queue> queues)
-{
+PrivateCups::PrivateCups(std::vector<Queue> queues) {
     char tmpl[] = "/tmp/talvo-cups-XXXXXX";
     if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot make the CUPS folder");
     dir_ = tmpl;
     ::chmod(dir_.c_str(), 0755); // the daemon's user walks through it
-    for (const char* sub : {"/etc", "/bin", "/bin/backend", "/bin/daemon", "/bin/filter",
-                            "/state", "/cache", "/spool", "/spool/tmp", "/log", "/out"})
+    for (const char* sub : {"/etc", "/bin", "/bin/backend", "/bin/daemon", "/bin/filter", "/state", "/cache", "/spool",
+                            "/spool/tmp", "/log", "/out"})
         ::mkdir((dir_ + sub).c_str(), 0755);
     ::symlink("/usr/lib/cups/daemon/cups-exec", (dir_ + "/bin/daemon/cups-exec").c_str());
     writeFile(dir_ + "/bin/backend/talvofile", kBackend, 0700);
@@ -113,12 +108,10 @@ PrivateCups::PrivateCups(std::vector<Queue> queues)
     port_ = freePort();
     socket_ = dir_ + "/cups.sock";
     writeFile(dir_ + "/etc/cups-files.conf",
-              "User " + user + "\nGroup " + group + "\nSystemGroup " + systemGroup +
-                  "\nServerRoot " + dir_ + "/etc\nServerBin " + dir_ +
-                  "/bin\nDataDir /usr/share/cups\nStateDir " + dir_ + "/state\nCacheDir " + dir_ +
-                  "/cache\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
-                  "/spool/tmp\nAccessLog " + dir_ + "/log/access_log\nErrorLog " + dir_ +
-                  "/log/error_log\nPageLog " + dir_ +
+              "User " + user + "\nGroup " + group + "\nSystemGroup " + systemGroup + "\nServerRoot " + dir_ +
+                  "/etc\nServerBin " + dir_ + "/bin\nDataDir /usr/share/cups\nStateDir " + dir_ + "/state\nCacheDir " +
+                  dir_ + "/cache\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ + "/spool/tmp\nAccessLog " + dir_ +
+                  "/log/access_log\nErrorLog " + dir_ + "/log/error_log\nPageLog " + dir_ +
                   "/log/page_log\nFileDevice No\nSandboxing Relaxed\n",
               0644);
     writeFile(dir_ + "/etc/cupsd.conf",
@@ -129,29 +122,25 @@ PrivateCups::PrivateCups(std::vector<Queue> queues)
               0644);
     std::string printers;
     for (const Queue& q : queues)
-        printers += "<Printer " + q.name + ">\nInfo " + q.name + "\nDeviceURI talvofile:" + dir_ +
-                    "/out/" + q.name + ".bin\nState Idle\nAccepting " +
-                    (q.accepting ? "Yes" : "No") + "\nShared No\n</Printer>\n";
+        printers += "<Printer " + q.name + ">\nInfo " + q.name + "\nDeviceURI talvofile:" + dir_ + "/out/" + q.name +
+                    ".bin\nState Idle\nAccepting " + (q.accepting ? "Yes" : "No") + "\nShared No\n</Printer>\n";
     writeFile(dir_ + "/etc/printers.conf", printers, 0600);
 
     cupsd_ = std::make_unique<QProcess>();
     cupsd_->setProcessChannelMode(QProcess::MergedChannels);
     cupsd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"),
-                   QString::fromStdString(dir_ + "/etc/cupsd.conf"), QStringLiteral("-s"),
-                   QString::fromStdString(dir_ + "/etc/cups-files.conf")});
+                  {QStringLiteral("-f"), QStringLiteral("-c"), QString::fromStdString(dir_ + "/etc/cupsd.conf"),
+                   QStringLiteral("-s"), QString::fromStdString(dir_ + "/etc/cups-files.conf")});
     QDeadlineTimer deadline(15000);
     while (!answers(socket_)) {
         if (cupsd_->state() == QProcess::NotRunning || deadline.hasExpired())
-            throw std::runtime_error("cupsd did not start: " +
-                                     cupsd_->readAll().toStdString() + errorLog());
+            throw std::runtime_error("cupsd did not start: " + cupsd_->readAll().toStdString() + errorLog());
         QThread::msleep(20);
     }
 }
 
-PrivateCups::~PrivateCups()
-{
+PrivateCups::~PrivateCups() {
     if (cupsd_ && cupsd_->state() != QProcess::NotRunning) {
         cupsd_->terminate();
         if (!cupsd_->waitForFinished(10000)) cupsd_->kill();
@@ -162,26 +151,20 @@ PrivateCups::~PrivateCups()
     }
 }
 
-std::string PrivateCups::output(const std::string& queue) const
-{
-    return readFile(dir_ + "/out/" + queue + ".bin");
-}
+std::string PrivateCups::output(const std::string& queue) const { return readFile(dir_ + "/out/" + queue + ".bin"); }
 
-int PrivateCups::jobsDone(const std::string& queue) const
-{
+int PrivateCups::jobsDone(const std::string& queue) const {
     const std::string jobs = readFile(dir_ + "/out/" + queue + ".bin.jobs");
     int n = 0;
     for (char c : jobs) n += c == '\n';
     return n;
 }
 
-std::string PrivateCups::waitForJobs(const std::string& queue, int jobs, int timeoutMs) const
-{
+std::string PrivateCups::waitForJobs(const std::string& queue, int jobs, int timeoutMs) const {
     QDeadlineTimer deadline(timeoutMs);
     while (jobsDone(queue) < jobs) {
         if (deadline.hasExpired())
-            throw std::runtime_error("queue " + queue + " finished " +
-                                     std::to_string(jobsDone(queue)) + " of " +
+            throw std::runtime_error("queue " + queue + " finished " + std::to_string(jobsDone(queue)) + " of " +
                                      std::to_string(jobs) + " jobs; cupsd log:\n" + errorLog());
         QThread::msleep(20);
     }

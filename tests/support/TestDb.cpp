@@ -63,7 +63,8 @@ PGconn* connectTo(const std::string& info) {
 
 void runAdmin(const std::string& sql) {
     PGconn* c = connectTo(clusterConninfo() + " dbname=postgres");
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     std::string msg = PQresultErrorMessage(r);
@@ -112,7 +113,7 @@ public:
 
 const bool registered = (::testing::AddGlobalTestEnvironment(new DropDatabase), true);
 
-}  // namespace
+} // namespace
 
 std::string clusterConninfo() {
     State& s = state();
@@ -165,11 +166,11 @@ std::string scalar(PGconn* c, const std::string& sql) {
     return out;
 }
 
-}  // namespace testdb
+} // namespace testdb
 
 namespace testpaths {
 std::string sourceDir() { return TALVO_SOURCE_DIR; }
 std::string fixture(const std::string& name) { return std::string(TALVO_FIXTURES_DIR) + "/" + name; }
 std::string modulePath() { return TALVO_MODULE_PATH; }
 std::string hostPath() { return TALVO_HOST_PATH; }
-}  // namespace testpaths
+} // namespace testpaths

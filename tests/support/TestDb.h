@@ -20,11 +20,11 @@ void exec(PGconn* c, const std::string& sql);
 // First column of the first row of a query, "" when there is no row.
 std::string scalar(PGconn* c, const std::string& sql);
 
-}  // namespace testdb
+} // namespace testdb
 
 namespace testpaths {
 std::string sourceDir();
 std::string fixture(const std::string& name);
 std::string modulePath();
 std::string hostPath();
-}  // namespace testpaths
+} // namespace testpaths

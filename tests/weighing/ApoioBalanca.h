@@ -22,11 +22,9 @@
 
 class EstacaoComBalanca : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(pasta_.isValid());
-        if (const char* t = std::getenv("TMPDIR"))
-            tmpAntes_ = t, tinhaTmp_ = true;
+        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
         setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
         for (int i = 1; i <= 20; ++i)
             ASSERT_TRUE(devices::mapPort("COM" + std::to_string(i), ausente(i), ArquivoEstacao()));
@@ -50,10 +48,8 @@ INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca_item, id_para
 VALUES (601, 501, 1, 'S', 1);
 )sql");
     }
-    void TearDown() override
-    {
-        if (banco_->inTransaction())
-            banco_->rollback();
+    void TearDown() override {
+        if (banco_->inTransaction()) banco_->rollback();
         banco_->detach();
         if (tinhaTmp_)
             setenv("TMPDIR", tmpAntes_.c_str(), 1);
@@ -61,23 +57,15 @@ VALUES (601, 501, 1, 'S', 1);
             unsetenv("TMPDIR");
     }
 
-    std::string ausente(int i) const
-    {
+    std::string ausente(int i) const {
         return (pasta_.path() + "/nenhum-dispositivo-" + QString::number(i)).toStdString();
     }
     // Points a COM name at the simulator's pseudo-terminal.
-    void ligarIndicadorEm(const std::string& com)
-    {
+    void ligarIndicadorEm(const std::string& com) {
         ASSERT_TRUE(devices::mapPort(com, indicador.ptyPath(), ArquivoEstacao()));
     }
-    TParametrizacaoPeriferico parametros()
-    {
-        return CarregarParametrizacaoPeriferico(7, "BALANCAO01");
-    }
-    std::string consulta(const std::string& sql)
-    {
-        return testdb::scalar(testdb::conn(), sql);
-    }
+    TParametrizacaoPeriferico parametros() { return CarregarParametrizacaoPeriferico(7, "BALANCAO01"); }
+    std::string consulta(const std::string& sql) { return testdb::scalar(testdb::conn(), sql); }
 
     devices::IndicatorSimulator indicador;
     ui::ScriptedDialogs dialogos;

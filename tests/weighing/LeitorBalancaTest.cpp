@@ -22,8 +22,7 @@ namespace {
 // What a weighing form holds of the reader.
 class JanelaPesagem : public QWidget {
 public:
-    JanelaPesagem()
-    {
+    JanelaPesagem() {
         setWindowTitle(QStringLiteral("Pesagem"));
         PnlPeso = new ui::Panel(this);
         PnlPeso->setColor(ui::clBlack);
@@ -69,16 +68,14 @@ class LeitorBalanca : public EstacaoComBalanca {
 protected:
     // The station's model parser on STX, status, weight, tare, CR: the status character says
     // whether the weight is stable.
-    TParametrizacaoPeriferico modelo()
-    {
+    TParametrizacaoPeriferico modelo() {
         TParametrizacaoPeriferico p = parametros();
         p.TipoRotinaBalanca = "T";
         p.detectar_porta_serial = 0;
         return p;
     }
     // The generic parser on the same frame, stable after three identical readings.
-    TParametrizacaoPeriferico generico()
-    {
+    TParametrizacaoPeriferico generico() {
         TParametrizacaoPeriferico p = parametros();
         p.TipoRotinaBalanca = "G";
         p.PosicoesInicioEstab = 2;
@@ -87,8 +84,7 @@ protected:
         p.QuantidadeVerificacaoPeso = 2;
         return p;
     }
-    void enviar(double peso, bool estavel)
-    {
+    void enviar(double peso, bool estavel) {
         indicador.reading().weight = peso;
         indicador.reading().stable = estavel;
         indicador.sendFrame();
@@ -98,8 +94,7 @@ protected:
     JanelaPesagem janela;
 };
 
-TEST_F(LeitorBalanca, ModelReadingsOverASerialLine)
-{
+TEST_F(LeitorBalanca, ModelReadingsOverASerialLine) {
     ligarIndicadorEm("COM3");
     janela.show();
     janela.Leitor->FormShow(modelo(), rtl::Variant());
@@ -143,8 +138,7 @@ TEST_F(LeitorBalanca, ModelReadingsOverASerialLine)
     EXPECT_TRUE(devices::loadSettings(gravadas, DiretorioTemporario() + "PORT.INI"));
 }
 
-TEST_F(LeitorBalanca, GenericReadingsOverTcpAndAPeerThatVanishes)
-{
+TEST_F(LeitorBalanca, GenericReadingsOverTcpAndAPeerThatVanishes) {
     ASSERT_TRUE(indicador.listenTcp());
     TParametrizacaoPeriferico p = generico();
     p.balancaComunicacao = "I";
@@ -178,10 +172,9 @@ TEST_F(LeitorBalanca, GenericReadingsOverTcpAndAPeerThatVanishes)
     janela.Leitor->FormClose();
 }
 
-TEST_F(LeitorBalanca, TempoEsperaKeepsTheOrderAndTheWindowAlive)
-{
+TEST_F(LeitorBalanca, TempoEsperaKeepsTheOrderAndTheWindowAlive) {
     TParametrizacaoPeriferico p = modelo();
-    p.balancaComunicacao = "";  // strings handed in directly
+    p.balancaComunicacao = ""; // strings handed in directly
     p.TempoEspera = 30;
     janela.Leitor->FormShow(p, rtl::Variant());
     QSignalSpy leituras(janela.Leitor, &TLeitorBalanca::leitura);
@@ -205,16 +198,16 @@ TEST_F(LeitorBalanca, TempoEsperaKeepsTheOrderAndTheWindowAlive)
     EXPECT_EQ(janela.Leitor->pendentes(), 0u);
 }
 
-TEST_F(LeitorBalanca, AStableReadingClearsWhatWaitsOnTheSerialLine)
-{
+TEST_F(LeitorBalanca, AStableReadingClearsWhatWaitsOnTheSerialLine) {
     ligarIndicadorEm("COM3");
     TParametrizacaoPeriferico p = modelo();
     p.TempoEspera = 20;
     janela.Leitor->FormShow(p, rtl::Variant());
     ASSERT_TRUE(janela.Leitor->ComPortBalanca->connected());
     QSignalSpy leituras(janela.Leitor, &TLeitorBalanca::leitura);
-    janela.Leitor->ReceberStringBalanca("\x02" "E001250000000\r");
-    janela.Leitor->ReceberStringBalanca("\x02M001990000000\r");  // older than the stable weight
+    janela.Leitor->ReceberStringBalanca("\x02"
+                                        "E001250000000\r");
+    janela.Leitor->ReceberStringBalanca("\x02M001990000000\r"); // older than the stable weight
     ASSERT_TRUE(leituras.wait(5000));
     EXPECT_EQ(janela.Leitor->Numero, 1250);
     EXPECT_EQ(janela.Leitor->pendentes(), 0u);
@@ -222,9 +215,8 @@ TEST_F(LeitorBalanca, AStableReadingClearsWhatWaitsOnTheSerialLine)
     EXPECT_EQ(janela.LblPeso->caption(), texto(1250));
 }
 
-TEST_F(LeitorBalanca, NotParametrizedHidesThePanel)
-{
-    TParametrizacaoPeriferico p;  // no row for the station
+TEST_F(LeitorBalanca, NotParametrizedHidesThePanel) {
+    TParametrizacaoPeriferico p; // no row for the station
     dialogos.answer(ui::mrOk);
     janela.show();
     janela.Leitor->FormShow(p, rtl::Variant());
@@ -249,10 +241,9 @@ TEST_F(LeitorBalanca, NotParametrizedHidesThePanel)
     EXPECT_TRUE(janela.Leitor->ComPortBalanca->connected());
 }
 
-TEST_F(LeitorBalanca, ConfigurarStoresTheChosenSettingsWhereTheyAreRead)
-{
+TEST_F(LeitorBalanca, ConfigurarStoresTheChosenSettingsWhereTheyAreRead) {
     ligarIndicadorEm("COM3");
-    TParametrizacaoPeriferico p;  // not parametrized, but a serial station
+    TParametrizacaoPeriferico p; // not parametrized, but a serial station
     p.balancaComunicacao = "S";
     dialogos.answer(ui::mrOk);
     janela.Leitor->FormShow(p, rtl::Variant());
@@ -282,8 +273,7 @@ TEST_F(LeitorBalanca, ConfigurarStoresTheChosenSettingsWhereTheyAreRead)
     EXPECT_EQ(depois, lidas);
 }
 
-TEST_F(LeitorBalanca, PortSetupDialogShowsWordsAndGivesBackTheSettingsValues)
-{
+TEST_F(LeitorBalanca, PortSetupDialogShowsWordsAndGivesBackTheSettingsValues) {
     ui::QtDialogs qt;
     ui::PortSetup s;
     s.caption = "Configurar";
@@ -296,12 +286,10 @@ TEST_F(LeitorBalanca, PortSetupDialogShowsWordsAndGivesBackTheSettingsValues)
     QTimer relogio;
     QObject::connect(&relogio, &QTimer::timeout, [&] {
         auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!w)
-            return;
+        if (!w) return;
         relogio.stop();
         auto combos = w->findChildren<QComboBox*>();
-        for (QComboBox* c : combos)
-            mostrados.push_back(c->currentText().toStdString());
+        for (QComboBox* c : combos) mostrados.push_back(c->currentText().toStdString());
         if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
             ui::renderToPng(w, std::string(d) + "/configurar_porta.png");
         combos.at(4)->setCurrentIndex(combos.at(4)->findText(QStringLiteral("Marca")));
@@ -309,8 +297,7 @@ TEST_F(LeitorBalanca, PortSetupDialogShowsWordsAndGivesBackTheSettingsValues)
     });
     relogio.start(10);
     ASSERT_TRUE(qt.portSetup(s));
-    EXPECT_EQ(mostrados, (std::vector<std::string>{"COM4", "256000", "8", "1.5", "Par",
-                                                   "Software (XON/XOFF)"}));
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"COM4", "256000", "8", "1.5", "Par", "Software (XON/XOFF)"}));
     EXPECT_EQ(s.parity, "Mark");
     EXPECT_EQ(s.flowControl, "Software");
     EXPECT_EQ(s.baudRate, 256000);

@@ -15,8 +15,7 @@ const std::string ETX = "\x03";
 const std::string CR = "\r";
 
 // TOLEDO on STX ... CR, six weight digits right after the start character.
-TParametrizacaoPeriferico toledo()
-{
+TParametrizacaoPeriferico toledo() {
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
     p.Balanca = "TOLEDO";
@@ -33,8 +32,7 @@ TParametrizacaoPeriferico toledo()
 }
 
 // LIDER on STX ... ETX: status character after the start, then the weight.
-TParametrizacaoPeriferico lider()
-{
+TParametrizacaoPeriferico lider() {
     TParametrizacaoPeriferico p = toledo();
     p.Balanca = "LIDER";
     p.CaracterFim = 3;
@@ -59,14 +57,12 @@ struct Cenario {
     std::vector<Passo> passos;
 };
 
-TParametrizacaoPeriferico com(TParametrizacaoPeriferico p, void (*ajuste)(TParametrizacaoPeriferico&))
-{
+TParametrizacaoPeriferico com(TParametrizacaoPeriferico p, void (*ajuste)(TParametrizacaoPeriferico&)) {
     ajuste(p);
     return p;
 }
 
-TEST(ProcessarLeituraBalanca, RepetitionCountAndSystemStability)
-{
+TEST(ProcessarLeituraBalanca, RepetitionCountAndSystemStability) {
     const std::string f1250 = STX + "001250" + CR;
     const std::string f0 = STX + "000000" + CR;
     const Cenario cenarios[] = {
@@ -82,9 +78,7 @@ TEST(ProcessarLeituraBalanca, RepetitionCountAndSystemStability)
           {f0, true, 0, 0, false}}},
         {"QUANTIDADE_VERIFICACAO_PESO 0: every accepted frame, zero included",
          com(toledo(), [](auto& p) { p.QuantidadeVerificacaoPeso = 0; }),
-         {{f1250, true, 1250, 0, true},
-          {"no frame here", false, 1250, 0, false},
-          {f0, true, 0, 0, true}}},
+         {{f1250, true, 1250, 0, true}, {"no frame here", false, 1250, 0, false}, {f0, true, 0, 0, true}}},
         {"readings within the tolerance of the previous one",
          com(toledo(), [](auto& p) { p.VariacaoVerificacaoPeso = 10; }),
          {{STX + "001250" + CR, true, 1250, 0, false},
@@ -104,9 +98,7 @@ TEST(ProcessarLeituraBalanca, RepetitionCountAndSystemStability)
         {"without a start character positions count from the first character",
          com(toledo(), [](auto& p) { p.CaracterInicio = 0; }),
          {{"001250" + CR, true, 1250, 0, false}}},
-        {"implied decimals",
-         com(toledo(), [](auto& p) { p.NumeroDecimais = 2; }),
-         {{f1250, true, 12.5, 0, false}}},
+        {"implied decimals", com(toledo(), [](auto& p) { p.NumeroDecimais = 2; }), {{f1250, true, 12.5, 0, false}}},
         {"a minus sign before the digits is a weight below zero",
          toledo(),
          {{f1250, true, 1250, 0, false}, {STX + "-01250" + CR, true, -1250, 0, false}}},
@@ -135,8 +127,7 @@ TEST(ProcessarLeituraBalanca, RepetitionCountAndSystemStability)
     }
 }
 
-TEST(ProcessarLeituraBalanca, FormatsTheWeightWithTheMask)
-{
+TEST(ProcessarLeituraBalanca, FormatsTheWeightWithTheMask) {
     auto params = toledo();
     params.NumeroDecimais = 2;
     params.MascaraStringPeso = "#,##0.00";
@@ -150,8 +141,7 @@ TEST(ProcessarLeituraBalanca, FormatsTheWeightWithTheMask)
     EXPECT_EQ(p.PesoTela, "123.456");
 }
 
-TEST(ProcessarLeituraBalanca, UnknownModelLeavesTheStateAlone)
-{
+TEST(ProcessarLeituraBalanca, UnknownModelLeavesTheStateAlone) {
     auto params = toledo();
     TPesagem p;
     ProcessarLeituraBalanca(p, params, STX + "001250" + CR);
@@ -164,8 +154,7 @@ TEST(ProcessarLeituraBalanca, UnknownModelLeavesTheStateAlone)
 
 // Toledo continuous output: STX, three status bytes, six weight digits, six tare digits, CR.
 // The second status byte carries the motion flag (0x08): " " steady, "(" moving.
-TEST(ProcessarLeituraBalanca, ToledoContinuousOutputWithMotionFlag)
-{
+TEST(ProcessarLeituraBalanca, ToledoContinuousOutputWithMotionFlag) {
     auto params = toledo();
     params.PosicoesInicioPeso = 4;
     params.PosicoesInicioEstab = 2;
@@ -189,8 +178,7 @@ TEST(ProcessarLeituraBalanca, ToledoContinuousOutputWithMotionFlag)
     }
 }
 
-TEST(ProcessarLeituraBalanca, BufferCompletesAFrameSplitInTwo)
-{
+TEST(ProcessarLeituraBalanca, BufferCompletesAFrameSplitInTwo) {
     auto params = toledo();
     params.ArmazenaBuffer = true;
     TPesagem p;
@@ -211,8 +199,7 @@ TEST(ProcessarLeituraBalanca, BufferCompletesAFrameSplitInTwo)
     EXPECT_EQ(q.Peso, 0);
 }
 
-TEST(ProcessarLeituraBalanca, StabilityCharacterComesFromTheFrameNotTheLastPiece)
-{
+TEST(ProcessarLeituraBalanca, StabilityCharacterComesFromTheFrameNotTheLastPiece) {
     auto params = toledo();
     params.ArmazenaBuffer = true;
     params.PosicoesInicioEstab = 1;
@@ -232,10 +219,9 @@ TEST(ProcessarLeituraBalanca, StabilityCharacterComesFromTheFrameNotTheLastPiece
     EXPECT_FALSE(p.EstabilizadoModulo);
 }
 
-TEST(ProcessarLeituraBalanca, UnsetStabilityCharacterNeverMatches)
-{
+TEST(ProcessarLeituraBalanca, UnsetStabilityCharacterNeverMatches) {
     auto params = toledo();
-    params.PosicoesInicioEstab = 40;  // past the end of the frame
+    params.PosicoesInicioEstab = 40; // past the end of the frame
     params.CaracterEstab = "";
     TPesagem p;
     ProcessarLeituraBalanca(p, params, STX + "001250" + CR);
@@ -243,13 +229,11 @@ TEST(ProcessarLeituraBalanca, UnsetStabilityCharacterNeverMatches)
     EXPECT_FALSE(p.EstabilizadoModulo);
 }
 
-TEST(ProcessarLeituraBalanca, LiderUsesTheLastCompleteFrame)
-{
+TEST(ProcessarLeituraBalanca, LiderUsesTheLastCompleteFrame) {
     auto params = lider();
     TPesagem p;
     // a stray end, the rest of an older frame, then two complete frames
-    ProcessarLeituraBalanca(p, params,
-                            "I 0009" + ETX + STX + "I 001000" + ETX + STX + "E 002000" + ETX);
+    ProcessarLeituraBalanca(p, params, "I 0009" + ETX + STX + "I 001000" + ETX + STX + "E 002000" + ETX);
     EXPECT_TRUE(p.LeuString);
     EXPECT_EQ(p.Peso, 2000);
     EXPECT_TRUE(p.EstabilizadoModulo);
@@ -260,8 +244,7 @@ TEST(ProcessarLeituraBalanca, LiderUsesTheLastCompleteFrame)
     EXPECT_FALSE(p.EstabilizadoModulo);
 }
 
-TEST(ProcessarLeituraBalanca, LiderStreamCutInTheMiddleOfAFrame)
-{
+TEST(ProcessarLeituraBalanca, LiderStreamCutInTheMiddleOfAFrame) {
     auto params = lider();
     params.ArmazenaBuffer = true;
     TPesagem p;
@@ -284,8 +267,7 @@ TEST(ProcessarLeituraBalanca, LiderStreamCutInTheMiddleOfAFrame)
     EXPECT_EQ(p.Peso, 1270);
 }
 
-TEST(ProcessarLeituraBalanca, BufferKeepsOnlyTheNewestBytes)
-{
+TEST(ProcessarLeituraBalanca, BufferKeepsOnlyTheNewestBytes) {
     auto params = toledo();
     params.ArmazenaBuffer = true;
     TPesagem p;
@@ -302,8 +284,7 @@ TEST(ProcessarLeituraBalanca, BufferKeepsOnlyTheNewestBytes)
 
 // The same configured position means different characters in the two parsers: the model
 // parser counts from the start character, the generic one from the string's first character.
-TEST(ProcessarLeituraBalanca, PositionsCountDifferentlyFromTheGenericParser)
-{
+TEST(ProcessarLeituraBalanca, PositionsCountDifferentlyFromTheGenericParser) {
     const std::string s = STX + "S001250" + CR;
     auto params = toledo();
     params.PosicoesInicioPeso = 2;
@@ -314,7 +295,7 @@ TEST(ProcessarLeituraBalanca, PositionsCountDifferentlyFromTheGenericParser)
     TBalanca na2;
     na2.setPosicaoInicioPeso(2);
     na2.setTamanhoPeso(6);
-    na2.processarString(s);  // "S00125": not a weight
+    na2.processarString(s); // "S00125": not a weight
     EXPECT_EQ(na2.Peso(), 0);
 
     TBalanca na3;
@@ -324,8 +305,7 @@ TEST(ProcessarLeituraBalanca, PositionsCountDifferentlyFromTheGenericParser)
     EXPECT_EQ(na3.Peso(), 1250);
 }
 
-TEST(ExtrairUltimoPacote, LastCompleteFrame)
-{
+TEST(ExtrairUltimoPacote, LastCompleteFrame) {
     struct Caso {
         const char* nome;
         std::string buffer;
@@ -347,8 +327,7 @@ TEST(ExtrairUltimoPacote, LastCompleteFrame)
     }
 }
 
-TEST(ExtrairUltimoPacote, SameStartAndEndCharacter)
-{
+TEST(ExtrairUltimoPacote, SameStartAndEndCharacter) {
     EXPECT_EQ(ExtrairUltimoPacote('|', '|', "|a|"), "|");
     EXPECT_EQ(ExtrairUltimoPacote('|', '|', "abc"), "");
 }

@@ -17,8 +17,7 @@ constexpr int EMPRESA = 7;
 // The parameter tables come from the suite's schema. Every test runs inside a transaction of the shared database that is rolled back at the end.
 class ParametrizacaoPeriferico : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(testdb::conn());
         banco_->startTransaction();
@@ -53,10 +52,8 @@ VALUES
    10, 0);
 )sql");
     }
-    void TearDown() override
-    {
-        if (banco_->inTransaction())
-            banco_->rollback();
+    void TearDown() override {
+        if (banco_->inTransaction()) banco_->rollback();
         banco_->detach();
         banco_.reset();
     }
@@ -65,8 +62,7 @@ VALUES
     std::unique_ptr<db::Database> banco_;
 };
 
-TEST_F(ParametrizacaoPeriferico, UnknownStationIsNotParametrized)
-{
+TEST_F(ParametrizacaoPeriferico, UnknownStationIsNotParametrized) {
     for (const auto& [empresa, estacao] :
          {std::pair{EMPRESA, std::string("OUTRA")}, std::pair{8, std::string("BALANCAO01")},
           std::pair{EMPRESA, std::string("balancao01")}}) {
@@ -93,16 +89,15 @@ TEST_F(ParametrizacaoPeriferico, UnknownStationIsNotParametrized)
     }
 }
 
-TEST_F(ParametrizacaoPeriferico, StationWithoutItemsReadsTheStationColumns)
-{
+TEST_F(ParametrizacaoPeriferico, StationWithoutItemsReadsTheStationColumns) {
     const auto p = CarregarParametrizacaoPeriferico(EMPRESA, "BALANCAO01");
     EXPECT_TRUE(p.Parametrizado);
     EXPECT_TRUE(p.ArmazenaBuffer);
-    EXPECT_EQ(p.Balanca, "TOLEDO");          // the station's model, upper case
-    EXPECT_EQ(p.TipoRotinaBalanca, "G");     // no scale model: the generic routine
+    EXPECT_EQ(p.Balanca, "TOLEDO");      // the station's model, upper case
+    EXPECT_EQ(p.TipoRotinaBalanca, "G"); // no scale model: the generic routine
     EXPECT_EQ(p.PortaComunicacao, "COM3");
     EXPECT_EQ(p.TempoEspera, 100);
-    EXPECT_EQ(p.CaracterEstab, "E");         // first character only
+    EXPECT_EQ(p.CaracterEstab, "E"); // first character only
     EXPECT_EQ(p.CaracterOsc, "Z");
     EXPECT_EQ(p.MascaraStringPeso, "#,##0");
     EXPECT_EQ(p.UtilizaEstabilizacaoBalanca, 0);
@@ -123,34 +118,33 @@ TEST_F(ParametrizacaoPeriferico, StationWithoutItemsReadsTheStationColumns)
     EXPECT_EQ(p.IntervaloPeso, 250);
     EXPECT_EQ(p.PortaComunicacaoLeitor, "COM5");
     EXPECT_EQ(p.EquipClasPortaComunicacao, "COM6");
-    EXPECT_EQ(p.EquipClasBitsParada, 2);      // read as a whole number
+    EXPECT_EQ(p.EquipClasBitsParada, 2); // read as a whole number
     EXPECT_TRUE(p.UsaSpoolImpressaoEtiqueta);
     EXPECT_EQ(p.portaImpressora1, "LPT1");
-    EXPECT_EQ(p.balancaComunicacao, "");      // item columns: no item
+    EXPECT_EQ(p.balancaComunicacao, ""); // item columns: no item
     EXPECT_EQ(p.balancaIpPorta, 0);
     EXPECT_TRUE(p.id_parametro_balanca_item.isNull());
     EXPECT_EQ(p.id_parametro_balanca.toInt(), 501);
 }
 
-TEST_F(ParametrizacaoPeriferico, DefaultItemOverridesTheStationColumnByColumn)
-{
+TEST_F(ParametrizacaoPeriferico, DefaultItemOverridesTheStationColumnByColumn) {
     const auto p = CarregarParametrizacaoPeriferico(EMPRESA, "PORTARIA");
     ASSERT_TRUE(p.Parametrizado);
     EXPECT_EQ(p.id_parametro_balanca_item.toInt(), 601);
-    EXPECT_EQ(p.Balanca, "LIDER");           // the item's scale model wins over the station's
+    EXPECT_EQ(p.Balanca, "LIDER"); // the item's scale model wins over the station's
     EXPECT_EQ(p.TipoRotinaBalanca, "M");
-    EXPECT_EQ(p.PortaComunicacao, "COM1");   // item column null: the station's
-    EXPECT_EQ(p.TempoEspera, 40);            // item column set: the item's
+    EXPECT_EQ(p.PortaComunicacao, "COM1"); // item column null: the station's
+    EXPECT_EQ(p.TempoEspera, 40);          // item column set: the item's
     EXPECT_EQ(p.TamanhoString, 7);
-    EXPECT_EQ(p.Paridade, ppImpar);          // "ímpar" from the station
-    EXPECT_EQ(p.ControleFluxo, cfSoftware);  // "software" from the item
+    EXPECT_EQ(p.Paridade, ppImpar);         // "ímpar" from the station
+    EXPECT_EQ(p.ControleFluxo, cfSoftware); // "software" from the item
     EXPECT_EQ(p.TamanhoBuffer, 24);
-    EXPECT_EQ(p.FormaEnvioPeso, 1);          // item null: the scale model's
+    EXPECT_EQ(p.FormaEnvioPeso, 1); // item null: the scale model's
     EXPECT_EQ(p.PosicaoInicioIndicadorPesagem, 3);
     EXPECT_EQ(p.TamanhoIndicadorPesagem, 4);
     EXPECT_EQ(p.balancaComunicacao, "I");
     EXPECT_EQ(p.balancaIP, "127.0.0.1");
-    EXPECT_EQ(p.balancaIpPorta, 40001);     // a TCP port above 32767 stays what it is
+    EXPECT_EQ(p.balancaIpPorta, 40001); // a TCP port above 32767 stays what it is
     EXPECT_EQ(p.protocoloCapturaPeso, 2);
     EXPECT_EQ(p.protocoloBalancaPrix, 2);
     EXPECT_EQ(p.ComandoLeituraPrix, 5);
@@ -158,20 +152,19 @@ TEST_F(ParametrizacaoPeriferico, DefaultItemOverridesTheStationColumnByColumn)
     EXPECT_EQ(p.CaracterEstab, "");
 }
 
-TEST_F(ParametrizacaoPeriferico, ChosenItem)
-{
+TEST_F(ParametrizacaoPeriferico, ChosenItem) {
     const auto p = CarregarParametrizacaoPeriferico(EMPRESA, "PORTARIA", 602);
     ASSERT_TRUE(p.Parametrizado);
     EXPECT_EQ(p.id_parametro_balanca_item.toInt(), 602);
     EXPECT_EQ(p.Balanca, "TOLEDO");
-    EXPECT_EQ(p.TipoRotinaBalanca, "G");     // the model has no routine
+    EXPECT_EQ(p.TipoRotinaBalanca, "G"); // the model has no routine
     EXPECT_EQ(p.PortaComunicacao, "COM4");
-    EXPECT_EQ(p.TempoEspera, 0);             // item null, station 0
+    EXPECT_EQ(p.TempoEspera, 0); // item null, station 0
     EXPECT_EQ(p.TamanhoString, 9);
     EXPECT_EQ(p.Paridade, ppMarca);
-    EXPECT_EQ(p.ControleFluxo, cfNenhum);    // both null
+    EXPECT_EQ(p.ControleFluxo, cfNenhum); // both null
     EXPECT_EQ(p.VariacaoVerificacaoPeso, 10);
-    EXPECT_EQ(p.FormaEnvioPeso, 0);          // the item's 0 is a value, not a gap
+    EXPECT_EQ(p.FormaEnvioPeso, 0); // the item's 0 is a value, not a gap
     EXPECT_EQ(p.detectar_porta_serial, 1);
 
     // an item of another station is not found through this one
@@ -179,8 +172,7 @@ TEST_F(ParametrizacaoPeriferico, ChosenItem)
     EXPECT_FALSE(CarregarParametrizacaoPeriferico(EMPRESA, "PORTARIA", 699).Parametrizado);
 }
 
-TEST_F(ParametrizacaoPeriferico, NoDefaultItemMeansNotParametrized)
-{
+TEST_F(ParametrizacaoPeriferico, NoDefaultItemMeansNotParametrized) {
     sql("UPDATE talvo_pcp.parametro_balanca_item SET padrao = 0");
     EXPECT_FALSE(CarregarParametrizacaoPeriferico(EMPRESA, "PORTARIA").Parametrizado);
     // an item without the mark counts as the default
@@ -191,28 +183,21 @@ TEST_F(ParametrizacaoPeriferico, NoDefaultItemMeansNotParametrized)
     EXPECT_EQ(CarregarParametrizacaoPeriferico(EMPRESA, "PORTARIA").id_parametro_balanca_item.toInt(), 601);
 }
 
-TEST_F(ParametrizacaoPeriferico, ParityAndFlowControlTexts)
-{
+TEST_F(ParametrizacaoPeriferico, ParityAndFlowControlTexts) {
     struct Caso {
-        const char* paridade;  // nullptr: null column
+        const char* paridade; // nullptr: null column
         const char* fluxo;
         TParidadePeriferico paridadeEsperada;
         TControleFluxo fluxoEsperado;
     } casos[] = {
-        {"Nenhum", "Nenhum", ppNenhum, cfNenhum},
-        {"PAR", "HARDWARE", ppPar, cfHardware},
-        {"ímpar", "software", ppImpar, cfSoftware},
-        {"Ímpar", "Xon", ppImpar, cfNenhum},
-        {"Marca", nullptr, ppMarca, cfNenhum},
-        {"Espaço", "", ppEspaco, cfNenhum},
+        {"Nenhum", "Nenhum", ppNenhum, cfNenhum},   {"PAR", "HARDWARE", ppPar, cfHardware},
+        {"ímpar", "software", ppImpar, cfSoftware}, {"Ímpar", "Xon", ppImpar, cfNenhum},
+        {"Marca", nullptr, ppMarca, cfNenhum},      {"Espaço", "", ppEspaco, cfNenhum},
         {nullptr, nullptr, ppEspaco, cfNenhum},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.paridade ? c.paridade : "(null)") + " / " +
-                     (c.fluxo ? c.fluxo : "(null)"));
-        auto literal = [](const char* t) {
-            return t ? "'" + std::string(t) + "'" : std::string("NULL");
-        };
+        SCOPED_TRACE(std::string(c.paridade ? c.paridade : "(null)") + " / " + (c.fluxo ? c.fluxo : "(null)"));
+        auto literal = [](const char* t) { return t ? "'" + std::string(t) + "'" : std::string("NULL"); };
         sql("UPDATE talvo_pcp.parametro_balanca SET paridade = " + literal(c.paridade) +
             ", controle_fluxo = " + literal(c.fluxo) + " WHERE id_parametro_balanca = 501");
         const auto p = CarregarParametrizacaoPeriferico(EMPRESA, "BALANCAO01");
@@ -221,8 +206,7 @@ TEST_F(ParametrizacaoPeriferico, ParityAndFlowControlTexts)
     }
 }
 
-TEST_F(ParametrizacaoPeriferico, UnsetStabilityOptionsKeepTheirDefault)
-{
+TEST_F(ParametrizacaoPeriferico, UnsetStabilityOptionsKeepTheirDefault) {
     sql("UPDATE talvo_pcp.parametro_balanca SET utiliza_estabilizacao_balanca = NULL, "
         "utiliza_estabilizacao_balancao = NULL WHERE id_parametro_balanca = 501");
     const auto p = CarregarParametrizacaoPeriferico(EMPRESA, "BALANCAO01");
@@ -230,8 +214,7 @@ TEST_F(ParametrizacaoPeriferico, UnsetStabilityOptionsKeepTheirDefault)
     EXPECT_EQ(p.UtilizaEstabilizacaoBalancao, 1);
 }
 
-TEST_F(ParametrizacaoPeriferico, StationNameIsAValueNotSql)
-{
+TEST_F(ParametrizacaoPeriferico, StationNameIsAValueNotSql) {
     sql("UPDATE talvo_pcp.parametro_balanca SET estacao = 'O''BRIEN-PC' WHERE id_parametro_balanca = 501");
     EXPECT_TRUE(CarregarParametrizacaoPeriferico(EMPRESA, "O'BRIEN-PC").Parametrizado);
     EXPECT_FALSE(CarregarParametrizacaoPeriferico(EMPRESA, "x' OR '1'='1").Parametrizado);

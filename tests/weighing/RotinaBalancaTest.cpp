@@ -12,8 +12,7 @@ namespace {
 
 // "S" or "M" in front, six weight digits from position 2, then CR LF: the layout that the
 // reception screens configure.
-void configurarComoFormulario(TBalanca& b, int utilizaEstab, int verificacoes)
-{
+void configurarComoFormulario(TBalanca& b, int utilizaEstab, int verificacoes) {
     b.setPosicaoCaracterEstabilizacao(1);
     b.setCaracterPesoEstavel("S");
     b.setPosicaoInicioPeso(2);
@@ -23,8 +22,7 @@ void configurarComoFormulario(TBalanca& b, int utilizaEstab, int verificacoes)
     b.setQuantidadeVerificacoesPeso(verificacoes);
 }
 
-TEST(TBalanca, StartsEmpty)
-{
+TEST(TBalanca, StartsEmpty) {
     TBalanca b;
     EXPECT_EQ(b.Peso(), 0);
     EXPECT_FALSE(b.PesoEstavel());
@@ -33,24 +31,19 @@ TEST(TBalanca, StartsEmpty)
     EXPECT_EQ(b.TamanhoBuffer(), 0);
 }
 
-TEST(TBalanca, WeightFieldIsReadOrKeepsThePreviousWeight)
-{
+TEST(TBalanca, WeightFieldIsReadOrKeepsThePreviousWeight) {
     struct Caso {
         const char* campo;
         int decimais;
         double esperado;
     } casos[] = {
-        {"001250", 0, 1250},
-        {"01.250", 0, 1250},   // the decimal mark is dropped: decimals are implied
-        {"01,250", 0, 1250},
-        {"001250", 2, 12.5},
-        {" 01250", 0, 1250},   // blanks around the digits
-        {"-01250", 0, 1000},   // a sign: previous weight
-        {"12A50 ", 0, 1000},   // a letter: previous weight
-        {"1.2.50", 0, 1000},   // a second decimal mark
-        {"1,2,50", 0, 1000},
-        {"12 500", 0, 1000},   // a blank between digits
-        {"      ", 0, 1000},   // nothing at all
+        {"001250", 0, 1250}, {"01.250", 0, 1250}, // the decimal mark is dropped: decimals are implied
+        {"01,250", 0, 1250}, {"001250", 2, 12.5}, {" 01250", 0, 1250}, // blanks around the digits
+        {"-01250", 0, 1000},                                           // a sign: previous weight
+        {"12A50 ", 0, 1000},                                           // a letter: previous weight
+        {"1.2.50", 0, 1000},                                           // a second decimal mark
+        {"1,2,50", 0, 1000}, {"12 500", 0, 1000},                      // a blank between digits
+        {"      ", 0, 1000},                                           // nothing at all
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.campo);
@@ -63,8 +56,7 @@ TEST(TBalanca, WeightFieldIsReadOrKeepsThePreviousWeight)
     }
 }
 
-TEST(TBalanca, PositionsCountWithoutLineBreaks)
-{
+TEST(TBalanca, PositionsCountWithoutLineBreaks) {
     TBalanca b;
     configurarComoFormulario(b, 1, 0);
     b.setPosicaoInicioPeso(1);
@@ -72,13 +64,12 @@ TEST(TBalanca, PositionsCountWithoutLineBreaks)
     EXPECT_EQ(b.Peso(), 1250);
 }
 
-TEST(TBalanca, StabilityByRepetitionNeedsThreeIdenticalReadings)
-{
+TEST(TBalanca, StabilityByRepetitionNeedsThreeIdenticalReadings) {
     TBalanca b;
     configurarComoFormulario(b, 0, 2);
     const bool esperado[] = {false, false, true, true};
     for (bool e : esperado) {
-        b.processarString("M001250\r\n");  // the character is ignored in this mode
+        b.processarString("M001250\r\n"); // the character is ignored in this mode
         EXPECT_EQ(b.PesoEstavel(), e);
         EXPECT_EQ(b.Peso(), 1250);
     }
@@ -86,12 +77,11 @@ TEST(TBalanca, StabilityByRepetitionNeedsThreeIdenticalReadings)
     EXPECT_FALSE(b.PesoEstavel());
 }
 
-TEST(TBalanca, StabilityCharacterDecidesAlone)
-{
+TEST(TBalanca, StabilityCharacterDecidesAlone) {
     TBalanca b;
     configurarComoFormulario(b, 1, 5);
     b.processarString("S001250\r\n");
-    EXPECT_TRUE(b.PesoEstavel());  // first reading, no repetition needed
+    EXPECT_TRUE(b.PesoEstavel()); // first reading, no repetition needed
     b.processarString("M001250\r\n");
     EXPECT_FALSE(b.PesoEstavel());
     b.processarString("S009990\r\n");
@@ -99,8 +89,7 @@ TEST(TBalanca, StabilityCharacterDecidesAlone)
     EXPECT_EQ(b.Peso(), 9990);
 }
 
-TEST(TBalanca, NoStabilityRuleMeansNeverStable)
-{
+TEST(TBalanca, NoStabilityRuleMeansNeverStable) {
     TBalanca b;
     configurarComoFormulario(b, 0, 0);
     for (int i = 0; i < 5; ++i) {
@@ -114,21 +103,19 @@ TEST(TBalanca, NoStabilityRuleMeansNeverStable)
     EXPECT_TRUE(b.PesoEstavel());
 }
 
-TEST(TBalanca, UnsetStabilityCharacterNeverMatches)
-{
+TEST(TBalanca, UnsetStabilityCharacterNeverMatches) {
     TBalanca b;
     configurarComoFormulario(b, 1, 0);
     b.setCaracterPesoEstavel("");
     b.processarString("S001250\r\n");
     EXPECT_FALSE(b.PesoEstavel());
     b.setCaracterPesoEstavel("S");
-    b.setPosicaoCaracterEstabilizacao(0);  // no position configured
+    b.setPosicaoCaracterEstabilizacao(0); // no position configured
     b.processarString("S001250\r\n");
     EXPECT_FALSE(b.PesoEstavel());
 }
 
-TEST(TBalanca, FixedInputLength)
-{
+TEST(TBalanca, FixedInputLength) {
     TBalanca b;
     configurarComoFormulario(b, 1, 0);
     b.setTamanhoBuffer(7);
@@ -153,22 +140,18 @@ TEST(TBalanca, FixedInputLength)
 
 class Protocolo2 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         b.setProtocoloCapturaPeso(2);
         b.setUtilizaEstabilizacaoBalanca(1);
         b.setQuantidadeVerificacoesPeso(0);
     }
-    void tres(const std::string& s)
-    {
-        for (int i = 0; i < 3; ++i)
-            b.processarString(s);
+    void tres(const std::string& s) {
+        for (int i = 0; i < 3; ++i) b.processarString(s);
     }
     TBalanca b;
 };
 
-TEST_F(Protocolo2, NewValueCountsAfterItCameThreeTimes)
-{
+TEST_F(Protocolo2, NewValueCountsAfterItCameThreeTimes) {
     b.processarString("[01250]\r\n");
     EXPECT_EQ(b.Peso(), 0);
     EXPECT_FALSE(b.StringProcessada());
@@ -180,18 +163,14 @@ TEST_F(Protocolo2, NewValueCountsAfterItCameThreeTimes)
     EXPECT_TRUE(b.StringProcessada());
 }
 
-TEST_F(Protocolo2, MovingStableAndDecimalValues)
-{
+TEST_F(Protocolo2, MovingStableAndDecimalValues) {
     struct Caso {
         const char* quadro;
         double peso;
         bool estavel;
     } casos[] = {
-        {"[U01250]", 1250, false},
-        {"[01260]", 1260, true},
-        {"[-00010]", -10, true},
-        {"[U 1.5]", 1.5, false},
-        {"[12.75]", 12.75, true},
+        {"[U01250]", 1250, false}, {"[01260]", 1260, true},  {"[-00010]", -10, true},
+        {"[U 1.5]", 1.5, false},   {"[12.75]", 12.75, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.quadro);
@@ -201,17 +180,16 @@ TEST_F(Protocolo2, MovingStableAndDecimalValues)
     }
 }
 
-TEST_F(Protocolo2, MalformedStringsKeepTheReadingShown)
-{
+TEST_F(Protocolo2, MalformedStringsKeepTheReadingShown) {
     tres("[01250]");
     ASSERT_EQ(b.Peso(), 1250);
     ASSERT_TRUE(b.PesoEstavel());
     const char* ruins[] = {
-        "[01250][01250]",  // two frames in one string
-        "[1.2.5]",         // two decimal points
-        "[01U250]",        // U in the middle
+        "[01250][01250]", // two frames in one string
+        "[1.2.5]",        // two decimal points
+        "[01U250]",       // U in the middle
         "[UU1250]",
-        "[12a5]",          // not a number
+        "[12a5]", // not a number
         "[]",
         "",
     };
@@ -224,8 +202,7 @@ TEST_F(Protocolo2, MalformedStringsKeepTheReadingShown)
     }
 }
 
-TEST_F(Protocolo2, UnconfirmedValueKeepsTheWeightShownWithItsOwnStability)
-{
+TEST_F(Protocolo2, UnconfirmedValueKeepsTheWeightShownWithItsOwnStability) {
     tres("[U01250]");
     ASSERT_EQ(b.Peso(), 1250);
     ASSERT_FALSE(b.PesoEstavel());
@@ -241,8 +218,7 @@ TEST_F(Protocolo2, UnconfirmedValueKeepsTheWeightShownWithItsOwnStability)
 }
 
 // Indicators that number their weighings: "0001 001250" is weighing 1 with 1250 kg.
-TEST(TBalanca, NumberedWeighingsReportZeroOnceWhenTheNumberChanges)
-{
+TEST(TBalanca, NumberedWeighingsReportZeroOnceWhenTheNumberChanges) {
     TBalanca b;
     b.setFormaEnvioPeso(1);
     b.setPosicaoInicioIndicadorPesagem(1);
@@ -255,12 +231,10 @@ TEST(TBalanca, NumberedWeighingsReportZeroOnceWhenTheNumberChanges)
         double peso;
         bool estavel;
     } passos[] = {
-        {"0001 001250\r\n", 0, true},     // a new weighing: zero, stable, once
-        {"0001 001250\r\n", 1250, true},  // then parsed normally, stable in this mode
-        {"0001 001260\r\n", 1260, true},
-        {"0002 001400\r\n", 0, true},
-        {"0002 001400\r\n", 1400, true},
-        {"0002 0014X0\r\n", 1400, true},  // unreadable weight: the one shown before
+        {"0001 001250\r\n", 0, true},    // a new weighing: zero, stable, once
+        {"0001 001250\r\n", 1250, true}, // then parsed normally, stable in this mode
+        {"0001 001260\r\n", 1260, true}, {"0002 001400\r\n", 0, true},
+        {"0002 001400\r\n", 1400, true}, {"0002 0014X0\r\n", 1400, true}, // unreadable weight: the one shown before
     };
     for (const auto& p : passos) {
         SCOPED_TRACE(p.recebido);
@@ -272,8 +246,7 @@ TEST(TBalanca, NumberedWeighingsReportZeroOnceWhenTheNumberChanges)
     EXPECT_EQ(b.PosicaoInicioPeso(), 6);
 }
 
-TEST(TBalanca, NumberedWeighingsUnreadableNumberIsTheSameWeighing)
-{
+TEST(TBalanca, NumberedWeighingsUnreadableNumberIsTheSameWeighing) {
     TBalanca b;
     b.setFormaEnvioPeso(1);
     b.setPosicaoInicioIndicadorPesagem(1);
@@ -283,12 +256,11 @@ TEST(TBalanca, NumberedWeighingsUnreadableNumberIsTheSameWeighing)
     b.processarString("0007 001250");
     b.processarString("0007 001250");
     ASSERT_EQ(b.Peso(), 1250);
-    b.processarString("00X7 001300");  // the number cannot be read: weighing 7 goes on
+    b.processarString("00X7 001300"); // the number cannot be read: weighing 7 goes on
     EXPECT_EQ(b.Peso(), 1300);
 }
 
-TEST(TBalanca, NumberedWeighingsWithoutStabilityRuleNeverStable)
-{
+TEST(TBalanca, NumberedWeighingsWithoutStabilityRuleNeverStable) {
     TBalanca b;
     b.setFormaEnvioPeso(1);
     b.setPosicaoInicioIndicadorPesagem(1);
@@ -296,14 +268,13 @@ TEST(TBalanca, NumberedWeighingsWithoutStabilityRuleNeverStable)
     b.setUtilizaEstabilizacaoBalanca(0);
     b.setQuantidadeVerificacoesPeso(0);
     b.processarString("0001 001250");
-    EXPECT_TRUE(b.PesoEstavel());  // the zero of a new weighing
+    EXPECT_TRUE(b.PesoEstavel()); // the zero of a new weighing
     b.processarString("0001 001250");
     EXPECT_EQ(b.Peso(), 1250);
     EXPECT_FALSE(b.PesoEstavel());
 }
 
-TEST(TBalanca, NullVariantKeepsTheWeight)
-{
+TEST(TBalanca, NullVariantKeepsTheWeight) {
     TBalanca b;
     configurarComoFormulario(b, 1, 0);
     b.processarString("S001250\r\n");
@@ -311,27 +282,28 @@ TEST(TBalanca, NullVariantKeepsTheWeight)
     EXPECT_EQ(b.Peso(), 1250);
 }
 
-TEST(TBalancaFrames, CutsFramesFromARawStream)
-{
+TEST(TBalancaFrames, CutsFramesFromARawStream) {
     TBalanca b;
     b.setCaracterInicioString(2);
     b.setTamanhoBuffer(6);
-    EXPECT_EQ(b.geraStringLeitura("xx\x02" "00"), "");
-    EXPECT_EQ(b.geraStringLeitura("12"), "");           // four characters after the start
-    EXPECT_EQ(b.geraStringLeitura("50\x02" "0013"), "001250");
+    EXPECT_EQ(b.geraStringLeitura("xx\x02"
+                                  "00"),
+              "");
+    EXPECT_EQ(b.geraStringLeitura("12"), ""); // four characters after the start
+    EXPECT_EQ(b.geraStringLeitura("50\x02"
+                                  "0013"),
+              "001250");
     EXPECT_EQ(b.geraStringLeitura("00yy"), "001300");
-    EXPECT_EQ(b.geraStringLeitura("zzzzzz"), "");       // no start character
+    EXPECT_EQ(b.geraStringLeitura("zzzzzz"), ""); // no start character
 }
 
-TEST(TBalancaFrames, DefaultLengthAndBoundedStream)
-{
+TEST(TBalancaFrames, DefaultLengthAndBoundedStream) {
     TBalanca b;
     b.setCaracterInicioString('#');
     const std::string quadro = "#" + std::string(25, '5');
     EXPECT_EQ(b.geraStringLeitura(quadro), std::string(25, '5'));
     // a stream without start characters does not pile up
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(b.geraStringLeitura(std::string(50, 'x')), "");
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(b.geraStringLeitura(std::string(50, 'x')), "");
     EXPECT_EQ(b.geraStringLeitura(quadro), std::string(25, '5'));
 }
 

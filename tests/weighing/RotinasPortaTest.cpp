@@ -14,17 +14,15 @@ using RotinasPorta = EstacaoComBalanca;
 
 const std::string ADVERTENCIA = ".:: Advertência ::.";
 
-std::string portaDoItem(RotinasPorta& t)
-{
+std::string portaDoItem(RotinasPorta& t) {
     return t.consulta("SELECT coalesce(porta, '<nula>') FROM talvo_pcp.parametro_balanca_item "
                       "WHERE id_parametro_balanca_item = 601");
 }
 
-TEST_F(RotinasPorta, DetectionFindsTheScaleOnCOM4AmongAbsentPorts)
-{
+TEST_F(RotinasPorta, DetectionFindsTheScaleOnCOM4AmongAbsentPorts) {
     ligarIndicadorEm("COM4");
     indicador.reading().weight = 1250;
-    indicador.sendFrame();  // waiting on the line when the search comes
+    indicador.sendFrame(); // waiting on the line when the search comes
     const TParametrizacaoPeriferico p = parametros();
     ASSERT_EQ(p.PortaComunicacao, "COM3");
     ASSERT_EQ(p.detectar_porta_serial, 1);
@@ -44,8 +42,7 @@ TEST_F(RotinasPorta, DetectionFindsTheScaleOnCOM4AmongAbsentPorts)
     EXPECT_EQ(portaDoItem(*this), "COM4");
 }
 
-TEST_F(RotinasPorta, DetectionOnTheConfiguredPortStoresNothing)
-{
+TEST_F(RotinasPorta, DetectionOnTheConfiguredPortStoresNothing) {
     ligarIndicadorEm("COM3");
     indicador.sendFrame();
     devices::SerialPort porta;
@@ -65,9 +62,8 @@ TEST_F(RotinasPorta, DetectionOnTheConfiguredPortStoresNothing)
     EXPECT_EQ(porta.portName(), "COM3");
 }
 
-TEST_F(RotinasPorta, NothingFoundWarnsAndListensOnTheConfiguredPortAgain)
-{
-    ligarIndicadorEm("COM3");  // the indicator is there but still switched off
+TEST_F(RotinasPorta, NothingFoundWarnsAndListensOnTheConfiguredPortAgain) {
+    ligarIndicadorEm("COM3"); // the indicator is there but still switched off
     devices::SerialPort porta;
     const TParametrizacaoPeriferico p = parametros();
     ASSERT_TRUE(ConfigurarPortaBalanca(&porta, p));
@@ -88,13 +84,15 @@ TEST_F(RotinasPorta, NothingFoundWarnsAndListensOnTheConfiguredPortAgain)
     ASSERT_TRUE(pacotes.wait(5000));
 }
 
-TEST_F(RotinasPorta, StoredPortIsABoundValue)
-{
+TEST_F(RotinasPorta, StoredPortIsABoundValue) {
     TParametrizacaoPeriferico p = parametros();
-    struct { const char* porta; const char* gravada; } casos[] = {
+    struct {
+        const char* porta;
+        const char* gravada;
+    } casos[] = {
         {"COM4", "COM4"},
-        {"co'm9", "CO'M9"},          // a quote is data, not SQL
-        {"   ", "CO'M9"},            // a blank name changes nothing
+        {"co'm9", "CO'M9"}, // a quote is data, not SQL
+        {"   ", "CO'M9"},   // a blank name changes nothing
         {"", "CO'M9"},
     };
     for (const auto& c : casos) {
@@ -103,8 +101,7 @@ TEST_F(RotinasPorta, StoredPortIsABoundValue)
     }
 }
 
-TEST_F(RotinasPorta, OpeningWithTheParametersAndTheWarnings)
-{
+TEST_F(RotinasPorta, OpeningWithTheParametersAndTheWarnings) {
     ligarIndicadorEm("COM3");
     devices::SerialPort porta;
     TParametrizacaoPeriferico p = parametros();
@@ -135,17 +132,15 @@ TEST_F(RotinasPorta, OpeningWithTheParametersAndTheWarnings)
     dialogos.answer(ui::mrOk);
     EXPECT_FALSE(ConfigurarPortaBalanca(&outro, p));
     ASSERT_EQ(dialogos.messages().size(), 1u);
-    EXPECT_EQ(dialogos.messages()[0].text,
-              "Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
+    EXPECT_EQ(dialogos.messages()[0].text, "Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
 }
 
-TEST_F(RotinasPorta, PortIniWrittenOnCloseAndReadWhenNotParametrized)
-{
+TEST_F(RotinasPorta, PortIniWrittenOnCloseAndReadWhenNotParametrized) {
     ligarIndicadorEm("COM3");
     devices::SerialPort porta;
     TParametrizacaoPeriferico p = parametros();
     p.BitsSegundos = 19200;
-    p.Paridade = ppPar;  // refused by the terminal: still what the station asked for
+    p.Paridade = ppPar; // refused by the terminal: still what the station asked for
     dialogos.answer(ui::mrOk);
     ASSERT_TRUE(ConfigurarPortaBalanca(&porta, p));
     FecharPortaBalanca(&porta);
@@ -171,15 +166,14 @@ TEST_F(RotinasPorta, PortIniWrittenOnCloseAndReadWhenNotParametrized)
     EXPECT_EQ(outraLida, lidas);
 }
 
-TEST_F(RotinasPorta, SocketOpensAndWaitsForTheIndicator)
-{
+TEST_F(RotinasPorta, SocketOpensAndWaitsForTheIndicator) {
     ASSERT_TRUE(indicador.listenTcp());
     TParametrizacaoPeriferico p = parametros();
     p.balancaComunicacao = "I";
     p.balancaIP = "127.0.0.1";
     p.balancaIpPorta = indicador.tcpPort();
     devices::ClientSocket socket;
-    EXPECT_FALSE(ConfigurarPortaBalanca(&socket, p));  // true only for a serial port
+    EXPECT_FALSE(ConfigurarPortaBalanca(&socket, p)); // true only for a serial port
     EXPECT_TRUE(AguardarConexaoBalanca(socket));
     EXPECT_TRUE(socket.active());
     FecharPortaBalanca(&socket);
@@ -196,17 +190,15 @@ TEST_F(RotinasPorta, SocketOpensAndWaitsForTheIndicator)
     dialogos.answer(ui::mrOk);
     EXPECT_FALSE(AguardarConexaoBalanca(socket));
     ASSERT_EQ(dialogos.messages().size(), 1u);
-    EXPECT_EQ(dialogos.messages()[0].text, "Porta de Comunicação parametrizada \"127.0.0.1:"
-                                               + std::to_string(fechada)
-                                               + "\" não existe ou está indisponível.");
+    EXPECT_EQ(dialogos.messages()[0].text, "Porta de Comunicação parametrizada \"127.0.0.1:" + std::to_string(fechada) +
+                                               "\" não existe ou está indisponível.");
 
     dialogos.clearLog();
     p.balancaIpPorta = 0;
     dialogos.answer(ui::mrOk);
     ConfigurarPortaBalanca(&socket, p);
     ASSERT_EQ(dialogos.messages().size(), 1u);
-    EXPECT_EQ(dialogos.messages()[0].text.rfind(
-                  "Não foi possível abrir a porta de comunicação \"127.0.0.1:0\r", 0),
+    EXPECT_EQ(dialogos.messages()[0].text.rfind("Não foi possível abrir a porta de comunicação \"127.0.0.1:0\r", 0),
               0u);
     EXPECT_EQ(dialogos.messages()[0].caption, ADVERTENCIA);
 }

@@ -13,16 +13,14 @@
 
 namespace {
 
-TEST(SomenteNumeros, KeepsOnlyTheDigits)
-{
+TEST(SomenteNumeros, KeepsOnlyTheDigits) {
     EXPECT_EQ(SomenteNumeros("\x02 01.250kg\r"), "01250");
     EXPECT_EQ(SomenteNumeros("-12A50"), "1250");
     EXPECT_EQ(SomenteNumeros("abc"), "");
-    EXPECT_EQ(SomenteNumeros("\xC2\xB9\xC2\xB2 7"), "7");  // superscript digits are not digits
+    EXPECT_EQ(SomenteNumeros("\xC2\xB9\xC2\xB2 7"), "7"); // superscript digits are not digits
 }
 
-TEST(ReplicarCaractere, RepeatsOrGivesNothing)
-{
+TEST(ReplicarCaractere, RepeatsOrGivesNothing) {
     EXPECT_EQ(ReplicarCaractere('*', 3), "***");
     EXPECT_EQ(ReplicarCaractere('*', 0), "");
     EXPECT_EQ(ReplicarCaractere('*', -4), "");
@@ -35,11 +33,10 @@ struct Alinhamento {
     const char* zeros;
 };
 
-TEST(AlinharDireita, PadsFromTheUntrimmedLengthAndTrims)
-{
+TEST(AlinharDireita, PadsFromTheUntrimmedLengthAndTrims) {
     const Alinhamento casos[] = {
         {"1.250,00", 10, "  1.250,00", "001.250,00"},
-        {"12.345.678,00", 10, "12.345.678,00", "12.345.678,00"},  // longer: printed whole
+        {"12.345.678,00", 10, "12.345.678,00", "12.345.678,00"}, // longer: printed whole
         {"", 3, "   ", "000"},
         // blanks count for the padding, then go: 5 - 4 = 1 fill character before "12"
         {" 12 ", 5, " 12", "012"},
@@ -60,8 +57,7 @@ struct Modulo11 {
     const char* esperado;
 };
 
-TEST(DigitoModulo11, WeightsFromTheRightRestartingAfterTheMaximum)
-{
+TEST(DigitoModulo11, WeightsFromTheRightRestartingAfterTheMaximum) {
     const Modulo11 casos[] = {
         // the 43 digits of an electronic invoice access key; its 44th digit is 5
         {"5206043300991100250655012000000780026730161", 9, false, "5"},
@@ -72,7 +68,7 @@ TEST(DigitoModulo11, WeightsFromTheRightRestartingAfterTheMaximum)
         {"1111111111", 4, true, "7"},
         // remainder 0 and 1 give check digit 0
         {"0", 9, false, "0"},
-        {"6", 9, false, "0"},  // 12 mod 11 = 1 -> 10 -> 0
+        {"6", 9, false, "0"}, // 12 mod 11 = 1 -> 10 -> 0
         {"6", 9, true, "1"},
         {"", 9, false, "0"},
     };
@@ -82,25 +78,20 @@ TEST(DigitoModulo11, WeightsFromTheRightRestartingAfterTheMaximum)
     }
 }
 
-TEST(DigitoModulo11, RejectsACharacterThatIsNotADigit)
-{
+TEST(DigitoModulo11, RejectsACharacterThatIsNotADigit) {
     EXPECT_THROW(DigitoModulo11("12-34", 9, false), rtl::ConvertError);
     EXPECT_THROW(DigitoModulo11("12 34", 9, false), rtl::ConvertError);
 }
 
 class TmpDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* antes = std::getenv("TMPDIR");
-        if (antes)
-            antigo_ = antes, tinha_ = true;
-        raiz_ = std::filesystem::temp_directory_path() /
-                ("rotinas-" + std::to_string(::getpid()));
+        if (antes) antigo_ = antes, tinha_ = true;
+        raiz_ = std::filesystem::temp_directory_path() / ("rotinas-" + std::to_string(::getpid()));
         std::filesystem::remove_all(raiz_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (tinha_)
             ::setenv("TMPDIR", antigo_.c_str(), 1);
         else
@@ -112,8 +103,7 @@ protected:
     bool tinha_ = false;
 };
 
-TEST_F(TmpDir, DiretorioTemporarioIsCreatedWithItsParents)
-{
+TEST_F(TmpDir, DiretorioTemporarioIsCreatedWithItsParents) {
     const auto base = raiz_ / "a" / "b";
     ::setenv("TMPDIR", base.c_str(), 1);
     const std::string d = DiretorioTemporario();
@@ -127,15 +117,13 @@ TEST_F(TmpDir, DiretorioTemporarioIsCreatedWithItsParents)
 
 namespace {
 
-TEST(ParidadePorTexto, UpperCaseTextsWithTheAccent)
-{
+TEST(ParidadePorTexto, UpperCaseTextsWithTheAccent) {
     struct Caso {
         const char* texto;
         TParidadePeriferico esperada;
     } casos[] = {
-        {"Nenhum", ppNenhum}, {"NENHUM", ppNenhum}, {"par", ppPar},     {"Ímpar", ppImpar},
-        {"ímpar", ppImpar},   {"Marca", ppMarca},   {"Espaço", ppEspaco}, {"", ppEspaco},
-        {"IMPAR", ppEspaco},  // without the accent it is not a known text
+        {"Nenhum", ppNenhum}, {"NENHUM", ppNenhum}, {"par", ppPar}, {"Ímpar", ppImpar},  {"ímpar", ppImpar},
+        {"Marca", ppMarca},   {"Espaço", ppEspaco}, {"", ppEspaco}, {"IMPAR", ppEspaco}, // without the accent it is not a known text
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -143,8 +131,7 @@ TEST(ParidadePorTexto, UpperCaseTextsWithTheAccent)
     }
 }
 
-TEST(ControleFluxoPorTexto, KnownTextsOtherwiseNone)
-{
+TEST(ControleFluxoPorTexto, KnownTextsOtherwiseNone) {
     EXPECT_EQ(ControleFluxoPorTexto("hardware"), cfHardware);
     EXPECT_EQ(ControleFluxoPorTexto("Software"), cfSoftware);
     EXPECT_EQ(ControleFluxoPorTexto("Nenhum"), cfNenhum);

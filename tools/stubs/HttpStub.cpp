@@ -80,8 +80,7 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         if (a.drop) {
             // Status line and headers promise a body that never comes.
             const size_t length = std::max<size_t>(a.body.size(), 16);
-            res.set_content_provider(length, a.contentType,
-                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(length, a.contentType, [](size_t, size_t, httplib::DataSink&) { return false; });
         } else {
             res.set_content(a.body, a.contentType);
         }

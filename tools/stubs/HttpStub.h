@@ -37,7 +37,7 @@ struct Received {
     std::string method;
     std::string target; // as in the request line
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;   // byte for byte
+    std::string body; // byte for byte
     // First header of that name (any case), "" when absent.
     std::string header(std::string_view name) const;
 };
@@ -53,8 +53,8 @@ public:
     // False when the address cannot be bound.
     bool start(const std::string& host = "127.0.0.1", int port = 0);
     // The same over TLS with a PEM certificate and key.
-    bool startTls(const std::string& certFile, const std::string& keyFile,
-                  const std::string& host = "127.0.0.1", int port = 0);
+    bool startTls(const std::string& certFile, const std::string& keyFile, const std::string& host = "127.0.0.1",
+                  int port = 0);
     void stop();
     int port() const { return port_; }
 

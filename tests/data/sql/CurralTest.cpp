@@ -42,9 +42,10 @@ protected:
 
 TEST_F(Curral, PesagemCriaAAlocacaoDoCurralEApontaParaEla) {
     std::string id = val(c, pesar(4001, 5, 10, "V"));
-    EXPECT_EQ(rows(c, kAlocacoes), "4001|5|10|0|0|0|C|1");  // traced like its order
+    EXPECT_EQ(rows(c, kAlocacoes), "4001|5|10|0|0|0|C|1"); // traced like its order
     EXPECT_EQ(val(c, "SELECT p.id_lote_abate_curral = c.id_lote_abate_curral FROM talvo_pec.lote_abate_pesagem p,"
-                     " talvo_pec.lote_abate_curral c WHERE p.id_lote_abate_pesagem = " + id),
+                     " talvo_pec.lote_abate_curral c WHERE p.id_lote_abate_pesagem = " +
+                         id),
               "t");
 }
 
@@ -54,8 +55,8 @@ TEST_F(Curral, PesagensDoMesmoCurralSomamPorTipo) {
     val(c, pesar(4001, 5, 1, "M"));
     val(c, pesar(4001, 5, 2, "R"));
     val(c, pesar(4001, 5, 3, "E"));
-    val(c, pesar(4001, 7, 4, "V"));   // another pen
-    val(c, pesar(4002, 5, 6, "V"));   // the same pen, another item
+    val(c, pesar(4001, 7, 4, "V")); // another pen
+    val(c, pesar(4002, 5, 6, "V")); // the same pen, another item
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|22|1|2|3|C|1\n4001|7|4|0|0|0|C|1\n4002|5|6|0|0|0|C|1");
     EXPECT_EQ(val(c, kPesagensSemAlocacaoCerta), "0");
 }
@@ -67,9 +68,10 @@ TEST_F(Curral, EstornarPesagemTiraAsCabecasEApagaAlocacaoVazia) {
     run(c, "DELETE FROM talvo_pec.lote_abate_pesagem WHERE id_lote_abate_pesagem = " + p2);
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|10|0|0|0|C|1\n4001|8|3|0|0|0|C|1");
     run(c, "DELETE FROM talvo_pec.lote_abate_pesagem WHERE id_lote_abate_pesagem = " + p3);
-    EXPECT_EQ(rows(c, kAlocacoes), "4001|5|10|0|0|0|C|1");  // pen 8 had nothing left
+    EXPECT_EQ(rows(c, kAlocacoes), "4001|5|10|0|0|0|C|1"); // pen 8 had nothing left
     // an allocation already on a slaughter lot stays, emptied
-    run(c, "INSERT INTO talvo_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, numero_lote) VALUES (7001, 1001, 101)");
+    run(c,
+        "INSERT INTO talvo_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, numero_lote) VALUES (7001, 1001, 101)");
     run(c, "UPDATE talvo_pec.lote_abate_curral SET id_lote_abate = 7001, observacao = 'baia fundo'");
     run(c, "DELETE FROM talvo_pec.lote_abate_pesagem WHERE id_lote_abate_pesagem = " + p1);
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|0|0|0|0|C|1");
@@ -80,14 +82,16 @@ TEST_F(Curral, AlterarPesagemMoveAsCabecas) {
     val(c, pesar(4001, 5, 2, "V"));
     // the screen changes the head count and writes back every column, the pen link as it had it
     run(c, "UPDATE talvo_pec.lote_abate_pesagem SET quantidade = 9, id_lote_abate_curral = NULL"
-           " WHERE id_lote_abate_pesagem = " + p1);
+           " WHERE id_lote_abate_pesagem = " +
+               p1);
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|11|0|0|0|C|1");
     // an observation edit leaves the counts alone
     run(c, "UPDATE talvo_pec.lote_abate_pesagem SET peso = 4000 WHERE id_lote_abate_pesagem = " + p1);
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|11|0|0|0|C|1");
     // pen and kind changed: the heads leave the old pen and go to the new one
     run(c, "UPDATE talvo_pec.lote_abate_pesagem SET numero_curral = 6, tipo_pesagem = 'R'"
-           " WHERE id_lote_abate_pesagem = " + p1);
+           " WHERE id_lote_abate_pesagem = " +
+               p1);
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|2|0|0|0|C|1\n4001|6|0|0|9|0|C|1");
     EXPECT_EQ(val(c, kPesagensSemAlocacaoCerta), "0");
     // the last weighing of pen 5 moves too: pen 5 goes
@@ -97,13 +101,15 @@ TEST_F(Curral, AlterarPesagemMoveAsCabecas) {
 
 TEST_F(Curral, AlocacaoManualDoMesmoCurralSomaAsPesagens) {
     // allocations typed by hand (item detail form) and weighings of the same pen add up
-    run(c, "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral, quantidade, quantidade_morto,"
+    run(c, "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral, quantidade, "
+           "quantidade_morto,"
            " quantidade_rejeitado, quantidade_emergencia, situacao, rastreado) VALUES (4001, 5, 3, 0, 0, 0, 'C', 0)");
     val(c, pesar(4001, 5, 10, "V"));
     EXPECT_EQ(rows(c, kAlocacoes), "4001|5|13|0|0|0|C|0");
     // a second allocation of the same pen by hand is refused with a message
-    std::string erro = fullErrorOf(c, "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral)"
-                                      " VALUES (4001, 5)");
+    std::string erro =
+        fullErrorOf(c, "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral)"
+                       " VALUES (4001, 5)");
     EXPECT_EQ(val(c, "SELECT talvo.pkg_erro__mensagem_erro(" + quote(erro) + ")"),
               "Registro duplicado! Este item do recebimento já possui uma alocação neste curral.");
 }
@@ -158,10 +164,12 @@ TEST(CurralConcorrencia, DuasBalancasNoMesmoCurral) {
 // A reception item with weighings cannot be deleted with one click: the weighings would be lost.
 TEST_F(Curral, ItemComPesagemNaoEExcluido) {
     val(c, pesar(4001, 5, 10, "V"));
-    std::string erro = fullErrorOf(c, "DELETE FROM talvo_pec.item_recebimento_gado WHERE id_item_recebimento_gado = 4001");
+    std::string erro =
+        fullErrorOf(c, "DELETE FROM talvo_pec.item_recebimento_gado WHERE id_item_recebimento_gado = 4001");
     ASSERT_NE(erro, "");
-    EXPECT_EQ(val(c, "SELECT talvo.pkg_erro__mensagem_erro(" + quote(erro) + ")").rfind("Não é possível excluir", 0), 0u);
+    EXPECT_EQ(val(c, "SELECT talvo.pkg_erro__mensagem_erro(" + quote(erro) + ")").rfind("Não é possível excluir", 0),
+              0u);
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.lote_abate_pesagem"), "1");
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ namespace {
 PGconn* conectar(const std::string& info) {
     PGconn* c = PQconnectdb(info.c_str());
     if (PQstatus(c) != CONNECTION_OK) ADD_FAILURE() << PQerrorMessage(c);
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     return c;
 }
 
@@ -63,8 +64,10 @@ protected:
     static std::string quoteShell(const std::string& s) {
         std::string out = "'";
         for (char ch : s) {
-            if (ch == '\'') out += "'\\''";
-            else out += ch;
+            if (ch == '\'')
+                out += "'\\''";
+            else
+                out += ch;
         }
         return out + "'";
     }
@@ -157,8 +160,8 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
 
     // The week around today: 10 to 20 orders a line and day on the three slaughter lines...
     EXPECT_EQ(rows(c, std::string("SELECT linha || ':' || count(*) || ':' || bool_and(n BETWEEN 10 AND 20) FROM"
-                                  " (SELECT linha, dia, count(*) AS n FROM (") + kListadas +
-                          ") o WHERE dia BETWEEN -3 AND 3 GROUP BY 1, 2) d GROUP BY linha ORDER BY linha"),
+                                  " (SELECT linha, dia, count(*) AS n FROM (") +
+                          kListadas + ") o WHERE dia BETWEEN -3 AND 3 GROUP BY 1, 2) d GROUP BY linha ORDER BY linha"),
               "1:7:true\n2:7:true\n4:7:true");
     // ...with every state of the reception today on each line, and the open ones tomorrow
     EXPECT_EQ(rows(c, std::string("SELECT linha || ':' || dia || ':' || string_agg(DISTINCT estado, '') FROM (") +
@@ -172,8 +175,10 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
                      " WHERE r.id_ordem_compra_gado > 10000 AND (NOT EXISTS"
                      " (SELECT 1 FROM talvo_pec.pesagem_gado p WHERE p.id_pesagem_gado = r.id_pesagem_gado"
                      "    AND p.id_ordem_compra_gado = r.id_ordem_compra_gado AND p.peso_liquido > 0)"
-                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = r.id_recebimento_gado)"
-                     " OR EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = r.id_recebimento_gado"
+                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = "
+                     "r.id_recebimento_gado)"
+                     " OR EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = "
+                     "r.id_recebimento_gado"
                      "    AND NOT EXISTS (SELECT 1 FROM talvo_pec.lote_abate_curral c"
                      "                     WHERE c.id_item_recebimento_gado = i.id_item_recebimento_gado))"
                      " OR NOT EXISTS (SELECT 1 FROM talvo_pec.nota_fiscal_produtor n"
@@ -184,13 +189,15 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
                      " OR r.data_embarque >= r.data_chegada OR r.data_chegada > LOCALTIMESTAMP)"),
               "0");
     // what came in matches what was bought, but for the orders still waiting for a truck
-    EXPECT_EQ(val(c, std::string("SELECT count(*) FROM (") + kListadas +
-                         ") o WHERE id > 10000 AND (estado <> 'P') <> ("
-                         " (SELECT sum(quantidade) FROM talvo_pec.item_ordem_compra_gado i WHERE i.id_ordem_compra_gado = o.id)"
-                         " = (SELECT coalesce(sum(i.quantidade), 0) FROM talvo_pec.item_recebimento_gado i"
-                         "     JOIN talvo_pec.recebimento_gado r USING (id_recebimento_gado)"
-                         "    WHERE r.id_ordem_compra_gado = o.id) OR estado = 'A')"),
-              "0");
+    EXPECT_EQ(
+        val(c,
+            std::string("SELECT count(*) FROM (") + kListadas +
+                ") o WHERE id > 10000 AND (estado <> 'P') <> ("
+                " (SELECT sum(quantidade) FROM talvo_pec.item_ordem_compra_gado i WHERE i.id_ordem_compra_gado = o.id)"
+                " = (SELECT coalesce(sum(i.quantidade), 0) FROM talvo_pec.item_recebimento_gado i"
+                "     JOIN talvo_pec.recebimento_gado r USING (id_recebimento_gado)"
+                "    WHERE r.id_ordem_compra_gado = o.id) OR estado = 'A')"),
+        "0");
     // pens on a closed schedule are on their order's lot
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.lote_abate_curral c"
                      "  JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado)"
@@ -199,10 +206,12 @@ TEST_F(Demo, CarregaDuasVezesComDatasEmTornoDeAmanha) {
                      " WHERE l.data_fechamento IS NOT NULL AND c.id_lote_abate IS DISTINCT FROM l.id_lote_abate"),
               "0");
     // trucks already weighed today on the weighbridge wait for their reception's import
-    EXPECT_NE(val(c, "SELECT count(*) FROM talvo_pec.pesagem p JOIN talvo_pec.categoria_pesagem g USING (id_categoria_pesagem)"
-                     " WHERE p.data_criacao = CURRENT_DATE AND g.visualiza_recebimento = 1 AND p.cancelado = 0"
-                     "   AND p.placa IN (SELECT numero_placa FROM talvo_fro.equipamento)"),
-              "0");
+    EXPECT_NE(
+        val(c,
+            "SELECT count(*) FROM talvo_pec.pesagem p JOIN talvo_pec.categoria_pesagem g USING (id_categoria_pesagem)"
+            " WHERE p.data_criacao = CURRENT_DATE AND g.visualiza_recebimento = 1 AND p.cancelado = 0"
+            "   AND p.placa IN (SELECT numero_placa FROM talvo_fro.equipamento)"),
+        "0");
     // electronic invoices carry their access key
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE especie = 'NFe'"
                      " AND (chave_acesso IS NULL OR length(chave_acesso) <> 44)"),
@@ -241,9 +250,10 @@ TEST_F(Demo, ChaveDoPaisEVariaveisDoCarregador) {
                    "-v senha_papel=SENHA0DO0PAPEL0DE0TESTE0ABCDE"),
               "");
     EXPECT_EQ(val(c, "SELECT codigo_pais_empresa FROM talvo.config_talvo"), "5860");
-    EXPECT_EQ(val(c, "SELECT DISTINCT i.ip_porta FROM talvo_pcp.parametro_balanca p JOIN talvo_pcp.parametro_balanca_item i"
-                     " USING (id_parametro_balanca) WHERE p.estacao = 'POSTO7'"),
-              "5123");
+    EXPECT_EQ(
+        val(c, "SELECT DISTINCT i.ip_porta FROM talvo_pcp.parametro_balanca p JOIN talvo_pcp.parametro_balanca_item i"
+               " USING (id_parametro_balanca) WHERE p.estacao = 'POSTO7'"),
+        "5123");
     EXPECT_EQ(val(c, "SELECT url FROM talvo_mat.integracao_api WHERE nome = 'MORVANTAAPI'"), "http://127.0.0.1:9001");
     EXPECT_EQ(errorOf(c, "CALL talvo.set_role('TALVO_USER', 'SENHA0DO0PAPEL0DE0TESTE0ABCDE')"), "");
 }
@@ -254,8 +264,10 @@ TEST_F(Volume, GeraUmaPlantaCoerente) {
     ASSERT_EQ(psql("data/sql/volume/volume.sql", "-v dias=6 -v ordens_dia=16"), "");
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado"), "96");
     // past days received, coming days waiting for reception by company rule
-    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE (data_abate < CURRENT_DATE) <> (situacao = 'RE')"),
-              "0");
+    EXPECT_EQ(
+        val(c,
+            "SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE (data_abate < CURRENT_DATE) <> (situacao = 'RE')"),
+        "0");
     EXPECT_NE(val(c, "SELECT count(*) FROM talvo_pec.lote_abate_pesagem"), "0");
     EXPECT_EQ(val(c, kCurraisDivergentes), "0");
     EXPECT_EQ(val(c, kSequenciasAtrasadas), "0");
@@ -263,21 +275,27 @@ TEST_F(Volume, GeraUmaPlantaCoerente) {
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.recebimento_gado r WHERE NOT EXISTS"
                      " (SELECT 1 FROM talvo_pec.pesagem_gado p WHERE p.id_pesagem_gado = r.id_pesagem_gado"
                      "    AND p.id_ordem_compra_gado = r.id_ordem_compra_gado)"
-                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = r.id_recebimento_gado)"
-                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.nota_fiscal_produtor n WHERE n.id_recebimento_gado = r.id_recebimento_gado)"),
+                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.item_recebimento_gado i WHERE i.id_recebimento_gado = "
+                     "r.id_recebimento_gado)"
+                     " OR NOT EXISTS (SELECT 1 FROM talvo_pec.nota_fiscal_produtor n WHERE n.id_recebimento_gado = "
+                     "r.id_recebimento_gado)"),
               "0");
     // received head match what the orders bought
-    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado o WHERE o.situacao = 'RE' AND"
-                     " (SELECT sum(quantidade) FROM talvo_pec.item_ordem_compra_gado i WHERE i.id_ordem_compra_gado = o.id_ordem_compra_gado)"
-                     " <> (SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r"
-                     "      USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = o.id_ordem_compra_gado)"),
-              "0");
+    EXPECT_EQ(
+        val(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado o WHERE o.situacao = 'RE' AND"
+               " (SELECT sum(quantidade) FROM talvo_pec.item_ordem_compra_gado i WHERE i.id_ordem_compra_gado = "
+               "o.id_ordem_compra_gado)"
+               " <> (SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r"
+               "      USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = o.id_ordem_compra_gado)"),
+        "0");
     // the database's own rules hold on the generated rows: a pen weighing still moves its pen
     std::string item = val(c, "SELECT min(id_item_recebimento_gado) FROM talvo_pec.lote_abate_pesagem");
-    run(c, "INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, numero_curral, quantidade, peso, tipo_pesagem)"
-           " VALUES (" + item + ", 999, 2, 900, 'V')");
+    run(c, "INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, numero_curral, quantidade, peso, "
+           "tipo_pesagem)"
+           " VALUES (" +
+               item + ", 999, 2, 900, 'V')");
     EXPECT_EQ(val(c, "SELECT quantidade FROM talvo_pec.lote_abate_curral WHERE id_item_recebimento_gado = " + item +
-                     " AND numero_curral = 999"),
+                         " AND numero_curral = 999"),
               "2");
     // a second run adds more orders after the first ones
     ASSERT_EQ(psql("data/sql/volume/volume.sql", "-v dias=2 -v ordens_dia=5"), "");
@@ -285,4 +303,4 @@ TEST_F(Volume, GeraUmaPlantaCoerente) {
     EXPECT_EQ(val(c, kSequenciasAtrasadas), "0");
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ protected:
                " VALUES (3001, 1001, 501, 1101, 123, 4, 1000)");
         run(c, "INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado,"
                " id_especie_gado, quantidade) VALUES (4001, 2001, 1, 10)");
-        run(c, "INSERT INTO talvo_pec.atestado_sanitario (id_nota_fiscal_produtor, numero_atestado) VALUES (3001, 'GTA-1')");
+        run(c, "INSERT INTO talvo_pec.atestado_sanitario (id_nota_fiscal_produtor, numero_atestado) VALUES (3001, "
+               "'GTA-1')");
     }
     std::string mensagem(const std::string& texto) {
         return val(c, "SELECT talvo.pkg_erro__mensagem_erro(" + quote(texto) + ")");
@@ -38,15 +39,17 @@ TEST_F(MensagemErro, FalhasDoBancoViramMensagensEmPortugues) {
          " VALUES (2001, 1, 5, 999)",
          "Não foi possível gravar Item do Recebimento de Gado: o valor informado em Raça não está cadastrado em Raça."},
         {"UPDATE talvo_pec.recebimento_gado SET codigo_tipo_frota = 55 WHERE id_recebimento_gado = 2001",
-         "Não foi possível gravar Recebimento de Gado: o valor informado em Tipo de Frota não está cadastrado em Tipo de Frota."},
+         "Não foi possível gravar Recebimento de Gado: o valor informado em Tipo de Frota não está cadastrado em Tipo "
+         "de Frota."},
         {"DELETE FROM talvo_pec.nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 3001 AND false",
-         ""},  // no failure: nothing to translate
+         ""}, // no failure: nothing to translate
         {"INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, quantidade, peso, tipo_pesagem)"
          " VALUES (999999, 1, 10, 'V')",
          "Não foi possível gravar Pesagem por Curral: o valor informado em Item do Recebimento não está cadastrado em"
          " Item do Recebimento de Gado."},
         {"DELETE FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 1001",
-         "Não é possível excluir ou alterar o registro de Ordem de Compra de Gado: existem registros de Recebimento de Gado"
+         "Não é possível excluir ou alterar o registro de Ordem de Compra de Gado: existem registros de Recebimento de "
+         "Gado"
          " vinculados a ele. Exclua-os primeiro."},
         {"INSERT INTO talvo_pec.raca (codigo_raca, descricao) VALUES ('ANG', NULL)",
          "O campo Descrição de Raça deve ser informado."},
@@ -93,4 +96,4 @@ TEST_F(MensagemErro, SemPermissaoNomeiaATabela) {
     EXPECT_EQ(mensagem(erro), "Usuário sem permissão de acesso a Senhas de Papéis.");
 }
 
-}  // namespace
+} // namespace

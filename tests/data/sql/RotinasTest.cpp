@@ -22,17 +22,18 @@ TEST_F(Rotinas, NumerosSeguemOsCaracteresNumericosDaSessao) {
         const char* esperado;
     } casos[] = {
         {"replace(to_char(talvo.horas(talvo.diferenca_data_hora(timestamp '2024-03-10 14:30:00', "
-         "timestamp '2024-03-10 06:00:00')), 'FM999900D00'), ',', ':')", "08:50"},
+         "timestamp '2024-03-10 06:00:00')), 'FM999900D00'), ',', ':')",
+         "08:50"},
         {"to_char(32000::numeric, 'FM9999990D00')", "32000,00"},
         {"to_char(1234567.5, 'FM99G999G990D00')", "1.234.567,50"},
         {"to_char(1234.5::float8, 'FM9999990D00')", "1234,50"},
         {"to_char(7, 'FM990D0')", "7,0"},
-        {"to_char(12.5, 'FM990.00')", "12.50"},  // '.' is a literal point, not the session's separator
+        {"to_char(12.5, 'FM990.00')", "12.50"}, // '.' is a literal point, not the session's separator
         {"to_char(3, '09')", " 03"},
         {"to_number('1.234,56', '9G999D99')::text", "1234.56"},
         {"to_number('8,5')::text", "8.5"},
         {"to_char(date '2025-04-03', 'DD/MM/YYYY')", "03/04/2025"},
-        {"(timestamp '03/04/2025 10:00:00')::date::text", "2025-04-03"},  // day first
+        {"(timestamp '03/04/2025 10:00:00')::date::text", "2025-04-03"}, // day first
     };
     for (const auto& k : casos) EXPECT_EQ(val(c, std::string("SELECT ") + k.expr), k.esperado) << k.expr;
 
@@ -55,7 +56,7 @@ TEST_F(Rotinas, DiferencaEmHorasComFracao) {
         const char* horas;
     } casos[] = {
         {"2024-03-10 14:30:00", "2024-03-10 06:00:00", "8.5000"},
-        {"2024-03-11 02:15:00", "2024-03-10 22:00:00", "4.2500"},  // across midnight
+        {"2024-03-11 02:15:00", "2024-03-10 22:00:00", "4.2500"}, // across midnight
         {"2024-03-10 06:00:00", "2024-03-10 06:00:00", "0.0000"},
         {"2024-03-10 06:00:00", "2024-03-10 08:00:00", "-2.0000"},
         {"2024-03-12 06:20:00", "2024-03-10 06:00:00", "48.3333"},
@@ -70,7 +71,8 @@ TEST_F(Rotinas, DiferencaEmHorasComFracao) {
     EXPECT_EQ(val(c, "SELECT talvo.horas(talvo.diferenca_data_hora(to_timestamp('10/03/2024 14:30:00', "
                      "'DD/MM/YYYY HH24:MI:SS'), to_timestamp('10/03/2024 06:00:00', 'DD/MM/YYYY HH24:MI:SS')))"),
               "8.5000");
-    EXPECT_EQ(val(c, "SELECT talvo.horas(talvo.diferenca_data_hora('2024-03-10 14:30', '2024-03-10 06:00'))"), "8.5000");
+    EXPECT_EQ(val(c, "SELECT talvo.horas(talvo.diferenca_data_hora('2024-03-10 14:30', '2024-03-10 06:00'))"),
+              "8.5000");
 }
 
 TEST_F(Rotinas, SoNumeroGuardaOsDigitos) {
@@ -96,11 +98,10 @@ TEST_F(Rotinas, EmpresaDaSessao) {
 }
 
 TEST_F(Rotinas, DireitosDoUsuarioNuloQuerDizerPermitido) {
-    const std::string direitos =
-        "SELECT coalesce(talvo.pkg_talvo__get_no_insert()::text, 'null') || '/' ||"
-        " coalesce(talvo.pkg_talvo__get_no_update()::text, 'null') || '/' ||"
-        " coalesce(talvo.pkg_talvo__get_no_delete()::text, 'null')";
-    EXPECT_EQ(val(c, direitos), "null/null/null");  // no row
+    const std::string direitos = "SELECT coalesce(talvo.pkg_talvo__get_no_insert()::text, 'null') || '/' ||"
+                                 " coalesce(talvo.pkg_talvo__get_no_update()::text, 'null') || '/' ||"
+                                 " coalesce(talvo.pkg_talvo__get_no_delete()::text, 'null')";
+    EXPECT_EQ(val(c, direitos), "null/null/null"); // no row
     run(c, "INSERT INTO talvo.usuario_direito (username, no_insert, no_update, no_delete) "
            "VALUES (session_user, 1, NULL, 0)");
     EXPECT_EQ(val(c, direitos), "1/null/0");
@@ -137,7 +138,8 @@ TEST_F(Rotinas, DescricaoDaSituacao) {
     struct {
         const char* codigo;
         const char* descricao;
-    } casos[] = {{"AP", "Aprovada"}, {"FE", "Fechada"}, {"RE", "Recebida"}, {"AB", "Aberta"}, {"CA", "Cancelada"}, {"ZZ", "ZZ"}};
+    } casos[] = {{"AP", "Aprovada"}, {"FE", "Fechada"},   {"RE", "Recebida"},
+                 {"AB", "Aberta"},   {"CA", "Cancelada"}, {"ZZ", "ZZ"}};
     for (const auto& k : casos) {
         EXPECT_EQ(val(c, std::string("SELECT talvo_pec.pkg_ordem_compra_gado__descricao_situacao('") + k.codigo + "')"),
                   k.descricao);
@@ -161,7 +163,7 @@ TEST_F(Rotinas, DistanciaDaPropriedadePorTipoDeEstrada) {
     const std::string f = "SELECT talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural";
     EXPECT_EQ(val(c, f + "(601, 1, 'T')"), "35.50");
     EXPECT_EQ(val(c, f + "(601, 1, 'A')"), "120.00");
-    EXPECT_EQ(val(c, f + "(601, 2, 'T')"), "0");  // not registered for the other plant
+    EXPECT_EQ(val(c, f + "(601, 2, 'T')"), "0"); // not registered for the other plant
     EXPECT_TRUE(isNull(c, f + "(601, 1, 'X')"));
 }
 
@@ -186,7 +188,7 @@ TEST_F(Rotinas, FecharCarimbaOsRecebimentosEMoveAOrdemParaRecebida) {
 }
 
 TEST_F(Rotinas, ReabrirVoltaASituacaoQueAEmpresaRecebe) {
-    criarPlanta(c);  // company 2 receives orders closed by the buyer
+    criarPlanta(c); // company 2 receives orders closed by the buyer
     run(c, "INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado) VALUES (2003, 1002)");
     run(c, "CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc(1002, 'F')");
     run(c, "CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc(1002, 'R')");
@@ -233,7 +235,8 @@ TEST_F(Rotinas, ItensDoRecebimentoVemDaOrdem) {
     EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.item_recebimento_gado WHERE id_recebimento_gado = 2001"), "2");
 
     // a second truck of the order brings what is still to come
-    run(c, "UPDATE talvo_pec.item_recebimento_gado SET quantidade = 12 WHERE id_recebimento_gado = 2001 AND id_especie_gado = 1");
+    run(c, "UPDATE talvo_pec.item_recebimento_gado SET quantidade = 12 WHERE id_recebimento_gado = 2001 AND "
+           "id_especie_gado = 1");
     run(c, "INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado) VALUES (2002, 1001)");
     run(c, "CALL talvo_pec.pkg_item_recebimento_gado__inserir_itens_automatico(1001, 2002)");
     EXPECT_EQ(rows(c, itens + "2002 ORDER BY id_especie_gado"), "1:8");
@@ -252,7 +255,8 @@ TEST_F(Rotinas, ItensDaNotaVemDoRecebido) {
     run(c, "INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado) VALUES (2002, 1001)");
     run(c, "INSERT INTO talvo_pec.item_recebimento_gado (id_recebimento_gado, id_especie_gado, quantidade) VALUES "
            "(2001, 1, 12), (2001, 2, 10), (2002, 1, 8)");
-    run(c, "INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, id_recebimento_gado,"
+    run(c, "INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado, "
+           "id_recebimento_gado,"
            " id_entidade, codigo_natureza_operacao, numero_nota_fiscal_produtor, modelo_documento_fiscal, valor_total)"
            " VALUES (3001, 1001, 2001, 501, 1101, 123, 4, 61000), (3002, 1001, NULL, 501, 1101, 124, 4, 85000)");
     const std::string itens = "SELECT id_especie_gado || ':' || quantidade || ':' || valor || ':' || valor_icms"
@@ -264,7 +268,8 @@ TEST_F(Rotinas, ItensDaNotaVemDoRecebido) {
     EXPECT_EQ(rows(c, itens + "3002 ORDER BY id_especie_gado"), "1:20:60000.00:0.00\n2:10:25000.00:0.00");
     // an invoice with items is left alone
     run(c, "CALL talvo_pec.pkg_nota_fiscal_produtor__inserir_itens_nota_automatico(2002, 3001)");
-    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.item_nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 3001"), "2");
+    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo_pec.item_nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 3001"),
+              "2");
     EXPECT_NE(errorOf(c, "CALL talvo_pec.pkg_nota_fiscal_produtor__inserir_itens_nota_automatico(0, 999999)")
                   .find("não encontrada"),
               std::string::npos);
@@ -275,12 +280,16 @@ TEST_F(Rotinas, ItensDaNotaVemDoRecebido) {
 
 TEST_F(Rotinas, LogDeIntegracaoGuardaAChaveConformeSeuTipo) {
     criarPlanta(c);
-    run(c, "INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url) VALUES (1, 'MORVANTAAPI', 'http://127.0.0.1:1')");
-    run(c, "INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, stored_procedure)"
+    run(c, "INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url) VALUES (1, 'MORVANTAAPI', "
+           "'http://127.0.0.1:1')");
+    run(c, "INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
+           "stored_procedure)"
            " VALUES (7, 1, 'Recebimento', '/recebimento')");
-    run(c, "INSERT INTO talvo_pcp.morvantaapi_contingencia (id_morvantaapi_contingencia, id_linha_producao) VALUES (5, 1)");
+    run(c, "INSERT INTO talvo_pcp.morvantaapi_contingencia (id_morvantaapi_contingencia, id_linha_producao) VALUES (5, "
+           "1)");
     const std::string proc = "CALL talvo_mat.pkg_integracao_log__inserir_log";
-    run(c, proc + "(7, 'enviarRecebimento (Ordem Compra Gado)', '1001', 'Executada', '{\"a\":1}', '{\"result\":1}', 'OK', 0, 0)");
+    run(c, proc + "(7, 'enviarRecebimento (Ordem Compra Gado)', '1001', 'Executada', '{\"a\":1}', '{\"result\":1}', "
+                  "'OK', 0, 0)");
     run(c, proc + "(7, 'enviarEscalaAbate (Data Abate)', '15/03/2025', 'Offline', '{}', '', '', 0, 5)");
     run(c, proc + "(7::float8, 'x', '42', 'Falha na Execução', NULL, NULL, 'erro', 1::float8, NULL)");
     EXPECT_EQ(rows(c, "SELECT identificador, coalesce(chave::text, '-'), coalesce(chave_caracter, '-'), situacao,"
@@ -295,7 +304,8 @@ TEST_F(Rotinas, LogDeIntegracaoGuardaAChaveConformeSeuTipo) {
 
 TEST_F(Rotinas, PortaSerialDetectadaFicaNoItemDaBalanca) {
     criarPlanta(c);
-    run(c, "INSERT INTO talvo_pcp.parametro_balanca (id_parametro_balanca, estacao, codigo_empresa) VALUES (1, 'BALANCA01', 1)");
+    run(c, "INSERT INTO talvo_pcp.parametro_balanca (id_parametro_balanca, estacao, codigo_empresa) VALUES (1, "
+           "'BALANCA01', 1)");
     run(c, "INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, porta)"
            " VALUES (11, 1, 'COM1')");
     const std::string proc = "CALL talvo_pcp.pkg_parametro_balanca_item__setar_porta_serial_balanca";
@@ -304,7 +314,7 @@ TEST_F(Rotinas, PortaSerialDetectadaFicaNoItemDaBalanca) {
     EXPECT_EQ(val(c, porta), "COM3");
     run(c, proc + "(11, '   ')");
     EXPECT_EQ(val(c, porta), "COM3");
-    run(c, proc + "(0, 'COM4')");  // a station without items: nothing to store
+    run(c, proc + "(0, 'COM4')"); // a station without items: nothing to store
     EXPECT_EQ(val(c, porta), "COM3");
 }
 
@@ -314,8 +324,10 @@ TEST(Inconsistencias, GravadasPorSessaoEApagadasSoDaPropriaSessao) {
     PGconn* a = testdb::connect();
     PGconn* b = testdb::connect();
     for (PGconn* x : {a, b}) run(x, "SET ROLE talvo_user");
-    run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, 'L1', 'NFP', '123', 'Conta sem par')");
-    run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, 'L2', 'NFP', '124', 'Centro de custo')");
+    run(a,
+        "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, 'L1', 'NFP', '123', 'Conta sem par')");
+    run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, 'L2', 'NFP', '124', 'Centro de "
+           "custo')");
     run(b, "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(2, 'L9', 'NF', '9', 'Outra sessão')");
     run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
     run(b, "CALL talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
@@ -332,7 +344,7 @@ TEST(Inconsistencias, GravadasPorSessaoEApagadasSoDaPropriaSessao) {
     run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, 'L3', 'NFP', '125', 'x')");
     run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__zera_inconsistencia()");
     run(a, "CALL talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
-    EXPECT_EQ(val(a, "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "2");  // L3 was cleared
+    EXPECT_EQ(val(a, "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "2"); // L3 was cleared
     run(a, "DELETE FROM talvo_fis.inconsistencia_contabilizacao");
     PQfinish(a);
     PQfinish(b);
@@ -369,7 +381,7 @@ TEST(SessaoHost, LinhasDeSessaoEncerradaSaoRemovidas) {
     std::string restantes;
     for (int i = 0; i < 50; ++i) {
         run(b, "CALL talvo.set_nls_parameters()");
-        restantes = val(b, "SELECT count(*) FROM talvo.talvo_session");  // superuser sees every row
+        restantes = val(b, "SELECT count(*) FROM talvo.talvo_session"); // superuser sees every row
         if (restantes == "0") break;
         PQclear(PQexec(b, "SELECT pg_sleep(0.1)"));
     }
@@ -386,10 +398,12 @@ TEST_F(Rotinas, PapelHabilitadoSoComASenhaCerta) {
     EXPECT_EQ(val(c, "SELECT talvo.papel_habilitado()"), "TALVO_USER");
     EXPECT_NE(errorOf(c, "CALL talvo.set_role('TALVO_USER', 'abc123xyz')").find("Senha inválida"), std::string::npos);
     EXPECT_NE(errorOf(c, "CALL talvo.set_role('TALVO_USER', NULL)").find("Senha inválida"), std::string::npos);
-    EXPECT_NE(errorOf(c, "CALL talvo.set_role('OUTRO_PAPEL', 'ABC123XYZ')").find("não está habilitado"), std::string::npos);
+    EXPECT_NE(errorOf(c, "CALL talvo.set_role('OUTRO_PAPEL', 'ABC123XYZ')").find("não está habilitado"),
+              std::string::npos);
     // the hash, not the password, is stored
-    EXPECT_EQ(val(c, "SELECT count(*) FROM talvo.papel_senha WHERE position(convert_to('ABC123XYZ', 'UTF8') IN hash) > 0"
-                     " OR position(convert_to('ABC123XYZ', 'UTF8') IN sal) > 0"),
+    EXPECT_EQ(val(c,
+                  "SELECT count(*) FROM talvo.papel_senha WHERE position(convert_to('ABC123XYZ', 'UTF8') IN hash) > 0"
+                  " OR position(convert_to('ABC123XYZ', 'UTF8') IN sal) > 0"),
               "0");
     // a user outside the role is refused even with the right password
     run(c, "CREATE ROLE talvo_teste_fora NOLOGIN");
@@ -402,7 +416,7 @@ TEST_F(Rotinas, PapelHabilitadoSoComASenhaCerta) {
     run(c, "RESET SESSION AUTHORIZATION");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -411,7 +425,8 @@ namespace {
 TEST_F(Rotinas, AceitamOsTiposQueAsTelasEnviam) {
     criarPlanta(c);
     run(c, "INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome) VALUES (1, 'MORVANTAAPI')");
-    run(c, "INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) VALUES (7, 1, 'R')");
+    run(c, "INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) VALUES "
+           "(7, 1, 'R')");
     struct Chamada {
         const char* sql;
         std::vector<Oid> tipos;
@@ -421,22 +436,29 @@ TEST_F(Rotinas, AceitamOsTiposQueAsTelasEnviam) {
         {"SELECT talvo.permissao_empresa($1)", {1700}, {"1"}},
         {"SELECT talvo.permissao_empresa($1)", {20}, {"1"}},
         {"SELECT talvo.so_numero($1)", {25}, {"12.345/0001-90"}},
-        {"SELECT talvo.horas(talvo.diferenca_data_hora($1, $2))", {1114, 1114}, {"2024-03-10 14:30:00", "2024-03-10 06:00:00"}},
+        {"SELECT talvo.horas(talvo.diferenca_data_hora($1, $2))",
+         {1114, 1114},
+         {"2024-03-10 14:30:00", "2024-03-10 06:00:00"}},
         {"SELECT talvo.pkg_erro__mensagem_erro($1)", {25}, {"x"}},
         {"SELECT talvo_pec.pkg_ordem_compra_gado__lotes($1)", {1700}, {"1001"}},
         {"SELECT talvo_pec.pkg_ordem_compra_gado__descricao_situacao($1)", {25}, {"AP"}},
-        {"SELECT talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural($1, $2, $3)", {1700, 1700, 25}, {"601", "1", "T"}},
-        {"CALL talvo_pec.pkg_item_recebimento_gado__inserir_itens_automatico($1, $2)", {1700, 1700}, {"1001", "2001.0"}},
+        {"SELECT talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural($1, $2, $3)",
+         {1700, 1700, 25},
+         {"601", "1", "T"}},
+        {"CALL talvo_pec.pkg_item_recebimento_gado__inserir_itens_automatico($1, $2)",
+         {1700, 1700},
+         {"1001", "2001.0"}},
         {"CALL talvo_pcp.pkg_parametro_balanca_item__setar_porta_serial_balanca($1, $2)", {1700, 25}, {"0", "COM2"}},
         {"CALL talvo_mat.pkg_integracao_log__inserir_log($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-         {1700, 25, 25, 25, 25, 25, 25, 1700, 1700}, {"7", "id", "1001", "Executada", "{}", "{}", "ok", "0", "0"}},
+         {1700, 25, 25, 25, 25, 25, 25, 1700, 1700},
+         {"7", "id", "1001", "Executada", "{}", "{}", "ok", "0", "0"}},
         {"CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc($1, $2)", {1700, 25}, {"1001", "F"}},
         {"CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc($1, $2)", {0, 0}, {"1001", "R"}},
     };
     for (const auto& k : chamadas) {
         run(c, "SAVEPOINT tipos");
-        PGresult* r = PQexecParams(c, k.sql, static_cast<int>(k.tipos.size()), k.tipos.data(), k.valores.data(), nullptr,
-                                   nullptr, 0);
+        PGresult* r = PQexecParams(c, k.sql, static_cast<int>(k.tipos.size()), k.tipos.data(), k.valores.data(),
+                                   nullptr, nullptr, 0);
         auto st = PQresultStatus(r);
         EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << k.sql << "\n" << PQresultErrorMessage(r);
         PQclear(r);
@@ -444,4 +466,4 @@ TEST_F(Rotinas, AceitamOsTiposQueAsTelasEnviam) {
     }
 }
 
-}  // namespace
+} // namespace

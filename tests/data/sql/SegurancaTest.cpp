@@ -100,8 +100,8 @@ TEST(Cluster, CarregadorDoDemoNaoPoeSenhasNaLinhaDeComando) {
     }
     chmod((pasta + "/psql").c_str(), 0755);
     const std::string banco = "test_data_sql_demo_carregador";
-    Saida carga = comando("PATH=" + aspas(pasta) + ":\"$PATH\" TALVO_PG_DEMO_DB=" + banco + " " + scriptPg() +
-                          " start --demo");
+    Saida carga =
+        comando("PATH=" + aspas(pasta) + ":\"$PATH\" TALVO_PG_DEMO_DB=" + banco + " " + scriptPg() + " start --demo");
     ASSERT_EQ(carga.rc, 0) << carga.texto;
 
     Saida env = comando(scriptPg() + " demo-env");
@@ -178,7 +178,8 @@ TEST(Papel, LoginSemDireitosAteAssumirOPapelEMarcaSoPeloCaminhoDoModulo) {
 TEST(SessaoHost, LinhasDaSessaoTambemNumPlanoParalelo) {
     PGconn* c = testdb::connect();
     run(c, "SET ROLE talvo_user");
-    run(c, "INSERT INTO talvo.talvo_session (name, c_value, n_value) VALUES ('A', '1', 1), ('B', '2', 2), ('C', '3', 3)");
+    run(c,
+        "INSERT INTO talvo.talvo_session (name, c_value, n_value) VALUES ('A', '1', 1), ('B', '2', 2), ('C', '3', 3)");
     for (const char* s : {"SET force_parallel_mode = on", "SET parallel_setup_cost = 0", "SET parallel_tuple_cost = 0",
                           "SET min_parallel_table_scan_size = 0", "SET max_parallel_workers_per_gather = 2"})
         run(c, s);
@@ -210,4 +211,4 @@ TEST_F(Integracao, ConfiguracaoSoLeituraParaOPapelDaSuite) {
     EXPECT_EQ(val(c, "SELECT has_table_privilege('talvo_mat.integracao_log', 'INSERT')"), "t");
 }
 
-}  // namespace
+} // namespace

@@ -75,7 +75,8 @@ static std::string failure(PGconn* c, const std::string& sql, bool full) {
         }
     }
     PQclear(r);
-    if (inTx) PQclear(PQexec(c, msg.empty() ? "RELEASE SAVEPOINT sqltest_falha" : "ROLLBACK TO SAVEPOINT sqltest_falha"));
+    if (inTx)
+        PQclear(PQexec(c, msg.empty() ? "RELEASE SAVEPOINT sqltest_falha" : "ROLLBACK TO SAVEPOINT sqltest_falha"));
     return msg;
 }
 
@@ -143,4 +144,4 @@ std::string lerArquivo(const std::string& caminho) {
     return ss.str();
 }
 
-}  // namespace sqltest
+} // namespace sqltest

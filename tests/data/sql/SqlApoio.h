@@ -47,4 +47,4 @@ protected:
 std::vector<std::string> arquivosBase();
 std::string lerArquivo(const std::string& caminho);
 
-}  // namespace sqltest
+} // namespace sqltest

@@ -23,7 +23,10 @@ protected:
         q.setName("Q_Item");
         q.open();
     }
-    std::string items() { return scalar("select string_agg(id || ':' || name || ':' || coalesce(qty::text, '-'), ' ' order by id) from t_item"); }
+    std::string items() {
+        return scalar(
+            "select string_agg(id || ':' || name || ':' || coalesce(qty::text, '-'), ' ' order by id) from t_item");
+    }
 
     // The framework's save: post, apply, commit, forget the cache; on failure roll back and
     // go back to edit with the typed values.
@@ -174,9 +177,8 @@ TEST_F(CachedUpdates, FailedApplyInsideOpenTransactionUndoesOnlyItself) {
 TEST_F(CachedUpdates, UpdateStatementsSeeOldValuesAsLoaded) {
     // The modify statement logs old and new values, nulls included.
     testdb::exec(conn, "CREATE TEMP TABLE audit (old_name text, new_name text, old_qty numeric, new_qty numeric)");
-    u.modifySQL().setText(
-        "WITH upd AS (UPDATE t_item SET name = :NAME, qty = :QTY WHERE id = :OLD_ID RETURNING 1)\n"
-        "INSERT INTO audit SELECT :OLD_NAME, :NAME, :OLD_QTY, :QTY FROM upd");
+    u.modifySQL().setText("WITH upd AS (UPDATE t_item SET name = :NAME, qty = :QTY WHERE id = :OLD_ID RETURNING 1)\n"
+                          "INSERT INTO audit SELECT :OLD_NAME, :NAME, :OLD_QTY, :QTY FROM upd");
     q.edit();
     q.fieldByName("name").setAsString("primeira vez");
     q.fieldByName("qty").clear();
@@ -190,7 +192,8 @@ TEST_F(CachedUpdates, UpdateStatementsSeeOldValuesAsLoaded) {
     q.post();
     q.applyUpdates();
     q.commitUpdates();
-    EXPECT_EQ(scalar("select string_agg(concat_ws(',', old_name, new_name, coalesce(old_qty::text, '-'), coalesce(new_qty::text, '-')), ' | ' order by old_name) from audit"),
+    EXPECT_EQ(scalar("select string_agg(concat_ws(',', old_name, new_name, coalesce(old_qty::text, '-'), "
+                     "coalesce(new_qty::text, '-')), ' | ' order by old_name) from audit"),
               "Boi Nelore,segunda vez,10,- | Novilha,Novilha,-,4");
 }
 
@@ -200,9 +203,8 @@ TEST_F(CachedUpdates, QuotedAliasesBindAsFieldNames) {
     r.sql().setText("select id as \"Número Recebimento\", name as \"Pecuarista\" from t_item order by id");
     r.setCachedUpdates(true);
     r.setUpdateObject(&ru);
-    ru.modifySQL().setText(
-        "update t_item set id = :\"Número Recebimento\", name = :\"PECUARISTA\"\n"
-        " where id = :\"OLD_Número Recebimento\"");
+    ru.modifySQL().setText("update t_item set id = :\"Número Recebimento\", name = :\"PECUARISTA\"\n"
+                           " where id = :\"OLD_Número Recebimento\"");
     r.open();
     r.edit();
     r.fieldByName("número recebimento").setAsInteger(100);
@@ -216,9 +218,8 @@ TEST_F(CachedUpdates, QuotedAliasesBindAsFieldNames) {
 TEST_F(CachedUpdates, CommentOnlyStatementsKeepChangesOutOfTheDatabase) {
     Query c;
     db::UpdateSQL cu;
-    c.sql().setText(
-        "select  rpad(' ',2) conector, \nrpad(' ',30) campo,\nrpad(' ',15) operador,\n"
-        "rpad(' ',40) valor1,\nrpad(' ',40) valor2\n\nwhere 1 = 0");
+    c.sql().setText("select  rpad(' ',2) conector, \nrpad(' ',30) campo,\nrpad(' ',15) operador,\n"
+                    "rpad(' ',40) valor1,\nrpad(' ',40) valor2\n\nwhere 1 = 0");
     c.setCachedUpdates(true);
     c.setUpdateObject(&cu);
     cu.insertSQL().setText("/* inserido para permitir inserir */");

@@ -37,7 +37,8 @@ protected:
         DbTest::TearDown();
     }
     std::string items() {
-        return scalar("select string_agg(id || ':' || name || ':' || coalesce(qty::text, '-'), ' ' order by id) from t_item");
+        return scalar(
+            "select string_agg(id || ':' || name || ':' || coalesce(qty::text, '-'), ' ' order by id) from t_item");
     }
     // This workstation's change of record 1, kept in the cache until applied.
     void changeFirst(const char* name) {
@@ -93,7 +94,9 @@ TEST_F(OtherWorkstation, AChangeCommittedAfterReadingIsNeverOverwritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testdb::exec(conn, "DELETE FROM t_item WHERE id = 1; INSERT INTO t_item VALUES (1, 'Boi Nelore', 10, '2026-12-15 06:30:00')");
+        testdb::exec(
+            conn,
+            "DELETE FROM t_item WHERE id = 1; INSERT INTO t_item VALUES (1, 'Boi Nelore', 10, '2026-12-15 06:30:00')");
         q.close();
         q.open();
         changeFirst("Boi Gordo");
@@ -107,8 +110,8 @@ TEST_F(OtherWorkstation, AChangeCommittedAfterReadingIsNeverOverwritten) {
             q.applyUpdates();
             FAIL() << "overwrote the other workstation's change";
         } catch (const db::RecordChangedError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "O registro foi alterado por outra estação depois de lido. Feche e abra novamente para ver a alteração.");
+            EXPECT_EQ(std::string(e.what()), "O registro foi alterado por outra estação depois de lido. Feche e abra "
+                                             "novamente para ver a alteração.");
             EXPECT_EQ(e.sqlState(), "40001");
         }
         EXPECT_EQ(items(), theirs);
@@ -157,7 +160,9 @@ TEST(UpdateShape, FindsTheConditionAndTheColumnsSetFromParameters) {
     };
     const std::vector<Case> cases = {
         {"UPDATE t SET a = :A, \"Nome X\" = :B, c = upper(:C), d = coalesce(:D, 1) WHERE id = :OLD_ID;",
-         true, " id = $5", {{"a", 1}, {"\"Nome X\"", 2}}},
+         true,
+         " id = $5",
+         {{"a", 1}, {"\"Nome X\"", 2}}},
         {"update t set a = :A where (id, k) = (:OLD_ID, :OLD_K) -- fim", true, " (id, k) = ($2, $3)", {{"a", 1}}},
         {"UPDATE t SET a = 'where' || :A WHERE id = :OLD_ID", true, " id = $2", {}},
         {"UPDATE t SET a = :A", false, "", {}},

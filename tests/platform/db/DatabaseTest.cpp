@@ -106,19 +106,19 @@ class DatabaseConnect : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         PGconn* c = testdb::conn();
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         testdb::exec(c, "DROP ROLE IF EXISTS db_test_user");
         // A password with blanks, quotes and '=' must reach the server as it is.
         testdb::exec(c, "CREATE ROLE db_test_user LOGIN PASSWORD 'p w''d=x'");
-        testdb::exec(c, "GRANT ALL ON DATABASE " + testdb::scalar(c, "select current_database()") +
-                            " TO db_test_user");
+        testdb::exec(c, "GRANT ALL ON DATABASE " + testdb::scalar(c, "select current_database()") + " TO db_test_user");
     }
 };
 
 TEST_F(DatabaseConnect, OwnConnectionFromParamsRunsAfterConnect) {
     Database d("Own_Base");
-    d.setParams({"SERVER NAME=" + testdb::conninfo(), "USER NAME=db_test_user", "PASSWORD=p w'd=x",
-                 "LANGDRIVER=BLLT1PT0"});
+    d.setParams(
+        {"SERVER NAME=" + testdb::conninfo(), "USER NAME=db_test_user", "PASSWORD=p w'd=x", "LANGDRIVER=BLLT1PT0"});
     std::vector<std::string> seen;
     d.afterConnect = [&](Database& db) {
         seen.push_back(db.connected() ? "connected" : "not connected");
@@ -143,7 +143,8 @@ TEST_F(DatabaseConnect, ServerNameForms) {
     auto value = [&](const std::string& key) {
         size_t at = info.find(key + "=");
         size_t end = info.find(' ', at);
-        return info.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+        return info.substr(at + key.size() + 1,
+                           end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
     };
     const std::string port = value("port"), dbname = value("dbname"), sock = value("host");
     for (const std::string& server :
@@ -316,7 +317,8 @@ TEST_F(Transactions, CommitOfAnAbortedTransactionIsNotReportedAsSuccess) {
 }
 
 TEST_F(Transactions, ScriptRunsSeveralStatements) {
-    database.execScript("insert into t_item (id, name) values (10, 'a'); insert into t_item (id, name) values (11, 'b');");
+    database.execScript(
+        "insert into t_item (id, name) values (10, 'a'); insert into t_item (id, name) values (11, 'b');");
     EXPECT_EQ(countFromOther(), "5");
     database.startTransaction();
     EXPECT_THROW(database.execScript("delete from t_item where id = 10; select 1/0;"), DatabaseError);

@@ -52,7 +52,8 @@ protected:
     // attach in the constructor body so every test starts connected
 public:
     DbTest() {
-        PQsetNoticeProcessor(testdb::conn(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            testdb::conn(), [](void*, const char*) {}, nullptr);
         database.attach(testdb::conn());
     }
 };
@@ -63,7 +64,6 @@ inline void cachedItems(db::Query& q, db::UpdateSQL& u) {
     q.setCachedUpdates(true);
     q.setUpdateObject(&u);
     u.insertSQL().setText("INSERT INTO t_item (id, name, qty, born) VALUES (:ID, :NAME, :QTY, :BORN)");
-    u.modifySQL().setText(
-        "UPDATE t_item SET id = :ID, name = :NAME, qty = :QTY, born = :BORN WHERE id = :OLD_ID");
+    u.modifySQL().setText("UPDATE t_item SET id = :ID, name = :NAME, qty = :QTY, born = :BORN WHERE id = :OLD_ID");
     u.deleteSQL().setText("DELETE FROM t_item WHERE id = :OLD_ID");
 }

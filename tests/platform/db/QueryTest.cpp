@@ -49,7 +49,10 @@ TEST_F(QueryTest, FieldTypesFollowTheColumnTypesAndNullsReadAsEmpty) {
         {"TZ", FieldType::DateTime, "15/12/2026 06:30:00"},
         {"TM", FieldType::Time, "06:30:00"},
         {"BO", FieldType::Boolean, "True"},
-        {"BY", FieldType::Blob, std::string("\0\xff" "A", 3)},
+        {"BY", FieldType::Blob,
+         std::string("\0\xff"
+                     "A",
+                     3)},
     };
     for (const auto& c : cols) {
         SCOPED_TRACE(c.name);
@@ -87,8 +90,7 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughCachedUpdatesIncludingNull) {
     q.sql().setText("select * from t_types order by k");
     q.setCachedUpdates(true);
     q.setUpdateObject(&u);
-    u.insertSQL().setText(
-        "insert into t_types values (:K, :I, :B, :N, :F, :T, :V, :C, :D, :TS, :TZ, :TM, :BO, :BY)");
+    u.insertSQL().setText("insert into t_types values (:K, :I, :B, :N, :F, :T, :V, :C, :D, :TS, :TZ, :TM, :BO, :BY)");
     q.open();
     const TDateTime when = TDateTime::fromDateTime(2026, 12, 15, 6, 30, 15);
     q.append();
@@ -113,9 +115,13 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughCachedUpdatesIncludingNull) {
     q.applyUpdates();
     q.commitUpdates();
 
-    EXPECT_EQ(scalar("select concat_ws('|', i, b, n, f, t, v, c, d, ts, tz::timestamp, tm, bo, encode(by, 'hex')) from t_types where k = 1"),
-              "-7|123456789012|0.125|-2.5|it's \"quoted\" ; -- :NAME|Ação|xyz|2026-12-15|2026-12-15 06:30:15|2026-12-15 06:30:15|07:45:30|f|000102ff");
-    EXPECT_EQ(scalar("select count(*) from t_types where k = 2 and num_nonnulls(i, b, n, f, t, v, c, d, ts, tz, tm, bo, by) = 0"), "1");
+    EXPECT_EQ(scalar("select concat_ws('|', i, b, n, f, t, v, c, d, ts, tz::timestamp, tm, bo, encode(by, 'hex')) from "
+                     "t_types where k = 1"),
+              "-7|123456789012|0.125|-2.5|it's \"quoted\" ; -- :NAME|Ação|xyz|2026-12-15|2026-12-15 "
+              "06:30:15|2026-12-15 06:30:15|07:45:30|f|000102ff");
+    EXPECT_EQ(scalar("select count(*) from t_types where k = 2 and num_nonnulls(i, b, n, f, t, v, c, d, ts, tz, tm, "
+                     "bo, by) = 0"),
+              "1");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -123,11 +129,10 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughCachedUpdatesIncludingNull) {
 
 TEST_F(QueryTest, ParametersBindTypedValuesRepeatedAndQuoted) {
     Query q;
-    q.sql().setText(
-        "select count(*) as n from t_item\n"
-        " where (id = :ID or id = :id + 100)          -- the same parameter twice\n"
-        "   and name <> ':ID' and name like :\"Nome Parcial\"\n"
-        "   and (born >= :DESDE or :DESDE is null)");
+    q.sql().setText("select count(*) as n from t_item\n"
+                    " where (id = :ID or id = :id + 100)          -- the same parameter twice\n"
+                    "   and name <> ':ID' and name like :\"Nome Parcial\"\n"
+                    "   and (born >= :DESDE or :DESDE is null)");
     ASSERT_EQ(q.params().count(), 3);
     q.paramByName("id").setAsFloat(1);
     q.paramByName("NOME PARCIAL").setAsString("Boi%");
@@ -283,7 +288,7 @@ TEST_F(QueryTest, LocateAndLookup) {
     EXPECT_TRUE(q.locate("name", Variant("vaca"), {true, true}));
     EXPECT_TRUE(q.locate("id;qty", {Variant(1), Variant("10")})); // a number and a numeric text
     EXPECT_EQ(q.recNo(), 1);
-    EXPECT_TRUE(q.locate("qty", Variant()));                       // null matches null
+    EXPECT_TRUE(q.locate("qty", Variant())); // null matches null
     EXPECT_EQ(q.recNo(), 3);
     EXPECT_EQ(q.lookup("id", {Variant(2.0)}, "name").toString(), "Vaca Angus");
     EXPECT_TRUE(q.lookup("id", {Variant(9)}, "name").isNull());
@@ -579,9 +584,8 @@ TEST_F(QueryTest, CalculatedFieldsFollowTheRecordAndItsEdits) {
 
 TEST_F(QueryTest, DisplayFormatsAndMasks) {
     Query q;
-    q.sql().setText(
-        "select 1234567.891::numeric as valor, 12345::integer as km, 0::numeric as zero,"
-        " timestamp '2026-12-15 06:30:00' as quando, 'ABC1D23'::text as placa, null::numeric as nada");
+    q.sql().setText("select 1234567.891::numeric as valor, 12345::integer as km, 0::numeric as zero,"
+                    " timestamp '2026-12-15 06:30:00' as quando, 'ABC1D23'::text as placa, null::numeric as nada");
     q.afterOpen = [](Query& d) {
         d.fieldByName("valor").setDisplayFormat("##,###,##0.00");
         d.fieldByName("km").setDisplayFormat("#,0");
@@ -686,8 +690,7 @@ TEST_F(QueryTest, LinkedControlsAreToldAndWriteTheirTextBeforePost) {
     q.post();
     EXPECT_TRUE(beforePostSawIt);
     EXPECT_EQ(q.fieldByName("name").asString(), "Digitado");
-    EXPECT_EQ(link.log,
-              (std::vector<std::string>{"state", "record", "updateData", "field name", "state", "changed"}));
+    EXPECT_EQ(link.log, (std::vector<std::string>{"state", "record", "updateData", "field name", "state", "changed"}));
 
     ds.autoEdit = false;
     EXPECT_FALSE(link.edit());

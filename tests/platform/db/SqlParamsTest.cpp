@@ -28,33 +28,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"select * from t where id = :ID", "select * from t where id = $1", {"ID"}},
         // the same name twice, in another letter case, is one parameter
         ParamCase{"where a = :ID_PESAGEM and (b = :id_pesagem or :X = 0)",
-                  "where a = $1 and (b = $1 or $2 = 0)", {"ID_PESAGEM", "X"}},
+                  "where a = $1 and (b = $1 or $2 = 0)",
+                  {"ID_PESAGEM", "X"}},
         // quoted names with blanks and accents; the same alias unquoted elsewhere
         ParamCase{"values (:\"Número Recebimento\", :\"OLD_Número Recebimento\", :\"número recebimento\")",
-                  "values ($1, $2, $1)", {"Número Recebimento", "OLD_Número Recebimento"}},
+                  "values ($1, $2, $1)",
+                  {"Número Recebimento", "OLD_Número Recebimento"}},
         ParamCase{"set x = :\"a\"\"b\"", "set x = $1", {"a\"b"}},
         // digits are names too
         ParamCase{"WHERE k = :1", "WHERE k = $1", {"1"}},
         // literals, quoted identifiers, comments and casts are left alone
         ParamCase{"select ':no', 'it''s :no', \"col:no\" from t where a = :YES",
-                  "select ':no', 'it''s :no', \"col:no\" from t where a = $1", {"YES"}},
+                  "select ':no', 'it''s :no', \"col:no\" from t where a = $1",
+                  {"YES"}},
         ParamCase{"select E'\\' :no', :YES", "select E'\\' :no', $1", {"YES"}},
         ParamCase{"select 'a\\' , :YES", "select 'a\\' , $1", {"YES"}},
-        ParamCase{"select $$ :no $$, $tag$ :no $x$ $tag$, :YES",
-                  "select $$ :no $$, $tag$ :no $x$ $tag$, $1", {"YES"}},
+        ParamCase{"select $$ :no $$, $tag$ :no $x$ $tag$, :YES", "select $$ :no $$, $tag$ :no $x$ $tag$, $1", {"YES"}},
         ParamCase{"select 1 -- :no\n, :YES /* :no /* nested :no */ :no */",
-                  "select 1 -- :no\n, $1 /* :no /* nested :no */ :no */", {"YES"}},
-        ParamCase{"select :V::numeric, x::text, arr[1:2], :W", "select $1::numeric, x::text, arr[1:2], $2",
-                  {"V", "W"}},
+                  "select 1 -- :no\n, $1 /* :no /* nested :no */ :no */",
+                  {"YES"}},
+        ParamCase{"select :V::numeric, x::text, arr[1:2], :W", "select $1::numeric, x::text, arr[1:2], $2", {"V", "W"}},
         ParamCase{"select f(a := 1), :P", "select f(a := 1), $1", {"P"}},
         // markers and program tags stay as written
         ParamCase{"select /*PRG# 3413*/ 1\n/* Clausula WHERE */\nwhere a=:A\n/* Clausula ORDER BY */",
-                  "select /*PRG# 3413*/ 1\n/* Clausula WHERE */\nwhere a=$1\n/* Clausula ORDER BY */", {"A"}},
+                  "select /*PRG# 3413*/ 1\n/* Clausula WHERE */\nwhere a=$1\n/* Clausula ORDER BY */",
+                  {"A"}},
         // unterminated runs do not loop or read past the end
-        ParamCase{"select 'open :no", "select 'open :no", {}},
-        ParamCase{"select :\"open", "select $1", {"open"}},
-        ParamCase{"select 1 /* open :no", "select 1 /* open :no", {}},
-        ParamCase{"select :", "select :", {}},
+        ParamCase{"select 'open :no", "select 'open :no", {}}, ParamCase{"select :\"open", "select $1", {"open"}},
+        ParamCase{"select 1 /* open :no", "select 1 /* open :no", {}}, ParamCase{"select :", "select :", {}},
         ParamCase{"", "", {}}));
 
 TEST(BlankSql, CommentsAndBlanksOnly) {

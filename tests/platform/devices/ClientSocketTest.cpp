@@ -13,16 +13,13 @@ namespace {
 
 using namespace devices;
 
-QByteArray joined(const QSignalSpy& spy)
-{
+QByteArray joined(const QSignalSpy& spy) {
     QByteArray all;
-    for (const auto& args : spy)
-        all += args[0].toByteArray();
+    for (const auto& args : spy) all += args[0].toByteArray();
     return all;
 }
 
-TEST(ClientSocket, ReceivesTheStreamRawAndWhole)
-{
+TEST(ClientSocket, ReceivesTheStreamRawAndWhole) {
     IndicatorSimulator sim;
     ASSERT_TRUE(sim.listenTcp());
     sim.setFormat(FrameFormat::Bracketed);
@@ -42,7 +39,8 @@ TEST(ClientSocket, ReceivesTheStreamRawAndWhole)
         sim.reading().weight = w;
         sim.sendFrame();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joined(received).count(']') == 3 && joined(received).endsWith("\r\n"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return joined(received).count(']') == 3 && joined(received).endsWith("\r\n"); }, 5000));
     QByteArray all = joined(received);
     // noise comes before each frame; the frames themselves arrive intact and in order
     EXPECT_NE(all.indexOf("[00010]\r\n"), -1);
@@ -51,8 +49,7 @@ TEST(ClientSocket, ReceivesTheStreamRawAndWhole)
     EXPECT_EQ(static_cast<quint64>(all.size()), sim.bytesSent());
 }
 
-TEST(ClientSocket, PeerVanishingMidFrameIsQuiet)
-{
+TEST(ClientSocket, PeerVanishingMidFrameIsQuiet) {
     IndicatorSimulator sim;
     ASSERT_TRUE(sim.listenTcp());
     sim.reading().weight = 1250;
@@ -67,17 +64,22 @@ TEST(ClientSocket, PeerVanishingMidFrameIsQuiet)
     sim.sendHalfAndDrop();
     ASSERT_TRUE(gone.wait(5000));
     EXPECT_FALSE(s.active());
-    EXPECT_EQ(joined(received), QByteArray("\x02" "E00125"));
+    EXPECT_EQ(joined(received), QByteArray("\x02"
+                                           "E00125"));
     // opened again, it reads the next whole frame
     ASSERT_TRUE(s.open());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.clientCount() == 1; }, 5000));
     received.clear();
     sim.sendFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joined(received) == QByteArray("\x02" "E001250000000\r"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return joined(received) == QByteArray("\x02"
+                                                  "E001250000000\r");
+        },
+        5000));
 }
 
-TEST(ClientSocket, RefusedAndUnusableAddresses)
-{
+TEST(ClientSocket, RefusedAndUnusableAddresses) {
     quint16 closed = 0;
     {
         QTcpServer probe;
@@ -93,7 +95,10 @@ TEST(ClientSocket, RefusedAndUnusableAddresses)
     EXPECT_FALSE(s.active());
     EXPECT_FALSE(s.errorString().empty());
 
-    struct { const char* host; int port; } bad[] = {{"", 4001}, {"127.0.0.1", 0}, {"127.0.0.1", 70000}};
+    struct {
+        const char* host;
+        int port;
+    } bad[] = {{"", 4001}, {"127.0.0.1", 0}, {"127.0.0.1", 70000}};
     for (const auto& b : bad) {
         s.setHost(b.host);
         s.setPort(b.port);

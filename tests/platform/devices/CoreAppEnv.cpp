@@ -7,10 +7,8 @@ namespace {
 
 class CoreAppEnv : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (!QCoreApplication::instance())
-            app_ = new QCoreApplication(argc_, argv_);
+    void SetUp() override {
+        if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc_, argv_);
     }
 
 private:
@@ -20,7 +18,6 @@ private:
     QCoreApplication* app_ = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const env =
-    ::testing::AddGlobalTestEnvironment(new CoreAppEnv);
+[[maybe_unused]] ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreAppEnv);
 
 } // namespace

@@ -7,8 +7,7 @@ namespace {
 
 using namespace devices;
 
-TEST(IndicatorSimulator, Frames)
-{
+TEST(IndicatorSimulator, Frames) {
     struct Case {
         FrameFormat f;
         double weight, tare;
@@ -16,10 +15,16 @@ TEST(IndicatorSimulator, Frames)
         bool stable;
         std::string frame;
     } cases[] = {
-        {FrameFormat::Status, 1250, 30, 0, true, "\x02" "E001250000030\r"},
+        {FrameFormat::Status, 1250, 30, 0, true,
+         "\x02"
+         "E001250000030\r"},
         {FrameFormat::Status, 1250.5, 0, 1, false, "\x02M012505000000\r"},
-        {FrameFormat::Status, 12345678, 0, 0, true, "\x02" "E999999000000\r"},
-        {FrameFormat::Lider, 1250, 0, 0, true, "\x02" "E0001250\x03"},
+        {FrameFormat::Status, 12345678, 0, 0, true,
+         "\x02"
+         "E999999000000\r"},
+        {FrameFormat::Lider, 1250, 0, 0, true,
+         "\x02"
+         "E0001250\x03"},
         {FrameFormat::Lider, 7.25, 0, 2, false, "\x02M0000725\x03"},
         {FrameFormat::Bracketed, 1250, 0, 0, true, "[01250]\r\n"},
         {FrameFormat::Bracketed, 1250, 0, 0, false, "[U01250]\r\n"},

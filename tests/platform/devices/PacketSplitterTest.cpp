@@ -18,42 +18,70 @@ struct Case {
     std::string start, stop;
     std::string stream;
     Packets expected;
-    std::string pending;  // left waiting at the end
+    std::string pending; // left waiting at the end
 };
 
 const Case cases[] = {
-    {"start and stop: noise before a start is skipped, delimiters included", "\x02", "\r",
-     "xx\x02" "E001250000000\rjunk\r\x02M001260000000\r\x02" "E0",
-     {"\x02" "E001250000000\r", "\x02M001260000000\r"}, "\x02" "E0"},
-    {"start and stop: a second start before the stop stays inside the packet", "\x02", "\x03",
-     "\x02" "a\x02" "b\x03", {"\x02" "a\x02" "b\x03"}, ""},
-    {"stop only: everything up to the stop", "", "\x03", "E0012\x03 x\x03" "abc",
-     {"E0012\x03", " x\x03"}, "abc"},
-    {"start only: from one start to the next", "[", "", "zz[01250]\r\n[U01250]\r\n[0",
-     {"[01250]\r\n", "[U01250]\r\n"}, "[0"},
-    {"no delimiters: lines, line ends alone dropped", "", "", "\x02" "E001250\r\n\r\nabc\ndef",
-     {"\x02" "E001250\r", "abc\n"}, "def"},
+    {"start and stop: noise before a start is skipped, delimiters included",
+     "\x02",
+     "\r",
+     "xx\x02"
+     "E001250000000\rjunk\r\x02M001260000000\r\x02"
+     "E0",
+     {"\x02"
+      "E001250000000\r",
+      "\x02M001260000000\r"},
+     "\x02"
+     "E0"},
+    {"start and stop: a second start before the stop stays inside the packet",
+     "\x02",
+     "\x03",
+     "\x02"
+     "a\x02"
+     "b\x03",
+     {"\x02"
+      "a\x02"
+      "b\x03"},
+     ""},
+    {"stop only: everything up to the stop",
+     "",
+     "\x03",
+     "E0012\x03 x\x03"
+     "abc",
+     {"E0012\x03", " x\x03"},
+     "abc"},
+    {"start only: from one start to the next",
+     "[",
+     "",
+     "zz[01250]\r\n[U01250]\r\n[0",
+     {"[01250]\r\n", "[U01250]\r\n"},
+     "[0"},
+    {"no delimiters: lines, line ends alone dropped",
+     "",
+     "",
+     "\x02"
+     "E001250\r\n\r\nabc\ndef",
+     {"\x02"
+      "E001250\r",
+      "abc\n"},
+     "def"},
 };
 
-Packets feedAll(PacketSplitter& s, const std::vector<std::string>& pieces)
-{
+Packets feedAll(PacketSplitter& s, const std::vector<std::string>& pieces) {
     Packets out;
     for (const std::string& p : pieces)
-        for (std::string& k : s.feed(p))
-            out.push_back(std::move(k));
+        for (std::string& k : s.feed(p)) out.push_back(std::move(k));
     return out;
 }
 
-TEST(PacketSplitter, SamePacketsWhereverTheStreamIsCut)
-{
+TEST(PacketSplitter, SamePacketsWhereverTheStreamIsCut) {
     std::mt19937 rnd(17);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::string>> ways;
         ways.push_back({c.stream});
         std::vector<std::string> bytes;
-        for (char ch : c.stream)
-            bytes.emplace_back(1, ch);
+        for (char ch : c.stream) bytes.emplace_back(1, ch);
         ways.push_back(bytes);
         for (std::size_t cut = 1; cut < c.stream.size(); ++cut)
             ways.push_back({c.stream.substr(0, cut), c.stream.substr(cut)});
@@ -76,8 +104,7 @@ TEST(PacketSplitter, SamePacketsWhereverTheStreamIsCut)
     }
 }
 
-TEST(PacketSplitter, FloodWithoutDelimitersKeepsOnlyTheNewestBytes)
-{
+TEST(PacketSplitter, FloodWithoutDelimitersKeepsOnlyTheNewestBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PacketSplitter s;

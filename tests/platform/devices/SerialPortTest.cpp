@@ -18,8 +18,7 @@ using namespace devices;
 
 class SerialPortTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         station_ = (dir_.path() + "/ESTACAO.INI").toStdString();
         ASSERT_TRUE(sim_.listenPty());
@@ -31,30 +30,30 @@ protected:
     IndicatorSimulator sim_;
 };
 
-TEST_F(SerialPortTest, PortNamesAndTheirDevices)
-{
+TEST_F(SerialPortTest, PortNamesAndTheirDevices) {
     ASSERT_TRUE(mapPort("com7", "/dev/ttyUSB3", station_));
-    struct { const char* name; std::string device; } cases[] = {
+    struct {
+        const char* name;
+        std::string device;
+    } cases[] = {
         {"COM1", "/dev/ttyS0"},
         {"COM20", "/dev/ttyS19"},
-        {" com4 ", sim_.ptyPath()},      // mapped, any case, blanks around
+        {" com4 ", sim_.ptyPath()}, // mapped, any case, blanks around
         {"COM7", "/dev/ttyUSB3"},
         {"ttyUSB0", "/dev/ttyUSB0"},
         {"TTYACM1", "/dev/ttyACM1"},
         {"COM0", ""},
-        {"/etc/passwd", ""},             // a name is never a path
+        {"/etc/passwd", ""}, // a name is never a path
         {"../../etc/passwd", ""},
         {"LPT1", ""},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(devicePath(c.name, station_), c.device) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(devicePath(c.name, station_), c.device) << c.name;
     EXPECT_EQ(devicePath("COM4", ""), "/dev/ttyS3");
     EXPECT_EQ(devicePath("COM4", station_ + ".missing"), "/dev/ttyS3");
 }
 
-TEST_F(SerialPortTest, ExistsOnlyForAFreeTerminal)
-{
+TEST_F(SerialPortTest, ExistsOnlyForAFreeTerminal) {
     EXPECT_TRUE(portExists(sim_.ptyPath()));
     EXPECT_FALSE(portExists((dir_.path() + "/absent").toStdString()));
     EXPECT_FALSE(portExists(""));
@@ -77,8 +76,7 @@ TEST_F(SerialPortTest, ExistsOnlyForAFreeTerminal)
     EXPECT_TRUE(second.open()) << second.errorString();
 }
 
-TEST_F(SerialPortTest, PacketsFromTheSimulatorWholeAndInOrder)
-{
+TEST_F(SerialPortTest, PacketsFromTheSimulatorWholeAndInOrder) {
     SerialPort port;
     port.setStationFile(station_);
     port.setPortName("COM4");
@@ -92,16 +90,17 @@ TEST_F(SerialPortTest, PacketsFromTheSimulatorWholeAndInOrder)
         sim_.reading().weight = w;
         sim_.sendFrame();
     }
-    for (int i = 0; i < 100 && packets.size() < 3; ++i)
-        packets.wait(50);
+    for (int i = 0; i < 100 && packets.size() < 3; ++i) packets.wait(50);
     ASSERT_EQ(packets.size(), 3);
-    EXPECT_EQ(packets[0][0].toByteArray(), QByteArray("\x02" "E001250000000\r"));
-    EXPECT_EQ(packets[1][0].toByteArray(), QByteArray("\x02" "E001260000000\r"));
-    EXPECT_EQ(packets[2][0].toByteArray(), QByteArray("\x02" "E001270000000\r"));
+    EXPECT_EQ(packets[0][0].toByteArray(), QByteArray("\x02"
+                                                      "E001250000000\r"));
+    EXPECT_EQ(packets[1][0].toByteArray(), QByteArray("\x02"
+                                                      "E001260000000\r"));
+    EXPECT_EQ(packets[2][0].toByteArray(), QByteArray("\x02"
+                                                      "E001270000000\r"));
 }
 
-TEST_F(SerialPortTest, ARefusedSettingIsListedAndThePortStaysOpen)
-{
+TEST_F(SerialPortTest, ARefusedSettingIsListedAndThePortStaysOpen) {
     using S = SerialPort::Setting;
     // a pseudo-terminal is an 8-bit line without parity; 1.5 stop bits exist on no line here
     struct Case {
@@ -110,12 +109,13 @@ TEST_F(SerialPortTest, ARefusedSettingIsListedAndThePortStaysOpen)
         std::vector<std::pair<S, std::string>> refused;
     } cases[] = {
         {"what the line takes", {"COM4", 4800, 8, StopBits::Two, Parity::None, FlowControl::Hardware}, {}},
-        {"1.5 stop bits", {"COM4", 9600, 8, StopBits::OneAndHalf, Parity::None, FlowControl::None},
+        {"1.5 stop bits",
+         {"COM4", 9600, 8, StopBits::OneAndHalf, Parity::None, FlowControl::None},
          {{S::StopBits, "1.5"}}},
-        {"7 data bits and even parity", {"COM4", 9600, 7, StopBits::One, Parity::Even, FlowControl::None},
+        {"7 data bits and even parity",
+         {"COM4", 9600, 7, StopBits::One, Parity::Even, FlowControl::None},
          {{S::DataBits, "7"}, {S::Parity, "Even"}}},
-        {"9 data bits", {"COM4", 9600, 9, StopBits::One, Parity::None, FlowControl::None},
-         {{S::DataBits, "9"}}},
+        {"9 data bits", {"COM4", 9600, 9, StopBits::One, Parity::None, FlowControl::None}, {{S::DataBits, "9"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +124,7 @@ TEST_F(SerialPortTest, ARefusedSettingIsListedAndThePortStaysOpen)
         port.setSettings(c.settings);
         ASSERT_TRUE(port.open()) << port.errorString();
         std::vector<std::pair<S, std::string>> got;
-        for (const auto& r : port.refusedSettings())
-            got.emplace_back(r.setting, r.value);
+        for (const auto& r : port.refusedSettings()) got.emplace_back(r.setting, r.value);
         EXPECT_EQ(got, c.refused);
         EXPECT_TRUE(port.connected());
         // applied at once on an open port
@@ -136,8 +135,7 @@ TEST_F(SerialPortTest, ARefusedSettingIsListedAndThePortStaysOpen)
     }
 }
 
-TEST_F(SerialPortTest, SettingsFileWrittenAndReadBack)
-{
+TEST_F(SerialPortTest, SettingsFileWrittenAndReadBack) {
     const std::string ini = (dir_.path() + "/PORT.INI").toStdString();
     SerialSettings none;
     EXPECT_FALSE(loadSettings(none, ini));
@@ -160,8 +158,7 @@ TEST_F(SerialPortTest, SettingsFileWrittenAndReadBack)
     EXPECT_FALSE(storeSettings(cases[0], (plain.fileName() + "/PORT.INI").toStdString()));
 }
 
-TEST_F(SerialPortTest, WaitAndReadAndClearedBuffers)
-{
+TEST_F(SerialPortTest, WaitAndReadAndClearedBuffers) {
     SerialPort port;
     port.setStationFile(station_);
     port.setPortName("COM4");
@@ -169,8 +166,7 @@ TEST_F(SerialPortTest, WaitAndReadAndClearedBuffers)
     EXPECT_EQ(port.waitAndRead(4, 1024), "") << "nothing sent yet";
     sim_.sendRaw("abc");
     std::string got;
-    for (int i = 0; i < 100 && got.size() < 3; ++i)
-        got += port.waitAndRead(20, 1024);
+    for (int i = 0; i < 100 && got.size() < 3; ++i) got += port.waitAndRead(20, 1024);
     EXPECT_EQ(got, "abc");
 
     // bytes waiting when the buffers are cleared never reach a packet
@@ -189,8 +185,7 @@ TEST_F(SerialPortTest, WaitAndReadAndClearedBuffers)
     EXPECT_EQ(packets[0][0].toByteArray(), QByteArray("new\r"));
 }
 
-TEST_F(SerialPortTest, UnknownNameAndAbsentDevice)
-{
+TEST_F(SerialPortTest, UnknownNameAndAbsentDevice) {
     SerialPort port;
     port.setStationFile(station_);
     port.setPortName("LPT1");

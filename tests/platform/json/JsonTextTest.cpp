@@ -16,23 +16,23 @@ TEST(JsonText, ReadableLayoutBreaksEveryObjectAndArrayWithCrLf) {
     doc["objeto_vazio"] = Json::object();
     doc["n"] = 7;
     doc["lista"] = Json::array({1, "a"});
-    EXPECT_EQ(json::readableText(doc),
-              "{\r\n"
-              "  \"cnpj\":[\r\n"
-              "    {\r\n"
-              "      \"cnpj\":\"12345678000190\"\r\n"
-              "    }\r\n"
-              "  ],\r\n"
-              "  \"vazio\":[],\r\n"
-              "  \"objeto_vazio\":{},\r\n"
-              "  \"n\":7,\r\n"
-              "  \"lista\":[\r\n"
-              "    1,\r\n"
-              "    \"a\"\r\n"
-              "  ]\r\n"
-              "}");
-    EXPECT_EQ(json::compactText(doc),
-              "{\"cnpj\":[{\"cnpj\":\"12345678000190\"}],\"vazio\":[],\"objeto_vazio\":{},\"n\":7,\"lista\":[1,\"a\"]}");
+    EXPECT_EQ(json::readableText(doc), "{\r\n"
+                                       "  \"cnpj\":[\r\n"
+                                       "    {\r\n"
+                                       "      \"cnpj\":\"12345678000190\"\r\n"
+                                       "    }\r\n"
+                                       "  ],\r\n"
+                                       "  \"vazio\":[],\r\n"
+                                       "  \"objeto_vazio\":{},\r\n"
+                                       "  \"n\":7,\r\n"
+                                       "  \"lista\":[\r\n"
+                                       "    1,\r\n"
+                                       "    \"a\"\r\n"
+                                       "  ]\r\n"
+                                       "}");
+    EXPECT_EQ(
+        json::compactText(doc),
+        "{\"cnpj\":[{\"cnpj\":\"12345678000190\"}],\"vazio\":[],\"objeto_vazio\":{},\"n\":7,\"lista\":[1,\"a\"]}");
 }
 
 TEST(JsonText, MembersKeepTheOrderTheyWereAddedIn) {
@@ -56,7 +56,10 @@ TEST(JsonText, StringEscapes) {
         {"a\"b", "\"a\\\"b\""},
         {"a/b", "\"a\\/b\""},
         {"a\\b", "\"a\\\\b\""},
-        {std::string("a\x01" "b", 3), "\"a\\u0001b\""},
+        {std::string("a\x01"
+                     "b",
+                     3),
+         "\"a\\u0001b\""},
         {std::string("\x1f", 1), "\"\\u001f\""},
         {std::string(1, '\0'), "\"\\u0000\""},
         {"Fazenda São João – açúcar", "\"Fazenda São João – açúcar\""},

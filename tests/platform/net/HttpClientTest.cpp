@@ -42,7 +42,9 @@ TEST_F(HttpClientTest, SendsMethodBodyAndHeadersAsGiven) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.method);
         stub_.clearReceived();
-        net::HttpRequest req{c.method, base_ + "/api/x?a=1", {{"Content-Type", "application/json"}, {"X-Lote", "7"}},
+        net::HttpRequest req{c.method,
+                             base_ + "/api/x?a=1",
+                             {{"Content-Type", "application/json"}, {"X-Lote", "7"}},
                              c.withBody ? body : std::string()};
         const net::HttpResponse r = client.send(req);
         EXPECT_EQ(r.status, 200);
@@ -117,7 +119,10 @@ TEST_F(HttpClientTest, FailuresBecomeHttpErrorsWithoutSecrets) {
     stubs::Answer cai = stubs::Answer::json(200, "{\"result\":1}");
     cai.drop = true;
     const Caso casos[] = {
-        {"refused", "http://127.0.0.1:" + std::to_string(portaFechada) + "/a", {}, net::HttpError::Kind::Connect,
+        {"refused",
+         "http://127.0.0.1:" + std::to_string(portaFechada) + "/a",
+         {},
+         net::HttpError::Kind::Connect,
          "Could not connect"},
         {"timeout", base_ + "/a", lento, net::HttpError::Kind::Timeout, "no answer within 1 s"},
         {"dropped", base_ + "/a", cai, net::HttpError::Kind::Dropped, "Connection dropped"},

@@ -13,8 +13,8 @@ namespace {
 class PrinterSettingsEnv : public ::testing::Environment {
 public:
     void SetUp() override {
-        print::TicketPrinter::setSettingsFile(::testing::TempDir() + "talvo-print-test-" +
-                                              std::to_string(::getpid()) + ".ini");
+        print::TicketPrinter::setSettingsFile(::testing::TempDir() + "talvo-print-test-" + std::to_string(::getpid()) +
+                                              ".ini");
     }
     void TearDown() override { std::remove(print::TicketPrinter::settingsFile().c_str()); }
 };

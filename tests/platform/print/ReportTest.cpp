@@ -91,7 +91,10 @@ TEST(ReportLayout, PageCountMatchesRoom) {
     // details of 17 units.
     const double room = mmToUnits(277) - 60 - 20 - 30;
     const int perPage = static_cast<int>(room / 17);
-    struct Case { int rows; int pages; };
+    struct Case {
+        int rows;
+        int pages;
+    };
     for (Case c : {Case{0, 1}, Case{1, 1}, Case{perPage, 1}, Case{perPage + 1, 2}, Case{3 * perPage, 3}}) {
         Listing l(c.rows);
         EXPECT_EQ(l.r.paginate().size(), static_cast<size_t>(c.pages)) << c.rows << " rows";

@@ -30,13 +30,16 @@ TEST(TicketGrid, TextsLandAtTheirLineAndColumnInTheirFonts) {
         {12, 25, "Data", Bold, std::string(24, ' ') + "*Data*"},
         {18, 34, "  1.234,50", Condensed17, std::string(33, ' ') + "{  1.234,50}"},
         {22, 34, "12.345,00", Bold | Condensed17, std::string(33, ' ') + "{*12.345,00*}"},
-        {13, 11, " ", Bold, std::string(10, ' ') + "* *"},  // a written blank keeps its font
+        {13, 11, " ", Bold, std::string(10, ' ') + "* *"},          // a written blank keeps its font
         {2, 78, "Kg de sobra", Plain, std::string(77, ' ') + "Kg"}, // cut at column 80
         {3, 80, "XY", Plain, std::string(79, ' ') + "X"},
-        {4, 81, "fora", Plain, ""},                                  // wholly past the edge
-        {5, 1, "Ração Açúcar Pôr", Plain, "Racao Acucar Por"},       // accents removed
-        {6, 1, "a\x1b" "E\tb", Plain, "a E b"},                      // no command gets through
-        {7, 1, "5º lote ½", Plain, "5? lote ?"},                     // one cell per character
+        {4, 81, "fora", Plain, ""},                            // wholly past the edge
+        {5, 1, "Ração Açúcar Pôr", Plain, "Racao Acucar Por"}, // accents removed
+        {6, 1,
+         "a\x1b"
+         "E\tb",
+         Plain, "a E b"},                        // no command gets through
+        {7, 1, "5º lote ½", Plain, "5? lote ?"}, // one cell per character
     };
     for (const Case& c : cases) {
         TicketPrinter p;
@@ -140,7 +143,7 @@ TEST(TicketEscP, TheBytesOfALineAreTheDocumentedSequence) {
         return s;
     };
     const std::string expected = bytes({0x1B, '@', 0x1B, '2', 0x1B, 'C', 36}) // reset, 1/6", 36 lines
-                                 + "\n\n"                                      // to line 3
+                                 + "\n\n"                                     // to line 3
                                  + bytes({0x1B, '$', 60, 0, 0x1B, 'E', 0x0F}) // column 11 = 60/60"
                                  + "Ab" + bytes({0x12, 0x1B, 'F'})            // fonts off again
                                  + bytes({0x1B, '$', 78, 0}) + "c"            // column 14 = 78/60"
@@ -166,8 +169,13 @@ TEST(TicketEscP, DecodingTheBytesGivesBackEveryPage) {
 TEST(TicketEscP, TheDecoderCatchesWhatAPrinterWouldMisplace) {
     // A feed past the bottom, a position between columns, an unknown command, text left
     // without a form feed: each is a problem the decoder names.
-    const std::string bytes = std::string("\x1b@\x1b" "2\x1b" "C\x02", 7) + "\n" +
-                              std::string("\x1b$\x07\x00", 4) + "a\x1b" "jq\n";
+    const std::string bytes = std::string("\x1b@\x1b"
+                                          "2\x1b"
+                                          "C\x02",
+                                          7) +
+                              "\n" + std::string("\x1b$\x07\x00", 4) +
+                              "a\x1b"
+                              "jq\n";
     const escpread::Decoded d = escpread::decode(bytes);
     EXPECT_EQ(d.problems.size(), 4u);
 }

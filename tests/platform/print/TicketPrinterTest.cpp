@@ -61,8 +61,8 @@ void captions(TicketPrinter& p) {
 
 // Runs one ticket job whose setup chooses `destination` (and `copies`); returns close().
 // `refused`: the error message that follows is answered.
-bool printTo(const std::string& destination, ui::ScriptedDialogs& dialogs, TicketPrinter& p,
-             int copies = 1, bool refused = false) {
+bool printTo(const std::string& destination, ui::ScriptedDialogs& dialogs, TicketPrinter& p, int copies = 1,
+             bool refused = false) {
     captions(p);
     p.setPageLength(36);
     p.open();
@@ -160,9 +160,8 @@ TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
         {"fechada", "A impressora \"fechada\" não está aceitando trabalhos."},
         {"sem_fila", "A impressora \"sem_fila\" não existe no servidor de impressão."},
         {"/dev/talvo-sem-impressora", "A impressora \"/dev/talvo-sem-impressora\" não foi encontrada."},
-        {"/talvo/sem/pasta/ticket.prn",
-         "Não foi possível gravar o ticket no arquivo \"/talvo/sem/pasta/ticket.prn\": "
-         "No such file or directory."},
+        {"/talvo/sem/pasta/ticket.prn", "Não foi possível gravar o ticket no arquivo \"/talvo/sem/pasta/ticket.prn\": "
+                                        "No such file or directory."},
         {"", "Nenhuma impressora foi escolhida; o ticket não foi impresso."},
         {notADevice, "\"" + notADevice + "\" não é um dispositivo de impressora."},
     };
@@ -223,7 +222,10 @@ TEST_F(TicketPrinting, TheChosenPrinterIsRememberedForTheTicketOnThisWorkstation
     next.open();
     other.open();
     ui::PrinterSetup offered;
-    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& s) { offered = s; return false; });
+    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& s) {
+        offered = s;
+        return false;
+    });
     next.setup();
     EXPECT_EQ(offered.printer, file);
     EXPECT_EQ(offered.printers, (std::vector<std::string>{"fechada", "ticket"}));
@@ -249,7 +251,10 @@ TEST_F(TicketPrinting, PicturesOfTheSetupDialogAndATicket) {
 
     // The dialog exactly as the ticket asks for it.
     ui::PrinterSetup s;
-    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& offered) { s = offered; return false; });
+    dialogs_.printerSetupAnswer([&](ui::PrinterSetup& offered) {
+        s = offered;
+        return false;
+    });
     p.setup();
     ui::QtDialogs qt;
     std::string title;

@@ -11,8 +11,7 @@ const char* kAccessKey = "99-9999-99.999.999/9999-99-99-999-999999999-999999999-
 const char* kCpf = "999.999.999-99;1;_";
 } // namespace
 
-TEST(EditMask, ReadsTheThreeFields)
-{
+TEST(EditMask, ReadsTheThreeFields) {
     const struct {
         const char* mask;
         std::size_t length;
@@ -39,8 +38,7 @@ TEST(EditMask, ReadsTheThreeFields)
     }
 }
 
-TEST(EditMask, WhatEachPositionAccepts)
-{
+TEST(EditMask, WhatEachPositionAccepts) {
     const EditMask m(">L<l A a C c 0 9 #");
     // positions: 0 L(upper) 1 l(lower) 2 ' ' 3 A 4 ' ' 5 a 6 ' ' 7 C ...
     const struct {
@@ -48,10 +46,9 @@ TEST(EditMask, WhatEachPositionAccepts)
         char32_t c;
         char32_t expected; // 0: rejected
     } cases[] = {
-        {0, U'a', U'A'}, {0, U'ç', U'Ç'}, {0, U'1', 0},   {1, U'B', U'b'}, {2, U'x', 0},
-        {3, U'x', U'x'}, {3, U'7', U'7'}, {3, U'-', 0},   {7, U'-', U'-'}, {7, U' ', U' '},
-        {11, U'5', U'5'}, {11, U'x', 0},  {13, U'9', U'9'}, {15, U'+', U'+'}, {15, U'-', U'-'},
-        {15, U'x', 0},   {99, U'1', 0},
+        {0, U'a', U'A'},  {0, U'ç', U'Ç'},  {0, U'1', 0},     {1, U'B', U'b'}, {2, U'x', 0},     {3, U'x', U'x'},
+        {3, U'7', U'7'},  {3, U'-', 0},     {7, U'-', U'-'},  {7, U' ', U' '}, {11, U'5', U'5'}, {11, U'x', 0},
+        {13, U'9', U'9'}, {15, U'+', U'+'}, {15, U'-', U'-'}, {15, U'x', 0},   {99, U'1', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pos " << c.pos << " char " << static_cast<unsigned>(c.c));
@@ -65,8 +62,7 @@ TEST(EditMask, WhatEachPositionAccepts)
     EXPECT_FALSE(m.isLiteral(0));
 }
 
-TEST(EditMask, PlatesOfBothCountries)
-{
+TEST(EditMask, PlatesOfBothCountries) {
     const EditMask mercosul(kPlateMercosul), old(kPlateOld);
     EXPECT_TRUE(mercosul.fits("ABC1D23"));
     EXPECT_TRUE(mercosul.fits("ABC 1D23"));
@@ -74,7 +70,7 @@ TEST(EditMask, PlatesOfBothCountries)
     EXPECT_FALSE(old.fits("ABC1D23"));
     EXPECT_TRUE(old.fits("ABC123"));
     EXPECT_FALSE(old.fits("AB1234"));
-    EXPECT_FALSE(mercosul.fits("ABC1D2")); // one digit short
+    EXPECT_FALSE(mercosul.fits("ABC1D2"));   // one digit short
     EXPECT_FALSE(mercosul.fits("ABC1D234")); // one left over
 
     // Typing the Mercosul plate into the old mask keeps three letters and three digits.
@@ -88,8 +84,7 @@ TEST(EditMask, PlatesOfBothCountries)
     EXPECT_EQ(m.cursor, 8u);
 }
 
-TEST(EditMask, AccessKeyIsStoredAsItsFortyFourDigits)
-{
+TEST(EditMask, AccessKeyIsStoredAsItsFortyFourDigits) {
     const EditMask m(kAccessKey);
     const std::string digits = "35261212345678000190550010000012341000012347";
     const auto typed = m.type(m.emptyText(), 0, digits);
@@ -107,8 +102,7 @@ TEST(EditMask, AccessKeyIsStoredAsItsFortyFourDigits)
     EXPECT_EQ(m.value(m.emptyText()), "");
 }
 
-TEST(EditMask, CpfIsStoredWithItsDotsAndHyphen)
-{
+TEST(EditMask, CpfIsStoredWithItsDotsAndHyphen) {
     const EditMask m(kCpf);
     const auto typed = m.type(m.emptyText(), 0, "12345678909");
     EXPECT_EQ(typed.editText, "123.456.789-09");
@@ -122,8 +116,7 @@ TEST(EditMask, CpfIsStoredWithItsDotsAndHyphen)
     EXPECT_EQ(m.value("123.4__.___-__"), "123.4  .   -");
 }
 
-TEST(EditMask, RequiredPositionsAndBlankText)
-{
+TEST(EditMask, RequiredPositionsAndBlankText) {
     const EditMask plate(kPlateMercosul);
     EXPECT_EQ(plate.firstMissing("AB_ 1D23"), std::optional<std::size_t>(2));
     EXPECT_EQ(plate.firstMissing("ABC 1D2_"), std::optional<std::size_t>(7));
@@ -137,11 +130,10 @@ TEST(EditMask, RequiredPositionsAndBlankText)
     EXPECT_EQ(dt.value("15/12/2026 06:30:00"), "15/12/2026 06:30:00");
 }
 
-TEST(EditMask, TypingSkipsLiteralsAndClearingRestoresBlanks)
-{
+TEST(EditMask, TypingSkipsLiteralsAndClearingRestoresBlanks) {
     const EditMask m(kCpf);
     auto r = m.type(m.emptyText(), 0, "123");
-    EXPECT_EQ(r.cursor, 4u); // rests after the dot
+    EXPECT_EQ(r.cursor, 4u);                  // rests after the dot
     r = m.type(r.editText, r.cursor, ".456"); // a typed dot steps over the dot
     EXPECT_EQ(r.editText, "123.456.___-__");
     EXPECT_EQ(r.rejected, 0u);
@@ -154,8 +146,7 @@ TEST(EditMask, TypingSkipsLiteralsAndClearingRestoresBlanks)
     EXPECT_EQ(r.rejected, 1u);
 }
 
-TEST(EditMask, CaseConversionAndEscapes)
-{
+TEST(EditMask, CaseConversionAndEscapes) {
     const EditMask m(">LL<LL<>LL;0;_");
     const auto r = m.type(m.emptyText(), 0, "abCDeF");
     EXPECT_EQ(r.editText, "ABcdeF");
@@ -166,8 +157,7 @@ TEST(EditMask, CaseConversionAndEscapes)
     EXPECT_EQ(rtl::FormatMaskText("999.999.999-99;0;_", "123"), "123.   .   -  ");
 }
 
-TEST(EditMask, NoMaskTakesAnyText)
-{
+TEST(EditMask, NoMaskTakesAnyText) {
     const EditMask m;
     EXPECT_TRUE(m.isEmpty());
     EXPECT_TRUE(m.fits("anything"));

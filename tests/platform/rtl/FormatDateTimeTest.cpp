@@ -4,8 +4,7 @@
 
 using namespace rtl;
 
-TEST(FormatDateTime, PatternsOfTheModule)
-{
+TEST(FormatDateTime, PatternsOfTheModule) {
     const FormatSettings fs = FormatSettings::ptBR();
     const TDateTime t = TDateTime::fromDateTime(2026, 12, 15, 6, 5, 9, 7);
     const TDateTime evening = TDateTime::fromDateTime(2026, 3, 1, 18, 30, 0);
@@ -44,8 +43,7 @@ TEST(FormatDateTime, PatternsOfTheModule)
     }
 }
 
-TEST(FormatDateTime, SeparatorsComeFromTheSettings)
-{
+TEST(FormatDateTime, SeparatorsComeFromTheSettings) {
     FormatSettings fs = FormatSettings::ptBR();
     fs.dateSeparator = '-';
     fs.timeSeparator = '.';
@@ -57,32 +55,26 @@ TEST(FormatDateTime, SeparatorsComeFromTheSettings)
     EXPECT_EQ(DateTimeToStr(t.datePart()), "15/12/2026");
 }
 
-TEST(FormatDateTime, AnInvalidValueThrows)
-{
+TEST(FormatDateTime, AnInvalidValueThrows) {
     EXPECT_THROW(FormatDateTime("dd/mm/yyyy", TDateTime(1e300)), ConvertError);
 }
 
-TEST(StrToDate, ReadsTheShortDateFormatAndRejectsImpossibleDates)
-{
+TEST(StrToDate, ReadsTheShortDateFormatAndRejectsImpossibleDates) {
     const FormatSettings fs = FormatSettings::ptBR();
     const struct {
         const char* text;
         int y, m, d;
     } good[] = {
-        {"15/12/2026", 2026, 12, 15},
-        {"1/2/2026", 2026, 2, 1},
-        {" 15/12/2026 ", 2026, 12, 15},
-        {"29/02/2024", 2024, 2, 29},
-        {"31/12/9999", 9999, 12, 31},
+        {"15/12/2026", 2026, 12, 15}, {"1/2/2026", 2026, 2, 1},     {" 15/12/2026 ", 2026, 12, 15},
+        {"29/02/2024", 2024, 2, 29},  {"31/12/9999", 9999, 12, 31},
     };
     for (const auto& g : good) {
         SCOPED_TRACE(g.text);
         EXPECT_EQ(StrToDate(g.text, fs), TDateTime::fromDate(g.y, g.m, g.d));
     }
-    const char* bad[] = {"",           "  /  /    ",  "31/02/2026", "29/02/2023", "32/01/2026",
-                         "15/13/2026", "0/1/2026",    "15-12-2026", "2026-12-15", "15/12/2026x",
-                         "15/12/02026", "15/12/2026 10:00", "abc",  "15//2026",   "15/12/",
-                         "//"};
+    const char* bad[] = {"",         "  /  /    ", "31/02/2026", "29/02/2023",  "32/01/2026",  "15/13/2026",
+                         "0/1/2026", "15-12-2026", "2026-12-15", "15/12/2026x", "15/12/02026", "15/12/2026 10:00",
+                         "abc",      "15//2026",   "15/12/",     "//"};
     for (const char* b : bad) {
         SCOPED_TRACE(b);
         TDateTime out(123.0);
@@ -92,8 +84,7 @@ TEST(StrToDate, ReadsTheShortDateFormatAndRejectsImpossibleDates)
     }
 }
 
-TEST(StrToDate, ShortYearsFallInTheCenturyWindowAndAMissingYearIsThisOne)
-{
+TEST(StrToDate, ShortYearsFallInTheCenturyWindowAndAMissingYearIsThisOne) {
     const int thisYear = TDateTime::today().year();
     const TDateTime d = StrToDate("15/12/26");
     EXPECT_GE(d.year(), thisYear - 50);
@@ -104,8 +95,7 @@ TEST(StrToDate, ShortYearsFallInTheCenturyWindowAndAMissingYearIsThisOne)
     EXPECT_EQ(nd.month(), 12);
 }
 
-TEST(StrToDate, FollowsTheOrderOfTheShortDateFormat)
-{
+TEST(StrToDate, FollowsTheOrderOfTheShortDateFormat) {
     FormatSettings fs = FormatSettings::ptBR();
     fs.shortDateFormat = "yyyy-mm-dd";
     fs.dateSeparator = '-';
@@ -113,8 +103,7 @@ TEST(StrToDate, FollowsTheOrderOfTheShortDateFormat)
     EXPECT_THROW(StrToDate("15-12-2026", fs), ConvertError);
 }
 
-TEST(StrToDateTime, DateWithOptionalTime)
-{
+TEST(StrToDateTime, DateWithOptionalTime) {
     const struct {
         const char* text;
         int y, m, d, h, n, s;
@@ -131,9 +120,8 @@ TEST(StrToDateTime, DateWithOptionalTime)
         EXPECT_EQ(StrToDateTime(g.text).toSqlTimestamp(),
                   TDateTime::fromDateTime(g.y, g.m, g.d, g.h, g.n, g.s).toSqlTimestamp());
     }
-    const char* bad[] = {"15/12/2026 24:00:00", "15/12/2026 06:61:00", "15/12/2026 06:30:60",
-                         "31/04/2026 06:30:00", "15/12/2026 06",       "15/12/2026 06:30:00 XX",
-                         "  /  /       :  :  ", "15/12/2026 13:00 PM"};
+    const char* bad[] = {"15/12/2026 24:00:00", "15/12/2026 06:61:00",    "15/12/2026 06:30:60", "31/04/2026 06:30:00",
+                         "15/12/2026 06",       "15/12/2026 06:30:00 XX", "  /  /       :  :  ", "15/12/2026 13:00 PM"};
     for (const char* b : bad) {
         SCOPED_TRACE(b);
         EXPECT_THROW(StrToDateTime(b), ConvertError);
@@ -142,8 +130,7 @@ TEST(StrToDateTime, DateWithOptionalTime)
     EXPECT_THROW(StrToTime("25:00"), ConvertError);
 }
 
-TEST(StrToDateTime, WrittenTextReadsBack)
-{
+TEST(StrToDateTime, WrittenTextReadsBack) {
     for (double v : {46371.0, 46371.270833333336, 36585.999988425923}) {
         const TDateTime t(v);
         SCOPED_TRACE(DateTimeToStr(t));

@@ -41,11 +41,11 @@ const FloatCase kPtBr[] = {
     {"#,##0.00", 0.5, "0,50"},
     {"#,##0.00", -1234.567, "-1.234,57"},
     {"#,##0.00", 1e15, "1.000.000.000.000.000,00"},
-    {"0.00", 2.675, "2,68"},   // half away from zero on the decimal digits
-    {"0.00", 9.995, "10,00"},  // the carry reaches the integer part
+    {"0.00", 2.675, "2,68"},  // half away from zero on the decimal digits
+    {"0.00", 9.995, "10,00"}, // the carry reaches the integer part
     {"0.00", 0.125, "0,13"},
     {"0.00", -0.125, "-0,13"},
-    {"0.00", -0.001, "0,00"},  // no "-0,00"
+    {"0.00", -0.001, "0,00"}, // no "-0,00"
     {"0.00", 0.1 + 0.2, "0,30"},
     {"0.00", 123.456, "123,46"},
     {"0.000", 1.0005, "1,001"},
@@ -69,7 +69,7 @@ const FloatCase kPtBr[] = {
     {"\"kg\" 0.0", 3.25, "kg 3,3"},
     {"0.00 kg", 3.25, "3,25 kg"},
     {"00-00", 1234, "12-34"},
-    {"00-00", 123456, "1234-56"}, // extra digits go before the first placeholder
+    {"00-00", 123456, "1234-56"},                       // extra digits go before the first placeholder
     {"000-000-0000000", 1001000012, "000-100-1000012"}, // a document number laid out by digits
     {"#,##0.00;(#,##0.00)", -5, "(5,00)"},
     {"#,##0.00;(#,##0.00)", 5, "5,00"},
@@ -90,8 +90,7 @@ const FloatCase kPtBr[] = {
 
 } // namespace
 
-TEST(FormatFloat, PatternsOfTheScreensAndTickets)
-{
+TEST(FormatFloat, PatternsOfTheScreensAndTickets) {
     const FormatSettings fs = FormatSettings::ptBR();
     for (const auto& c : kPtBr) {
         SCOPED_TRACE(::testing::Message() << "pattern \"" << c.pattern << "\" value " << c.value);
@@ -99,8 +98,7 @@ TEST(FormatFloat, PatternsOfTheScreensAndTickets)
     }
 }
 
-TEST(FormatFloat, UsesTheWorkstationSeparators)
-{
+TEST(FormatFloat, UsesTheWorkstationSeparators) {
     const FormatSettings en = FormatSettings::invariant();
     EXPECT_EQ(FormatFloat("##,###,##0.00", 1234567.5, en), "1,234,567.50");
     EXPECT_EQ(FormatFloat("#,0", 32540, en), "32,540");
@@ -114,19 +112,14 @@ TEST(FormatFloat, UsesTheWorkstationSeparators)
     EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1.234,50");
 }
 
-TEST(FormatFloat, TicketWeightFillsTwelveCharacters)
-{
+TEST(FormatFloat, TicketWeightFillsTwelveCharacters) {
     const std::string s = FormatFloat("##,###,##0.00", 1234567.5);
     EXPECT_EQ(s.size(), 12u);
 }
 
-TEST(FormatFloat, EmptyPatternIsTheShortestText)
-{
-    EXPECT_EQ(FormatFloat("", 1234567.5), "1234567,5");
-}
+TEST(FormatFloat, EmptyPatternIsTheShortestText) { EXPECT_EQ(FormatFloat("", 1234567.5), "1234567,5"); }
 
-TEST(FloatToStr, ShortestTextWithFifteenDigits)
-{
+TEST(FloatToStr, ShortestTextWithFifteenDigits) {
     const struct {
         double v;
         const char* text;
@@ -162,8 +155,7 @@ TEST(FloatToStr, ShortestTextWithFifteenDigits)
     EXPECT_THROW(FloatToStrPlain(NAN), ConvertError);
 }
 
-TEST(FloatToStr, TextReadsBackAsTheSameAmount)
-{
+TEST(FloatToStr, TextReadsBackAsTheSameAmount) {
     // Totals compared "after conversion to text and back" must drop noise only.
     const double items = 0.1 + 0.2 + 0.3;
     const double total = 0.6;
@@ -172,21 +164,19 @@ TEST(FloatToStr, TextReadsBackAsTheSameAmount)
     EXPECT_NE(StrToFloat(FloatToStr(1234.56)), StrToFloat(FloatToStr(1234.57)));
 }
 
-TEST(StrToFloat, ReadsNumbersWithTheLocaleDecimalSeparator)
-{
+TEST(StrToFloat, ReadsNumbersWithTheLocaleDecimalSeparator) {
     const FormatSettings fs = FormatSettings::ptBR();
     const struct {
         const char* text;
         double v;
-    } good[] = {{"1,5", 1.5},   {" 1,5 ", 1.5}, {"-0,25", -0.25}, {"+3", 3},     {"1e3", 1000},
-                {"1,5E-2", 0.015}, {",5", 0.5},  {"5,", 5},        {"0", 0},     {"007", 7},
-                {"32540", 32540}};
+    } good[] = {{"1,5", 1.5}, {" 1,5 ", 1.5}, {"-0,25", -0.25}, {"+3", 3},  {"1e3", 1000},   {"1,5E-2", 0.015},
+                {",5", 0.5},  {"5,", 5},      {"0", 0},         {"007", 7}, {"32540", 32540}};
     for (const auto& g : good) {
         SCOPED_TRACE(g.text);
         EXPECT_DOUBLE_EQ(StrToFloat(g.text, fs), g.v);
     }
-    const char* bad[] = {"",     "   ",   "abc", "1.5",  "1.234,5", "1,5,0", "1 5", "nan",
-                         "inf",  "1e999", "--1", "1e",   ",",       "-",     "1,5kg", "0x10"};
+    const char* bad[] = {"",    "   ",   "abc", "1.5", "1.234,5", "1,5,0", "1 5",   "nan",
+                         "inf", "1e999", "--1", "1e",  ",",       "-",     "1,5kg", "0x10"};
     for (const char* b : bad) {
         SCOPED_TRACE(b);
         double v = 42;
@@ -204,8 +194,7 @@ TEST(StrToFloat, ReadsNumbersWithTheLocaleDecimalSeparator)
     }
 }
 
-TEST(StrToFloat, EitherSeparatorWhenTheSourceIsUnknown)
-{
+TEST(StrToFloat, EitherSeparatorWhenTheSourceIsUnknown) {
     double v;
     EXPECT_TRUE(TryStrToFloatAny("1.5", v));
     EXPECT_EQ(v, 1.5);
@@ -215,8 +204,7 @@ TEST(StrToFloat, EitherSeparatorWhenTheSourceIsUnknown)
     EXPECT_FALSE(TryStrToFloatAny("1,2,3", v));
 }
 
-TEST(StrToInt, WholeNumbersInRange)
-{
+TEST(StrToInt, WholeNumbersInRange) {
     EXPECT_EQ(StrToInt("42"), 42);
     EXPECT_EQ(StrToInt(" -7 "), -7);
     EXPECT_EQ(StrToInt("$FF"), 255);

@@ -6,13 +6,12 @@
 
 using namespace rtl;
 
-TEST(Round, HalvesGoToTheEvenNeighbour)
-{
+TEST(Round, HalvesGoToTheEvenNeighbour) {
     const struct {
         double v;
         long long r;
-    } cases[] = {{2.5, 2},   {3.5, 4},     {-2.5, -2}, {-3.5, -4}, {0.5, 0},
-                 {1.5, 2},   {2.4999, 2},  {2.5001, 3}, {-0.4, 0}, {1e15 + 0.5, 1000000000000000LL}};
+    } cases[] = {{2.5, 2}, {3.5, 4},    {-2.5, -2},  {-3.5, -4}, {0.5, 0},
+                 {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.4, 0},  {1e15 + 0.5, 1000000000000000LL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
         EXPECT_EQ(Round(c.v), c.r);
@@ -28,22 +27,15 @@ TEST(Round, HalvesGoToTheEvenNeighbour)
     }
 }
 
-TEST(RoundDecimals, UnitPriceOfAnInvoiceLine)
-{
+TEST(RoundDecimals, UnitPriceOfAnInvoiceLine) {
     // value / quantity, two places, halves to even.
     const struct {
         double value, quantity, unit;
     } cases[] = {
-        {10000.00, 35, 285.71},
-        {10.25, 2, 5.12},   // 5.125: tie, 2 is even
-        {10.35, 2, 5.18},   // 5.175: tie, 7 is odd
-        {0.25, 2, 0.12},
-        {0.35, 2, 0.18},
-        {2.675, 1, 2.68},   // the decimal tie, not the binary 2.67499999...
-        {1.005, 1, 1.0},
-        {-10.25, 2, -5.12},
-        {100, 3, 33.33},
-        {200, 3, 66.67},
+        {10000.00, 35, 285.71}, {10.25, 2, 5.12},                     // 5.125: tie, 2 is even
+        {10.35, 2, 5.18},                                             // 5.175: tie, 7 is odd
+        {0.25, 2, 0.12},        {0.35, 2, 0.18},    {2.675, 1, 2.68}, // the decimal tie, not the binary 2.67499999...
+        {1.005, 1, 1.0},        {-10.25, 2, -5.12}, {100, 3, 33.33},  {200, 3, 66.67},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.value << " / " << c.quantity);
@@ -51,8 +43,7 @@ TEST(RoundDecimals, UnitPriceOfAnInvoiceLine)
     }
 }
 
-TEST(RoundDecimals, HalfUpAndTruncation)
-{
+TEST(RoundDecimals, HalfUpAndTruncation) {
     EXPECT_DOUBLE_EQ(RoundHalfUpDecimals(0.125, 2), 0.13);
     EXPECT_DOUBLE_EQ(RoundHalfUpDecimals(-0.125, 2), -0.13);
     EXPECT_DOUBLE_EQ(RoundHalfUpDecimals(1234.5, 0), 1235.0);
@@ -70,8 +61,7 @@ TEST(RoundDecimals, HalfUpAndTruncation)
     EXPECT_TRUE(std::isnan(TruncDecimals(NAN, 2)));
 }
 
-TEST(SameValue, ToleratesArithmeticNoiseOnly)
-{
+TEST(SameValue, ToleratesArithmeticNoiseOnly) {
     EXPECT_TRUE(SameValue(0.1 + 0.2, 0.3));
     EXPECT_TRUE(SameValue(1234567.89 * 3 / 3, 1234567.89));
     EXPECT_FALSE(SameValue(0.30, 0.31));
@@ -79,8 +69,7 @@ TEST(SameValue, ToleratesArithmeticNoiseOnly)
     EXPECT_TRUE(SameValue(1.0, 1.05, 0.1));
 }
 
-TEST(Modulo11, RemainderAndDigitFromTheRight)
-{
+TEST(Modulo11, RemainderAndDigitFromTheRight) {
     struct Caso {
         const char* digits;
         int maxWeight;

@@ -32,11 +32,10 @@ const Calendar kCalendar[] = {
 
 } // namespace
 
-TEST(TDateTime, EncodesAndDecodesTheCalendar)
-{
+TEST(TDateTime, EncodesAndDecodesTheCalendar) {
     for (const auto& c : kCalendar) {
-        SCOPED_TRACE(::testing::Message() << c.d << "/" << c.m << "/" << c.y << " " << c.h << ":"
-                                          << c.n << ":" << c.s << "." << c.ms);
+        SCOPED_TRACE(::testing::Message()
+                     << c.d << "/" << c.m << "/" << c.y << " " << c.h << ":" << c.n << ":" << c.s << "." << c.ms);
         const TDateTime t = TDateTime::fromDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.ms);
         EXPECT_NEAR(t.value(), c.serial, 1e-9);
         const auto p = TDateTime(c.serial).decode();
@@ -50,8 +49,7 @@ TEST(TDateTime, EncodesAndDecodesTheCalendar)
     }
 }
 
-TEST(TDateTime, RejectsDatesThatDoNotExist)
-{
+TEST(TDateTime, RejectsDatesThatDoNotExist) {
     const int bad[][3] = {{2026, 2, 29}, {2026, 2, 31}, {1900, 2, 29}, {2026, 13, 1}, {2026, 0, 10},
                           {2026, 4, 31}, {0, 1, 1},     {10000, 1, 1}, {2026, 1, 0}};
     for (const auto& b : bad) {
@@ -65,8 +63,7 @@ TEST(TDateTime, RejectsDatesThatDoNotExist)
     EXPECT_THROW(TDateTime::fromTime(0, 0, 0, 1000), ConvertError);
 }
 
-TEST(TDateTime, DecodeRoundsToTheNearestMillisecond)
-{
+TEST(TDateTime, DecodeRoundsToTheNearestMillisecond) {
     // 06:30 is not exact in binary; it must not read as 06:29:59.999.
     const TDateTime t = TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0);
     const auto p = t.decode();
@@ -81,8 +78,7 @@ TEST(TDateTime, DecodeRoundsToTheNearestMillisecond)
     EXPECT_EQ(late.timePart().value(), 0.0);
 }
 
-TEST(TDateTime, ArithmeticInDays)
-{
+TEST(TDateTime, ArithmeticInDays) {
     const TDateTime now = TDateTime::fromDateTime(2026, 12, 15, 6, 0, 0);
     // Server time minus 0.125 day is three hours earlier.
     const auto earlier = (now - 0.125).decode();
@@ -104,8 +100,7 @@ TEST(TDateTime, ArithmeticInDays)
     EXPECT_EQ(t, TDateTime::fromDate(2024, 2, 28));
 }
 
-TEST(TDateTime, NullDateIsZeroAndComparesBeforeEveryRealDate)
-{
+TEST(TDateTime, NullDateIsZeroAndComparesBeforeEveryRealDate) {
     const TDateTime none;
     EXPECT_TRUE(none.isZero());
     EXPECT_LE(none.value(), 0.0);
@@ -114,8 +109,7 @@ TEST(TDateTime, NullDateIsZeroAndComparesBeforeEveryRealDate)
     EXPECT_EQ(none.decode().year, 1899);
 }
 
-TEST(TDateTime, DateAndTimeParts)
-{
+TEST(TDateTime, DateAndTimeParts) {
     const TDateTime t = TDateTime::fromDateTime(2026, 12, 15, 18, 45, 10);
     EXPECT_EQ(t.datePart(), TDateTime::fromDate(2026, 12, 15));
     EXPECT_NEAR(t.timePart().value(), (18 * 3600 + 45 * 60 + 10) / 86400.0, 1e-9);
@@ -123,18 +117,15 @@ TEST(TDateTime, DateAndTimeParts)
     EXPECT_EQ(TDateTime().dayOfWeek(), 7);
 }
 
-TEST(TDateTime, WritesPostgreSqlText)
-{
+TEST(TDateTime, WritesPostgreSqlText) {
     EXPECT_EQ(TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0).toSqlTimestamp(), "2026-12-15 06:30:00");
-    EXPECT_EQ(TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0, 250).toSqlTimestamp(),
-              "2026-12-15 06:30:00.250");
+    EXPECT_EQ(TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0, 250).toSqlTimestamp(), "2026-12-15 06:30:00.250");
     EXPECT_EQ(TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0).toSqlDate(), "2026-12-15");
     EXPECT_EQ(TDateTime::fromDate(1, 1, 1).toSqlDate(), "0001-01-01");
     EXPECT_EQ(TDateTime().toSqlTimestamp(), "1899-12-30 00:00:00");
 }
 
-TEST(TDateTime, ReadsPostgreSqlText)
-{
+TEST(TDateTime, ReadsPostgreSqlText) {
     struct Case {
         const char* text;
         int y, m, d, h, n, s, ms;
@@ -167,12 +158,21 @@ TEST(TDateTime, ReadsPostgreSqlText)
     EXPECT_NEAR(TDateTime::fromSql("06:30:00").value(), 6.5 / 24, 1e-12);
 }
 
-TEST(TDateTime, RejectsBadPostgreSqlText)
-{
-    const char* bad[] = {"",           "2026-02-30",          "2026-13-01",         "15/12/2026",
-                         "2026-12-15x", "2026-12-15 25:00:00", "2026-12-15 06:60",   "infinity",
-                         "-infinity",  "2026-12-15 06:30:00 BC", "2026-12-15 06:30:00.", "abc",
-                         "2026-12",    "20261215"};
+TEST(TDateTime, RejectsBadPostgreSqlText) {
+    const char* bad[] = {"",
+                         "2026-02-30",
+                         "2026-13-01",
+                         "15/12/2026",
+                         "2026-12-15x",
+                         "2026-12-15 25:00:00",
+                         "2026-12-15 06:60",
+                         "infinity",
+                         "-infinity",
+                         "2026-12-15 06:30:00 BC",
+                         "2026-12-15 06:30:00.",
+                         "abc",
+                         "2026-12",
+                         "20261215"};
     for (const char* b : bad) {
         SCOPED_TRACE(b);
         EXPECT_FALSE(TDateTime::tryFromSql(b).has_value());
@@ -180,8 +180,7 @@ TEST(TDateTime, RejectsBadPostgreSqlText)
     }
 }
 
-TEST(TDateTime, SqlTextRoundTrips)
-{
+TEST(TDateTime, SqlTextRoundTrips) {
     for (double v : {0.0, 1.0, 46371.270833333336, 46371.999988425923, 36585.5, -1.25, 2958465.5}) {
         SCOPED_TRACE(v);
         const TDateTime t(v);
@@ -191,8 +190,7 @@ TEST(TDateTime, SqlTextRoundTrips)
     }
 }
 
-TEST(TDateTime, ValuesOutsideTheCalendarThrowInsteadOfCrashing)
-{
+TEST(TDateTime, ValuesOutsideTheCalendarThrowInsteadOfCrashing) {
     for (double v : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e300, 2958467.0, -693595.0}) {
         SCOPED_TRACE(v);
         EXPECT_THROW(TDateTime(v).decode(), ConvertError);
@@ -200,8 +198,7 @@ TEST(TDateTime, ValuesOutsideTheCalendarThrowInsteadOfCrashing)
     }
 }
 
-TEST(TDateTime, NowIsTheLocalClock)
-{
+TEST(TDateTime, NowIsTheLocalClock) {
     const TDateTime today = TDateTime::today();
     const TDateTime a = TDateTime::now();
     EXPECT_EQ(today.timePart().value(), 0.0);

@@ -9,8 +9,7 @@ using rtl::ConvertError;
 using rtl::TDateTime;
 using rtl::Variant;
 
-TEST(Variant, NullReadsAsEmptyZeroAndNullDate)
-{
+TEST(Variant, NullReadsAsEmptyZeroAndNullDate) {
     const Variant v;
     EXPECT_TRUE(v.isNull());
     EXPECT_EQ(v.toString(), "");
@@ -24,8 +23,7 @@ TEST(Variant, NullReadsAsEmptyZeroAndNullDate)
     EXPECT_TRUE(Variant(nullptr).isNull());
 }
 
-TEST(Variant, ConversionsByType)
-{
+TEST(Variant, ConversionsByType) {
     const TDateTime t = TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0);
     const struct {
         Variant v;
@@ -51,8 +49,7 @@ TEST(Variant, ConversionsByType)
     }
 }
 
-TEST(Variant, TextThatIsNotANumberThrowsACatchableError)
-{
+TEST(Variant, TextThatIsNotANumberThrowsACatchableError) {
     for (const char* bad : {"", "abc", "12a", "1.234,5", "1,2,3"}) {
         SCOPED_TRACE(bad);
         const Variant v(bad);
@@ -70,8 +67,7 @@ TEST(Variant, TextThatIsNotANumberThrowsACatchableError)
     EXPECT_THROW(Variant(1).toBytes(), ConvertError);
 }
 
-TEST(Variant, IntegersFromFloatsAndTextRoundHalfToEven)
-{
+TEST(Variant, IntegersFromFloatsAndTextRoundHalfToEven) {
     EXPECT_EQ(Variant(2.5).toInt(), 2);
     EXPECT_EQ(Variant(3.5).toInt(), 4);
     EXPECT_EQ(Variant("2,5").toInt(), 2);
@@ -79,8 +75,7 @@ TEST(Variant, IntegersFromFloatsAndTextRoundHalfToEven)
     EXPECT_THROW(Variant(1e30).toInt(), ConvertError);
 }
 
-TEST(Variant, DatesFromTextAndNumbers)
-{
+TEST(Variant, DatesFromTextAndNumbers) {
     EXPECT_EQ(Variant("15/12/2026").toDateTime(), TDateTime::fromDate(2026, 12, 15));
     EXPECT_EQ(Variant("15/12/2026 06:30:00").toDateTime().toSqlTimestamp(), "2026-12-15 06:30:00");
     EXPECT_EQ(Variant("2026-12-15 06:30:00").toDateTime().toSqlTimestamp(), "2026-12-15 06:30:00");
@@ -88,18 +83,14 @@ TEST(Variant, DatesFromTextAndNumbers)
     EXPECT_THROW(Variant("31/02/2026").toDateTime(), ConvertError);
 }
 
-TEST(Variant, Booleans)
-{
-    for (const char* t : {"True", "true", "S", "1", " T "})
-        EXPECT_TRUE(Variant(t).toBool()) << t;
-    for (const char* f : {"False", "N", "0", "f"})
-        EXPECT_FALSE(Variant(f).toBool()) << f;
+TEST(Variant, Booleans) {
+    for (const char* t : {"True", "true", "S", "1", " T "}) EXPECT_TRUE(Variant(t).toBool()) << t;
+    for (const char* f : {"False", "N", "0", "f"}) EXPECT_FALSE(Variant(f).toBool()) << f;
     EXPECT_TRUE(Variant(2).toBool());
     EXPECT_FALSE(Variant(0.0).toBool());
 }
 
-TEST(Variant, Equality)
-{
+TEST(Variant, Equality) {
     const struct {
         Variant a, b;
         bool equal;
@@ -129,10 +120,9 @@ TEST(Variant, Equality)
     }
 }
 
-TEST(Variant, CopiesMovesAndReassignmentsKeepValues)
-{
-    std::vector<Variant> row{Variant(1), Variant("a fairly long text that is not inline"),
-                             Variant(), Variant(2.5), Variant::fromBytes(std::string("\0x", 2))};
+TEST(Variant, CopiesMovesAndReassignmentsKeepValues) {
+    std::vector<Variant> row{Variant(1), Variant("a fairly long text that is not inline"), Variant(), Variant(2.5),
+                             Variant::fromBytes(std::string("\0x", 2))};
     std::vector<Variant> copy = row;
     EXPECT_EQ(copy[1].toString(), "a fairly long text that is not inline");
     Variant moved = std::move(copy[1]);

@@ -25,12 +25,12 @@ TEST(Colors, DelphiColoursUnpackBlueInTheHighByte) {
         int r, g, b;
     };
     const Case cases[] = {
-        {47360, 0, 185, 0},           // the scale display's green
-        {12320767, 255, 255, 187},    // the light yellow of a highlighted column
+        {47360, 0, 185, 0},        // the scale display's green
+        {12320767, 255, 255, 187}, // the light yellow of a highlighted column
         {ui::clRed, 255, 0, 0},
         {ui::clBlue, 0, 0, 255},
         {ui::clYellow, 255, 255, 0},
-        {ui::clWindow, 255, 255, 255}, // editable
+        {ui::clWindow, 255, 255, 255},  // editable
         {ui::clBtnFace, 240, 240, 240}, // read-only
     };
     for (const Case& c : cases) {
@@ -266,8 +266,8 @@ TEST(Translations, SwitchingTheLanguageRetranslatesOpenFormsAndNewOnesStartInIt)
     EXPECT_EQ(novo->caption(), "&New");
     auto later = ui::make<Host>();
     auto* t2 = new ui::TextTable(later.get());
-    t2->addString("IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
-                            "Do you save record?"});
+    t2->addString("IDS_1",
+                  {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"});
     EXPECT_EQ(t2->text("IDS_1"), "Do you save record?");
 
     d.setActiveLanguage(7); // not a language: Portuguese

@@ -40,11 +40,10 @@ protected:
     }
     void SetUp() override {
         testdb::exec(testdb::conn(), "DELETE FROM ui_pesagem");
-        testdb::exec(testdb::conn(),
-                     "INSERT INTO ui_pesagem VALUES"
-                     " (1, 'ABC1D23', 1234.5, '2026-12-15', 1, 'R', 'primeira', 10),"
-                     " (2, 'XYZ9876', 800, NULL, NULL, 'C', NULL, 20),"
-                     " (3, 'KLM4455', 15000.25, '2026-12-16', 0, 'R', 'terceira', 20)");
+        testdb::exec(testdb::conn(), "INSERT INTO ui_pesagem VALUES"
+                                     " (1, 'ABC1D23', 1234.5, '2026-12-15', 1, 'R', 'primeira', 10),"
+                                     " (2, 'XYZ9876', 800, NULL, NULL, 'C', NULL, 20),"
+                                     " (3, 'KLM4455', 15000.25, '2026-12-16', 0, 'R', 'terceira', 20)");
         testdb::exec(testdb::conn(), "DELETE FROM ui_linha");
         testdb::exec(testdb::conn(), "INSERT INTO ui_linha VALUES (10, 'Bovinos'), (20, 'Bubalinos'), (30, 'Ovinos')");
         q.setName("Q_Pesagem");
@@ -54,8 +53,7 @@ protected:
         ds.setDataSet(&q);
         form = ui::make<Host>();
         handled.clear();
-        ui::setApplicationExceptionHandler(
-            [this](QObject*, const std::exception& e) { handled.push_back(e.what()); });
+        ui::setApplicationExceptionHandler([this](QObject*, const std::exception& e) { handled.push_back(e.what()); });
     }
     void TearDown() override {
         ui::setApplicationExceptionHandler({});
@@ -320,10 +318,12 @@ TEST_F(DataControls, GridDrawingHookSeesTheRowItDraws) {
     grid->addColumn("situacao", "Situação");
     grid->setDataSource(&ds);
     grid->onDrawColumnCell = [](ui::DrawCellArgs& a) {
-        if (a.selected && a.gridFocused) a.fontColor = ui::clWhite;
-        else if (a.value("situacao").toString() == "R") a.fontColor = ui::clBlue;
+        if (a.selected && a.gridFocused)
+            a.fontColor = ui::clWhite;
+        else if (a.value("situacao").toString() == "R")
+            a.fontColor = ui::clBlue;
     };
-    EXPECT_EQ(grid->drawArgs(0, 0).fontColor, ui::clBlue);  // current row, grid without focus
+    EXPECT_EQ(grid->drawArgs(0, 0).fontColor, ui::clBlue); // current row, grid without focus
     EXPECT_EQ(grid->drawArgs(1, 0).fontColor, ui::clDefault);
     EXPECT_EQ(grid->drawArgs(2, 1).fontColor, ui::clBlue);
     uitest::showActive(*form);

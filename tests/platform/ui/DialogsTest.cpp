@@ -31,8 +31,7 @@ TEST(ScriptedDialogs, RecordsEachMessageAndAnswersInOrder) {
     ui::ScriptedDialogs d;
     d.answer(ui::mrYes).answer(ui::mrCancel);
     EXPECT_EQ(ui::messageDlg("Deseja excluir registro?", ui::Icon::Question, ui::mbYesNo), ui::mrYes);
-    EXPECT_EQ(ui::messageBox("Atenção! Balança não parametrizada", "Atenção", ui::Icon::Warning,
-                             ui::mbYesNoCancel),
+    EXPECT_EQ(ui::messageBox("Atenção! Balança não parametrizada", "Atenção", ui::Icon::Warning, ui::mbYesNoCancel),
               ui::mrCancel);
     const std::vector<ui::Message> msgs = d.messages();
     ASSERT_EQ(msgs.size(), 2u);
@@ -142,8 +141,7 @@ TEST(ScriptedDialogs, SetupDialogsChangeTheSettingsOnlyWhenConfirmed) {
 // A form that records its lifecycle and may refuse to close.
 class Traced : public ui::Form {
 public:
-    explicit Traced(std::vector<std::string>& log, QWidget* owner = nullptr)
-        : ui::Form(owner), log_(log) {
+    explicit Traced(std::vector<std::string>& log, QWidget* owner = nullptr) : ui::Form(owner), log_(log) {
         setCaption("Traçado");
     }
     bool refuse = false;
@@ -184,8 +182,8 @@ TEST(ModalForms, ScriptRunsInPlaceOfTheLoopAndSetsTheResult) {
     }
     EXPECT_TRUE(visibleInScript);
     // The close query runs once the script's action has finished, not in the middle of it.
-    const std::vector<std::string> want = {"create", "show", "activate", "script",
-                                           "after result", "closequery", "close", "destroy"};
+    const std::vector<std::string> want = {"create",       "show",       "activate", "script",
+                                           "after result", "closequery", "close",    "destroy"};
     EXPECT_EQ(log, want);
     ASSERT_EQ(d.log().size(), 1u);
     EXPECT_EQ(d.log()[0].kind, ui::ScriptedDialogs::Kind::Modal);
@@ -250,8 +248,7 @@ TEST(ModalForms, MessageInsideAModalFormComesFromTheSameQueue) {
     ui::ScriptedDialogs d;
     int inner = ui::mrNone;
     d.modal([&](ui::Form& f) {
-         inner = ui::messageDlg("Dados alterados. Deseja gravar o registro?", ui::Icon::Question,
-                                ui::mbYesNoCancel);
+         inner = ui::messageDlg("Dados alterados. Deseja gravar o registro?", ui::Icon::Question, ui::mbYesNoCancel);
          f.setModalResult(ui::mrOk);
      }).answer(ui::mrNo);
     auto f = ui::make<Traced>(log);
@@ -260,8 +257,6 @@ TEST(ModalForms, MessageInsideAModalFormComesFromTheSameQueue) {
     ASSERT_EQ(d.log().size(), 2u);
     EXPECT_EQ(d.log()[1].message.text, "Dados alterados. Deseja gravar o registro?");
 }
-
-
 
 // The real printer setup: OK stays off while no printer (or file) is named.
 TEST(QtDialogs, PrinterSetupRefusesOkWithNoPrinterNamed) {

@@ -26,8 +26,7 @@ TEST(ActionGuard, SilentAbortShowsNothingAndOtherFailuresReachTheHandler) {
     HandlerReset reset;
     ui::ScriptedDialogs d; // any message box would be a failure
     std::vector<std::string> handled;
-    ui::setApplicationExceptionHandler(
-        [&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
+    ui::setApplicationExceptionHandler([&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
     ui::runAction(nullptr, [] { db::Abort(); });
     ui::runAction(nullptr, [] { throw db::DatabaseError("duplicate key value", "23505"); });
     ui::runAction(nullptr, [] { throw 42; });
@@ -76,9 +75,7 @@ TEST(ActionGuard, TheWaitCursorGoesAwayAlsoWhenTheWorkFails) {
     try {
         ui::WaitCursor busy;
         EXPECT_TRUE(ui::waitCursorShown());
-        {
-            ui::WaitCursor nested;
-        }
+        { ui::WaitCursor nested; }
         EXPECT_TRUE(ui::waitCursorShown());
         throw std::runtime_error("consulta falhou");
     } catch (const std::runtime_error&) {
@@ -90,8 +87,7 @@ TEST(ActionGuard, TheWaitCursorGoesAwayAlsoWhenTheWorkFails) {
 TEST(ActionGuard, NestedActionsPropagateToTheOutermost) {
     HandlerReset reset;
     std::vector<std::string> handled;
-    ui::setApplicationExceptionHandler(
-        [&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
+    ui::setApplicationExceptionHandler([&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
     bool afterInner = false;
     ui::runAction(nullptr, [&] {
         EXPECT_TRUE(ui::inAction());
@@ -157,8 +153,7 @@ TEST(FocusAndExit, TakingTheFocusAwayRunsTheExitAndItsFailureReachesTheCaller) {
 TEST(FocusAndExit, AFailedExitOfAUserFocusChangeGoesToTheHandler) {
     HandlerReset reset;
     std::vector<std::string> handled;
-    ui::setApplicationExceptionHandler(
-        [&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
+    ui::setApplicationExceptionHandler([&](QObject*, const std::exception& e) { handled.push_back(e.what()); });
     auto f = ui::make<TwoEdits>();
     uitest::showActive(*f);
     ui::setFocus(f->a);

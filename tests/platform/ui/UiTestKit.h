@@ -17,7 +17,8 @@ namespace uitest {
 inline QString keyText(int key, Qt::KeyboardModifiers mods) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) return {};
     switch (key) {
-    case Qt::Key_Return: case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
     case Qt::Key_Escape: return QString(QChar(27));
     case Qt::Key_Backspace: return QString(QChar(8));
     case Qt::Key_Tab: return QStringLiteral("\t");
