@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <string>
 
+#include "data/BancoDados.h"
 #include "framework/C_EntryGrid5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -24,13 +25,13 @@ class TCF_RecebimentoGado : public TF_EntryGrid5 {
 public:
     explicit TCF_RecebimentoGado(QWidget* owner = nullptr);
 
-    db::Query Q_Empresa{"Data_Base"};
+    db::Query Q_Empresa{kNomeBanco};
     db::DataSource DS_Empresa{&Q_Empresa};
-    db::Query Q_TotalAReceber{"Data_Base"};
+    db::Query Q_TotalAReceber{kNomeBanco};
     db::DataSource DS_TotalAReceber{&Q_TotalAReceber};
-    db::Query Q_TotalRecebidas{"Data_Base"};
+    db::Query Q_TotalRecebidas{kNomeBanco};
     db::DataSource DS_TotalRecebidas{&Q_TotalRecebidas};
-    db::Query Q_BalancaPec{"Data_Base"};
+    db::Query Q_BalancaPec{kNomeBanco};
 
     // Line and date
     ui::Panel* Panel_Selecao = nullptr;

@@ -5,6 +5,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+#include "data/BancoDados.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/SerialPort.h"
@@ -123,7 +124,7 @@ void LerPortaSerial(devices::SerialPort& porta, const std::string& nome, std::st
 
 void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& params, const std::string& porta) {
     if (rtl::Trim(porta).empty()) return;
-    db::Query q("Data_Base");
+    db::Query q(kNomeBanco);
     q.sql().setLines(SqlGravarPortaSerialBalanca());
     q.paramByName("P_ID_PARAMETRO_BALANCA_ITEM").setAsFloat(params.id_parametro_balanca_item.toDouble());
     q.paramByName("P_PORTA").setAsString(porta);
