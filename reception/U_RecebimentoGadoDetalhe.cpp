@@ -33,7 +33,7 @@ ui::DBText* campo(QWidget* pai, db::DataSource* ds, const std::string& nome, con
     return t;
 }
 
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 96) {
+ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 112) {
     auto* l = new ui::Label(pai, texto);
     ui::setBounds(l, x, y, largura, 18);
     return l;
@@ -158,20 +158,20 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     db::DataSource* oc = &DS_OrdemCompra;
     QWidget* c = Panel_Cabecalho;
     Label_Numero = rotulo(c, "Número", 10, 8);
-    DBText_Numero = campo(c, oc, "DBText_Numero", "Número Ordem Compra", 110, 8, 120);
+    DBText_Numero = campo(c, oc, "DBText_Numero", "Número Ordem Compra", 124, 8, 120);
     DBText_Numero->setFontColor(ui::clRed);
     Label_Assessor = rotulo(c, "Assessor Pecuário", 10, 30);
-    DBText_Assessor = campo(c, oc, "DBText_Assessor", "Assessor Pecuário", 110, 30, 400);
+    DBText_Assessor = campo(c, oc, "DBText_Assessor", "Assessor Pecuário", 124, 30, 400);
     Label_Pecuarista = rotulo(c, "Pecuarista", 10, 52);
-    DBText_Pecuarista = campo(c, oc, "DBText_Pecuarista", "Pecuarista", 110, 52, 400);
+    DBText_Pecuarista = campo(c, oc, "DBText_Pecuarista", "Pecuarista", 124, 52, 400);
     Label_Propriedade = rotulo(c, "Propriedade Rural", 10, 74);
-    DBText_Propriedade = campo(c, oc, "DBText_Propriedade", "Propriedade Rural", 110, 74, 400);
+    DBText_Propriedade = campo(c, oc, "DBText_Propriedade", "Propriedade Rural", 124, 74, 400);
     Label_Cidade = rotulo(c, "Cidade", 10, 96);
-    DBText_Cidade = campo(c, oc, "DBText_Cidade", "Cidade", 110, 96, 300);
+    DBText_Cidade = campo(c, oc, "DBText_Cidade", "Cidade", 124, 96, 300);
     Label_UF = rotulo(c, "UF", 420, 96, 30);
     DBText_UF = campo(c, oc, "DBText_UF", "UF", 450, 96, 40);
     Label_KmAsfalto = rotulo(c, "KM Asfalto", 10, 118);
-    DBText_KmAsfalto = campo(c, oc, "DBText_KmAsfalto", "Distância Asfalto", 110, 118, 60);
+    DBText_KmAsfalto = campo(c, oc, "DBText_KmAsfalto", "Distância Asfalto", 124, 118, 60);
     Label_KmTerra = rotulo(c, "KM Terra", 190, 118, 60);
     DBText_KmTerra = campo(c, oc, "DBText_KmTerra", "Distância Terra", 250, 118, 60);
     Label_KmTotal = rotulo(c, "KM Total", 330, 118, 60);
