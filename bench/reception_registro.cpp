@@ -26,6 +26,7 @@
 #include "reception/SqlRecebimentoGado.h"
 #include "reception/U_RecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
+#include "bench/Volume.h"
 #include "tests/support/TestDb.h"
 
 namespace {
@@ -34,21 +35,8 @@ constexpr int kDias = 20;
 constexpr int kOrdensDia = 300;
 constexpr long long kOrdem = 99000001;
 
-void exec(PGconn* c, const std::string& sql) {
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "%s\n%s\n", sql.substr(0, 200).c_str(), PQresultErrorMessage(r));
-        std::abort();
-    }
-    PQclear(r);
-}
-
-std::string scalar(PGconn* c, const std::string& sql) {
-    PGresult* r = PQexec(c, sql.c_str());
-    std::string out = (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return out;
-}
+using bench::exec;
+using bench::scalar;
 
 // The busy order: a copy of one of the volume's orders, with 10 of everything.
 const char* const kOrdemCheia = R"sql(
@@ -84,12 +72,7 @@ ANALYZE;
 
 PGconn* conexao() {
     static PGconn* c = [] {
-        PGconn* conn = testdb::connect();
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-        std::ifstream in(testpaths::sourceDir() + "/data/sql/volume/gerar_volume.sql");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        exec(conn, ss.str());
+        PGconn* conn = bench::conexaoVolume();
         exec(conn, "CALL talvo.gerar_volume(" + std::to_string(kDias) + ", " + std::to_string(kOrdensDia) +
                        ", CURRENT_DATE + 7)");
         exec(conn, kOrdemCheia);

@@ -84,6 +84,26 @@ ui::DBText* total(ui::Panel* painel, db::DataSource* ds, const std::string& nome
     return t;
 }
 
+// A read-only query of the form with its statement and its id parameters (floats).
+void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas,
+             std::initializer_list<const char*> parametrosId) {
+    q.setName(nome);
+    q.setReadOnly(true);
+    q.sql().setLines(std::move(linhas));
+    for (const char* p : parametrosId) q.paramByName(p).setDataType(db::FieldType::Float);
+}
+
+// Makes the query writable: its changes are kept and written by `upd`.
+void gravaPor(db::Query& q, db::UpdateSQL& upd, std::vector<std::string> insere, std::vector<std::string> altera,
+              std::vector<std::string> exclui) {
+    q.setReadOnly(false);
+    q.setCachedUpdates(true);
+    upd.insertSQL().setLines(std::move(insere));
+    upd.modifySQL().setLines(std::move(altera));
+    upd.deleteSQL().setLines(std::move(exclui));
+    q.setUpdateObject(&upd);
+}
+
 } // namespace
 
 TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_DetailGrid5(owner) {
@@ -103,51 +123,17 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     ToolBar1->addSeparator("Panel_Separator_2", 8);
     B_FecharRecebimento = ToolBar1->addButton("B_FecharRecebimento", "&Fechar", "Fechar Recebimento Gado");
 
-    Q_Recebimento.setName("Q_Recebimento");
-    Q_Recebimento.sql().setLines(SqlRecebimentos());
-    Q_Recebimento.paramByName("ID_ORDEM_COMPRA").setDataType(db::FieldType::Float);
-    Q_Recebimento.setCachedUpdates(true);
-    Upd_Recebimento.insertSQL().setLines(SqlInsereRecebimento());
-    Upd_Recebimento.modifySQL().setLines(SqlAlteraRecebimento());
-    Upd_Recebimento.deleteSQL().setLines(SqlExcluiRecebimento());
-    Q_Recebimento.setUpdateObject(&Upd_Recebimento);
-
-    Q_Total_Recebimento.setName("Q_Total_Recebimento");
-    Q_Total_Recebimento.setReadOnly(true);
-    Q_Total_Recebimento.sql().setLines(SqlTotalRecebimento());
-    Q_Total_Recebimento.paramByName("ID_ORDEM_COMPRA").setDataType(db::FieldType::Float);
-    Q_Consulta_Acerto.setName("Q_Consulta_Acerto");
-    Q_Consulta_Acerto.setReadOnly(true);
-    Q_Consulta_Acerto.sql().setLines(SqlConsultaAcerto());
-    Q_Consulta_Acerto.paramByName("ID_ORDEM_COMPRA").setDataType(db::FieldType::Float);
-    Q_Parametro.setName("Q_Parametro");
-    Q_Parametro.setReadOnly(true);
-    Q_Parametro.sql().setLines(SqlParametro());
-    Q_VerificaSituacao.setName("Q_VerificaSituacao");
-    Q_VerificaSituacao.setReadOnly(true);
-    Q_VerificaSituacao.sql().setLines(SqlVerificaSituacao());
-
-    Q_Pesagem.setName("Q_Pesagem");
-    Q_Pesagem.sql().setLines(SqlPesagens());
-    Q_Pesagem.paramByName("ID_ORDEM_COMPRA_GADO").setDataType(db::FieldType::Float);
-    Q_Pesagem.paramByName("ID_PESAGEM_GADO").setDataType(db::FieldType::Float);
-    Q_Pesagem.setCachedUpdates(true);
-    UpdPesagem.insertSQL().setLines(SqlInserePesagem());
-    UpdPesagem.modifySQL().setLines(SqlAlteraPesagem());
-    UpdPesagem.deleteSQL().setLines(SqlExcluiPesagem());
-    Q_Pesagem.setUpdateObject(&UpdPesagem);
-
-    Q_NotaFiscal.setName("Q_NotaFiscal");
-    Q_NotaFiscal.setReadOnly(true);
-    Q_NotaFiscal.sql().setLines(SqlNotasFiscais());
-    Q_NotaFiscal.paramByName("ID_ORDEM_COMPRA_GADO").setDataType(db::FieldType::Float);
-    Q_TotalNota.setName("Q_TotalNota");
-    Q_TotalNota.setReadOnly(true);
-    Q_TotalNota.sql().setLines(SqlTotalNota());
-    Q_TotalNota.paramByName("ID_ORDEM_COMPRA_GADO").setDataType(db::FieldType::Float);
-    Q_NotaEntradaParametro.setName("Q_NotaEntradaParametro");
-    Q_NotaEntradaParametro.setReadOnly(true);
-    Q_NotaEntradaParametro.sql().setLines(SqlNotaEntradaParametro());
+    prepara(Q_Recebimento, "Q_Recebimento", SqlRecebimentos(), {"ID_ORDEM_COMPRA"});
+    gravaPor(Q_Recebimento, Upd_Recebimento, SqlInsereRecebimento(), SqlAlteraRecebimento(), SqlExcluiRecebimento());
+    prepara(Q_Total_Recebimento, "Q_Total_Recebimento", SqlTotalRecebimento(), {"ID_ORDEM_COMPRA"});
+    prepara(Q_Consulta_Acerto, "Q_Consulta_Acerto", SqlConsultaAcerto(), {"ID_ORDEM_COMPRA"});
+    prepara(Q_Parametro, "Q_Parametro", SqlParametro(), {});
+    prepara(Q_VerificaSituacao, "Q_VerificaSituacao", SqlVerificaSituacao(), {});
+    prepara(Q_Pesagem, "Q_Pesagem", SqlPesagens(), {"ID_ORDEM_COMPRA_GADO", "ID_PESAGEM_GADO"});
+    gravaPor(Q_Pesagem, UpdPesagem, SqlInserePesagem(), SqlAlteraPesagem(), SqlExcluiPesagem());
+    prepara(Q_NotaFiscal, "Q_NotaFiscal", SqlNotasFiscais(), {"ID_ORDEM_COMPRA_GADO"});
+    prepara(Q_TotalNota, "Q_TotalNota", SqlTotalNota(), {"ID_ORDEM_COMPRA_GADO"});
+    prepara(Q_NotaEntradaParametro, "Q_NotaEntradaParametro", SqlNotaEntradaParametro(), {});
 
     // ---- header: the order row of the list ----
     Panel_Cabecalho = new ui::Panel(this);
