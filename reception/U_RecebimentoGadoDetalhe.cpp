@@ -404,44 +404,41 @@ bool TF_RecebimentoGadoDetalhe::VerificaExisteEscalaAbate() {
     return !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
 }
 
-void TF_RecebimentoGadoDetalhe::SpeedButton5Click(QObject*) {
+void TF_RecebimentoGadoDetalhe::RecusaSeEscalaFechada() {
     if (VerificaExisteEscalaAbate()) {
         ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
         db::Abort();
     }
+}
+
+void TF_RecebimentoGadoDetalhe::AbreEntrada(const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao) {
+    auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
+    F_RecebimentoGadoDetalheRecebimento = entrada.get();
+    operacao(*entrada);
+}
+
+void TF_RecebimentoGadoDetalhe::SpeedButton5Click(QObject*) {
+    RecusaSeEscalaFechada();
     if (!SpeedButton5->isEnabled()) return;
     auto conferencia = ui::make<TF_RecebimentoConferenciaDocumentacao>(this);
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
     conferencia->ConferirAssinatura(OrdemAtual());
-    if (conferencia->inserir_recebimento) {
-        auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
-        F_RecebimentoGadoDetalheRecebimento = entrada.get();
-        entrada->NovoRegistro(Q_Recebimento);
-    }
+    if (conferencia->inserir_recebimento)
+        AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento); });
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
-    if (VerificaExisteEscalaAbate()) {
-        ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
-        db::Abort();
-    }
+    RecusaSeEscalaFechada();
     if (Q_Recebimento.isEmpty()) return;
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
-    auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
-    F_RecebimentoGadoDetalheRecebimento = entrada.get();
-    entrada->AlteraRegistro(Q_Recebimento);
+    AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.AlteraRegistro(Q_Recebimento); });
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton7Click(QObject*) {
-    if (VerificaExisteEscalaAbate()) {
-        ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
-        db::Abort();
-    }
+    RecusaSeEscalaFechada();
     if (Q_Recebimento.isEmpty()) return;
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
-    auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
-    F_RecebimentoGadoDetalheRecebimento = entrada.get();
-    entrada->ExcluiRegistro(Q_Recebimento, true);
+    AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.ExcluiRegistro(Q_Recebimento, true); });
 }
 
 void TF_RecebimentoGadoDetalhe::DBGrid3DblClick(QObject*) {

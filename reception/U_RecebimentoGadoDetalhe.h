@@ -14,6 +14,7 @@
 // a reception that came from the integration service cannot be reopened here.
 #include <QtCore/QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "platform/ui/Menus.h"
 
 class tMorvantaApi;
+class TF_RecebimentoGadoDetalheRecebimento;
 
 // Layout of the record form.
 class TCF_RecebimentoGadoDetalhe : public TF_DetailGrid5 {
@@ -181,6 +183,10 @@ public:
 
 private:
     double OrdemAtual() const;
+    // Refuses (shown, then aborted) reception changes while the slaughter schedule is closed.
+    void RecusaSeEscalaFechada();
+    // The arrival entry for one operation on the current reception.
+    void AbreEntrada(const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao);
     void ReabreTotais();
 };
 
