@@ -337,25 +337,18 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
     Q_Pesagem.open();
     b_ImprimeTicket->setEnabled(!Q_Pesagem.isEmpty());
 
-    Q_Recebimento.close();
-    Q_Recebimento.paramByName("ID_ORDEM_COMPRA").setAsFloat(ordem);
-    Q_Recebimento.open();
-
-    Q_NotaFiscal.close();
-    Q_NotaFiscal.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
-    Q_NotaFiscal.open();
-    Q_TotalNota.close();
-    Q_TotalNota.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
-    Q_TotalNota.open();
-    Q_Total_Recebimento.close();
-    Q_Total_Recebimento.paramByName("ID_ORDEM_COMPRA").setAsFloat(ordem);
-    Q_Total_Recebimento.open();
-    Q_Consulta_Acerto.close();
-    Q_Consulta_Acerto.paramByName("ID_ORDEM_COMPRA").setAsFloat(ordem);
-    Q_Consulta_Acerto.open();
-    Q_Parametro.close();
-    Q_Parametro.paramByName("CODIGO_EMPRESA").setAsInteger(empresa);
-    Q_Parametro.open();
+    // Each query again for this order (the parameter the order is given as).
+    const auto reabre = [](db::Query& q, const char* parametro, double valor) {
+        q.close();
+        q.paramByName(parametro).setAsFloat(valor);
+        q.open();
+    };
+    reabre(Q_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_NotaFiscal, "ID_ORDEM_COMPRA_GADO", ordem);
+    reabre(Q_TotalNota, "ID_ORDEM_COMPRA_GADO", ordem);
+    reabre(Q_Total_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_Consulta_Acerto, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_Parametro, "CODIGO_EMPRESA", empresa);
 
     const bool pesagemPorOrdem = !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
     TabSheet1->setTabVisible(pesagemPorOrdem);
