@@ -29,6 +29,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reception/U_RecebimentoGado.h"
+#include "bench/Volume.h"
 #include "tests/support/TestDb.h"
 
 namespace {
@@ -43,31 +44,12 @@ int diasMuitos() {
     return n > kDiasPoucos ? n : kDiasPoucos + 1;
 }
 
-void exec(PGconn* c, const std::string& sql) {
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "%s\n%s\n", sql.substr(0, 200).c_str(), PQresultErrorMessage(r));
-        std::abort();
-    }
-    PQclear(r);
-}
-
-std::string scalar(PGconn* c, const std::string& sql) {
-    PGresult* r = PQexec(c, sql.c_str());
-    std::string out = (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return out;
-}
+using bench::exec;
+using bench::scalar;
 
 PGconn* conexao() {
     static PGconn* c = [] {
-        PGconn* conn = testdb::connect();
-        PQsetNoticeProcessor(
-            conn, [](void*, const char*) {}, nullptr);
-        std::ifstream in(testpaths::sourceDir() + "/data/sql/volume/gerar_volume.sql");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        exec(conn, ss.str());
+        PGconn* conn = bench::conexaoVolume();
         return conn;
     }();
     return c;

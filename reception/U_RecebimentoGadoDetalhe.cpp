@@ -1,22 +1,107 @@
 #include "reception/U_RecebimentoGadoDetalhe.h"
 
+#include <QtCore/QScopeGuard>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "data/U_TALVO.h"
+#include "documents/U_RecebimentoConferenciaDocumentacao.h"
+#include "integration/U_MorvantaAPI.h"
+#include "integration/Webhooks_API_RecebimentoAnimais.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+#include "reception/SqlRecebimentoGadoDetalhe.h"
+#include "reception/U_RecebimentoGado.h"
+#include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
+
 QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 
 namespace {
 
-ui::DBText* campoCabecalho(QWidget* pai, db::DataSource* ds, const std::string& campo, int x, int y, int largura) {
+const char* const kMsgEscalaFechada = "Atenção! Operação Não Permitida, Escala de Abate está Fechada!";
+
+ui::DBText* campo(QWidget* pai, db::DataSource* ds, const std::string& nome, const std::string& campo, int x, int y,
+                  int largura) {
     auto* t = new ui::DBText(pai);
+    t->setName(nome);
     t->setDataSource(ds);
     t->setDataField(campo);
-    ui::setBounds(t, x, y, largura, 20);
+    ui::setBounds(t, x, y, largura, 18);
     ui::setBold(t, true);
     return t;
 }
 
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y) {
+ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 112) {
     auto* l = new ui::Label(pai, texto);
-    ui::setBounds(l, x, y + 2, 110, 18);
+    ui::setBounds(l, x, y, largura, 18);
     return l;
+}
+
+ui::SpeedButton* botaoLateral(QWidget* pai, const std::string& nome, const std::string& rotuloBotao,
+                              const std::string& dica, int y) {
+    auto* b = new ui::SpeedButton(pai, rotuloBotao, dica);
+    b->setName(nome);
+    ui::setBounds(b, 4, y, 80, 26);
+    return b;
+}
+
+// A page: the grid on the left, a strip of buttons on the right, and a totals panel below.
+struct Pagina {
+    ui::DBGrid* grade;
+    ui::Panel* botoes;
+    ui::Panel* totais;
+};
+
+Pagina montaPagina(ui::TabSheet* aba, const std::string& nomeGrade, db::DataSource* ds, bool comTotais) {
+    Pagina p{};
+    p.totais = nullptr;
+    if (comTotais) {
+        p.totais = new ui::Panel(aba);
+        p.totais->setBevel(ui::Panel::Bevel::Lowered);
+        ui::setBounds(p.totais, 0, 0, 100, 46);
+        ui::setAlign(p.totais, ui::Align::alBottom);
+    }
+    p.botoes = new ui::Panel(aba);
+    p.botoes->setBevel(ui::Panel::Bevel::None);
+    ui::setBounds(p.botoes, 0, 0, 88, 100);
+    ui::setAlign(p.botoes, ui::Align::alRight);
+    p.grade = new ui::DBGrid(aba, ui::DBGrid::Kind::Suite);
+    p.grade->setName(nomeGrade);
+    p.grade->setDataSource(ds);
+    p.grade->setReadOnly(true);
+    ui::setAlign(p.grade, ui::Align::alClient);
+    return p;
+}
+
+// A total: caption above, value below.
+ui::DBText* total(ui::Panel* painel, db::DataSource* ds, const std::string& nome, const std::string& titulo,
+                  const std::string& nomeCampo, int x) {
+    rotulo(painel, titulo, x, 4, 110);
+    ui::DBText* t = campo(painel, ds, nome, nomeCampo, x, 22, 110);
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return t;
+}
+
+// A read-only query of the form with its statement and its id parameters (floats).
+void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas,
+             std::initializer_list<const char*> parametrosId) {
+    q.setName(nome);
+    q.setReadOnly(true);
+    q.sql().setLines(std::move(linhas));
+    for (const char* p : parametrosId) q.paramByName(p).setDataType(db::FieldType::Float);
+}
+
+// Makes the query writable: its changes are kept and written by `upd`.
+void gravaPor(db::Query& q, db::UpdateSQL& upd, std::vector<std::string> insere, std::vector<std::string> altera,
+              std::vector<std::string> exclui) {
+    q.setReadOnly(false);
+    q.setCachedUpdates(true);
+    upd.insertSQL().setLines(std::move(insere));
+    upd.modifySQL().setLines(std::move(altera));
+    upd.deleteSQL().setLines(std::move(exclui));
+    q.setUpdateObject(&upd);
 }
 
 } // namespace
@@ -24,46 +109,678 @@ ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y) {
 TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_DetailGrid5(owner) {
     setObjectName("F_RecebimentoGadoDetalhe");
     setCaption("Detalhes do Recebimento de Gado");
-    resize(720, 200);
+    resize(900, 620);
 
     // The order is only read here: nothing to save or insert.
-    B_Novo->hide();
-    B_Novo->setEnabled(false);
-    B_Grava->hide();
-    B_Grava->setEnabled(false);
-    Novo1->setVisible(false);
-    Novo1->setEnabled(false);
-    Grava1->setVisible(false);
-    Grava1->setEnabled(false);
+    for (ui::SpeedButton* b : {B_Novo, B_Grava}) {
+        b->hide();
+        b->setEnabled(false);
+    }
+    for (ui::MenuItem* m : {Novo1, Grava1}) {
+        m->setVisible(false);
+        m->setEnabled(false);
+    }
+    ToolBar1->addSeparator("Panel_Separator_2", 8);
+    B_FecharRecebimento = ToolBar1->addButton("B_FecharRecebimento", "&Fechar", "Fechar Recebimento Gado");
 
+    prepara(Q_Recebimento, "Q_Recebimento", SqlRecebimentos(), {"ID_ORDEM_COMPRA"});
+    gravaPor(Q_Recebimento, Upd_Recebimento, SqlInsereRecebimento(), SqlAlteraRecebimento(), SqlExcluiRecebimento());
+    prepara(Q_Total_Recebimento, "Q_Total_Recebimento", SqlTotalRecebimento(), {"ID_ORDEM_COMPRA"});
+    prepara(Q_Consulta_Acerto, "Q_Consulta_Acerto", SqlConsultaAcerto(), {"ID_ORDEM_COMPRA"});
+    prepara(Q_Parametro, "Q_Parametro", SqlParametro(), {});
+    prepara(Q_VerificaSituacao, "Q_VerificaSituacao", SqlVerificaSituacao(), {});
+    prepara(Q_Pesagem, "Q_Pesagem", SqlPesagens(), {"ID_ORDEM_COMPRA_GADO", "ID_PESAGEM_GADO"});
+    gravaPor(Q_Pesagem, UpdPesagem, SqlInserePesagem(), SqlAlteraPesagem(), SqlExcluiPesagem());
+    prepara(Q_NotaFiscal, "Q_NotaFiscal", SqlNotasFiscais(), {"ID_ORDEM_COMPRA_GADO"});
+    prepara(Q_TotalNota, "Q_TotalNota", SqlTotalNota(), {"ID_ORDEM_COMPRA_GADO"});
+    prepara(Q_NotaEntradaParametro, "Q_NotaEntradaParametro", SqlNotaEntradaParametro(), {});
+
+    // ---- header: the order row of the list ----
     Panel_Cabecalho = new ui::Panel(this);
     Panel_Cabecalho->setName("Panel_Cabecalho");
     Panel_Cabecalho->setBevel(ui::Panel::Bevel::None);
-    ui::setBounds(Panel_Cabecalho, 0, 34, 720, 166);
-    ui::setAlign(Panel_Cabecalho, ui::Align::alClient);
-
-    Label_Numero = rotulo(Panel_Cabecalho, "Número", 12, 12);
-    DBText_Numero = campoCabecalho(Panel_Cabecalho, &DS_OrdemCompra, "Número Ordem Compra", 126, 12, 200);
-    DBText_Numero->setName("DBText_Numero");
+    ui::setBounds(Panel_Cabecalho, 0, 34, 900, 150);
+    ui::setAlign(Panel_Cabecalho, ui::Align::alTop);
+    db::DataSource* oc = &DS_OrdemCompra;
+    QWidget* c = Panel_Cabecalho;
+    Label_Numero = rotulo(c, "Número", 10, 8);
+    DBText_Numero = campo(c, oc, "DBText_Numero", "Número Ordem Compra", 124, 8, 120);
     DBText_Numero->setFontColor(ui::clRed);
-    Label_Pecuarista = rotulo(Panel_Cabecalho, "Pecuarista", 12, 40);
-    DBText_Pecuarista = campoCabecalho(Panel_Cabecalho, &DS_OrdemCompra, "Pecuarista", 126, 40, 560);
-    Label_Propriedade = rotulo(Panel_Cabecalho, "Propriedade Rural", 12, 68);
-    DBText_Propriedade = campoCabecalho(Panel_Cabecalho, &DS_OrdemCompra, "Propriedade Rural", 126, 68, 560);
-    Label_Situacao = rotulo(Panel_Cabecalho, "Situação", 12, 96);
-    DBText_Situacao = campoCabecalho(Panel_Cabecalho, &DS_OrdemCompra, "Descrição Situação", 126, 96, 200);
+    Label_Assessor = rotulo(c, "Assessor Pecuário", 10, 30);
+    DBText_Assessor = campo(c, oc, "DBText_Assessor", "Assessor Pecuário", 124, 30, 400);
+    Label_Pecuarista = rotulo(c, "Pecuarista", 10, 52);
+    DBText_Pecuarista = campo(c, oc, "DBText_Pecuarista", "Pecuarista", 124, 52, 400);
+    Label_Propriedade = rotulo(c, "Propriedade Rural", 10, 74);
+    DBText_Propriedade = campo(c, oc, "DBText_Propriedade", "Propriedade Rural", 124, 74, 400);
+    Label_Cidade = rotulo(c, "Cidade", 10, 96);
+    DBText_Cidade = campo(c, oc, "DBText_Cidade", "Cidade", 124, 96, 300);
+    Label_UF = rotulo(c, "UF", 420, 96, 30);
+    DBText_UF = campo(c, oc, "DBText_UF", "UF", 450, 96, 40);
+    Label_KmAsfalto = rotulo(c, "KM Asfalto", 10, 118);
+    DBText_KmAsfalto = campo(c, oc, "DBText_KmAsfalto", "Distância Asfalto", 124, 118, 60);
+    Label_KmTerra = rotulo(c, "KM Terra", 190, 118, 60);
+    DBText_KmTerra = campo(c, oc, "DBText_KmTerra", "Distância Terra", 250, 118, 60);
+    Label_KmTotal = rotulo(c, "KM Total", 330, 118, 60);
+    DBText_KmTotal = campo(c, oc, "DBText_KmTotal", "Distância Total", 390, 118, 60);
+
+    Panel_Situacao = new ui::Panel(c);
+    Panel_Situacao->setName("Panel_Situacao");
+    Panel_Situacao->setBevel(ui::Panel::Bevel::Lowered);
+    ui::setBounds(Panel_Situacao, 530, 6, 360, 134);
+    QWidget* s = Panel_Situacao;
+    Label_Situacao = rotulo(s, "Situação", 8, 10, 80);
+    DBText_Situacao = campo(s, oc, "DBText_Situacao", "Descrição Situação", 90, 4, 260);
     DBText_Situacao->setFontColor(ui::clRed);
+    ui::setBounds(DBText_Situacao, 90, 4, 260, 28);
+    ui::setFontSize(DBText_Situacao, 14);
+    Label_Abertura = rotulo(s, "Abertura", 8, 44, 80);
+    DBText_Abertura = campo(s, oc, "DBText_Abertura", "Data", 90, 44, 120);
+    DBText_Comprador = campo(s, oc, "DBText_Comprador", "Comprador", 214, 44, 140);
+    Label_Fechamento = rotulo(s, "Fechamento", 8, 74, 80);
+    DBText_Fechamento = campo(s, oc, "DBText_Fechamento", "Data Fechamento", 90, 74, 120);
+    DBText_UsuarioFechamento = campo(s, oc, "DBText_UsuarioFechamento", "Usuário Fechamento", 214, 74, 140);
+    Label_Aprovacao = rotulo(s, "Aprovação", 8, 104, 80);
+    DBText_Aprovacao = campo(s, oc, "DBText_Aprovacao", "Data Aprovação", 90, 104, 120);
+    DBText_UsuarioAprovacao = campo(s, oc, "DBText_UsuarioAprovacao", "Usuário Aprovação", 214, 104, 140);
+
+    // ---- pages ----
+    PageControl1 = new ui::PageControl(this);
+    PageControl1->setName("PageControl1");
+    ui::setAlign(PageControl1, ui::Align::alClient);
+    TabSheet1 = PageControl1->addPage("TabSheet1", "Pesagem");
+    TabSheet2 = PageControl1->addPage("TabSheet2", "Recebimento");
+    TabSheet3 = PageControl1->addPage("TabSheet3", "Notas Fiscais");
+
+    // Weighing page
+    Pagina pesagem = montaPagina(TabSheet1, "DBGrid1", &DS_Pesagem, false);
+    DBGrid1 = pesagem.grade;
+    DBGrid1->addColumn("Placa", "Placa", 80);
+    DBGrid1->addColumn("Km Rodado", "Km Rodado", 70);
+    DBGrid1->addColumn("Data Embarque", "Data Embarque", 120);
+    DBGrid1->addColumn("Data Chegada", "Data Chegada", 120);
+    DBGrid1->addColumn("Motorista", "Motorista", 160);
+    DBGrid1->addColumn("Quantidade Bovino", "Quantidade Bovino", 100);
+    DBGrid1->addColumn("OBSERVACAO_MOSTRA", "Observação", 200);
+    b_IncluiPesagem = botaoLateral(pesagem.botoes, "b_IncluiPesagem", "Inclui", "Inclui Recebimento do Gado", 4);
+    b_AlteraPesagem = botaoLateral(pesagem.botoes, "b_AlteraPesagem", "Altera", "Altera Recebimento do Gado", 34);
+    b_ExcluiPesagem = botaoLateral(pesagem.botoes, "b_ExcluiPesagem", "Exclui", "Exclui Recebimento do Gado", 64);
+    b_ImprimeTicket = botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket",
+                                   "Imprimir Ticket da Pesagem", 104);
+    b_ImprimeTicket->setEnabled(false);
+    PopupMenu4 = new ui::PopupMenu(this, "PopupMenu4");
+    PopupMenu4->addItem("Adiciona4", "Adiciona", "Insert");
+    PopupMenu4->addItem("Modifica4", "Modifica", "Enter");
+    PopupMenu4->addItem("Exclui4", "Exclui", "Ctrl+Del");
+    DBGrid1->setPopupMenu(PopupMenu4);
+
+    // Reception page
+    Pagina recebimento = montaPagina(TabSheet2, "DBGrid3", &DS_Recebimento, true);
+    DBGrid3 = recebimento.grade;
+    DBGrid3->addColumn("Número Recebimento", "Número", 64);
+    DBGrid3->addColumn("Pecuarista", "Pecuarista", 150);
+    DBGrid3->addColumn("Propriedade Rural", "Propriedade Rural", 140);
+    DBGrid3->addColumn("Cidade", "Cidade", 100);
+    DBGrid3->addColumn("UF", "UF", 28);
+    DBGrid3->addColumn("Conferente", "Conferente", 90);
+    DBGrid3->addColumn("Transportadora", "Transportadora", 90);
+    DBGrid3->addColumn("Razão Social", "Razão Social", 140);
+    DBGrid3->addColumn("Placa", "Placa", 70);
+    DBGrid3->addColumn("Cabeças", "Cabeças", 60);
+    DBGrid3->addColumn("OBSERVACAO_MOSTRA", "Observação", 200);
+    SpeedButton5 = botaoLateral(recebimento.botoes, "SpeedButton5", "Inclui", "Inclui Recebimento do Gado", 4);
+    SpeedButton6 = botaoLateral(recebimento.botoes, "SpeedButton6", "Altera", "Altera Recebimento do Gado", 34);
+    SpeedButton7 = botaoLateral(recebimento.botoes, "SpeedButton7", "Exclui", "Exclui Recebimento do Gado", 64);
+    PopupMenu3 = new ui::PopupMenu(this, "PopupMenu3");
+    Adiciona3 = PopupMenu3->addItem("Adiciona3", "Adiciona", "Insert");
+    Modifica3 = PopupMenu3->addItem("Modifica3", "Modifica", "Enter");
+    Exclui3 = PopupMenu3->addItem("Exclui3", "Exclui", "Ctrl+Del");
+    DBGrid3->setPopupMenu(PopupMenu3);
+    Panel_TotalRecebimento = recebimento.totais;
+    Panel_TotalRecebimento->setName("Panel_TotalRecebimento");
+    db::DataSource* tr = &DS_Total_Recebimento;
+    DBText_TotalBoi = total(Panel_TotalRecebimento, tr, "DBText_TotalBoi", "Machos", "TOTAL_BOI", 10);
+    DBText_TotalVaca = total(Panel_TotalRecebimento, tr, "DBText_TotalVaca", "Fêmeas", "TOTAL_VACA", 130);
+    DBText_TotalGeral = total(Panel_TotalRecebimento, tr, "DBText_TotalGeral", "Total do Gado", "TOTAL_GERAL", 250);
+    DBText_PesoTotal = total(Panel_TotalRecebimento, tr, "DBText_PesoTotal", "Peso Total", "PESO_TOTAL", 370);
+    DBText_Media = total(Panel_TotalRecebimento, tr, "DBText_Media", "Média(Peso)", "MEDIA", 490);
+
+    // Invoice page
+    Pagina notas = montaPagina(TabSheet3, "DBGrid2", &DS_NotaFiscal, true);
+    DBGrid2 = notas.grade;
+    DBGrid2->addColumn("Número Nota Fiscal", "Número", 80);
+    DBGrid2->addColumn("Data Emissão", "Data Emissão", 90);
+    DBGrid2->addColumn("Pecuarista", "Pecuarista", 200);
+    DBGrid2->addColumn("Propriedade Rural", "Propriedade Rural", 180);
+    DBGrid2->addColumn("Valor Total", "Valor Total", 100);
+    DBGrid2->addColumn("Valor Icms", "Valor ICMS", 90);
+    SpeedButton11 = botaoLateral(notas.botoes, "SpeedButton11", "Inclui", "Inclui Nota Fiscal ", 4);
+    SpeedButton1 = botaoLateral(notas.botoes, "SpeedButton1", "Altera", "Altera Nota Fiscal", 34);
+    SpeedButton13 = botaoLateral(notas.botoes, "SpeedButton13", "Exclui", "Exclui Nota Fiscal", 64);
+    PopupMenu5 = new ui::PopupMenu(this, "PopupMenu5");
+    PopupMenu5->addItem("Adiciona5", "Adiciona", "Insert");
+    PopupMenu5->addItem("Modifica5", "Modifica", "Enter");
+    PopupMenu5->addItem("Exclui5", "Exclui", "Ctrl+Del");
+    DBGrid2->setPopupMenu(PopupMenu5);
+    Panel_TotalNota = notas.totais;
+    Panel_TotalNota->setName("Panel_TotalNota");
+    db::DataSource* tn = &DS_TotalNota;
+    DBText_TotalNota = total(Panel_TotalNota, tn, "DBText_TotalNota", "Notas Fiscais", "Total Nota", 10);
+    DBText_NotaBoi = total(Panel_TotalNota, tn, "DBText_NotaBoi", "Machos", "Total Boi", 130);
+    DBText_NotaVaca = total(Panel_TotalNota, tn, "DBText_NotaVaca", "Fêmeas", "Total Vaca", 250);
+    DBText_NotaValor = total(Panel_TotalNota, tn, "DBText_NotaValor", "Valor Total", "Valor Total Geral", 370);
 }
 
-TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_RecebimentoGadoDetalhe(owner) {}
+TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_RecebimentoGadoDetalhe(owner) {
+    B_FecharRecebimento->onClick = [this](QObject* s) { B_FecharRecebimentoClick(s); };
+    SpeedButton5->onClick = [this](QObject* s) { SpeedButton5Click(s); };
+    SpeedButton6->onClick = [this](QObject* s) { SpeedButton6Click(s); };
+    SpeedButton7->onClick = [this](QObject* s) { SpeedButton7Click(s); };
+    Adiciona3->onClick = [this](QObject*) { SpeedButton5Click(SpeedButton5); };
+    Modifica3->onClick = [this](QObject*) { SpeedButton6Click(SpeedButton6); };
+    Exclui3->onClick = [this](QObject*) { SpeedButton7Click(SpeedButton7); };
+    DBGrid3->onDblClick = [this](QObject* s) { DBGrid3DblClick(s); };
+    for (ui::DBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
+        g->onTitleClick = [this, g](QObject*, ui::GridColumn& col, int) { CliqueTitulo(*g, col); };
+
+    Q_Recebimento.afterOpen = [this](db::Query& q) { Q_RecebimentoAfterOpen(q); };
+    Q_Recebimento.afterInsert = [this](db::Query& q) { Q_RecebimentoAfterInsert(q); };
+    Q_Recebimento.beforePost = [this](db::Query& q) { Q_RecebimentoBeforePost(q); };
+    Q_Pesagem.afterOpen = [this](db::Query& q) { Q_PesagemAfterOpen(q); };
+    Q_NotaFiscal.afterOpen = [this](db::Query& q) { Q_NotaFiscalAfterOpen(q); };
+    Q_TotalNota.afterOpen = [this](db::Query& q) { Q_TotalNotaAfterOpen(q); };
+    Q_Total_Recebimento.afterOpen = [](db::Query& q) {
+        for (const char* f : {"TOTAL_BOI", "TOTAL_VACA", "TOTAL_GERAL", "PESO_TOTAL", "MEDIA"})
+            q.fieldByName(f).setDisplayFormat("###,##0");
+    };
+}
+
+TF_RecebimentoGadoDetalhe::~TF_RecebimentoGadoDetalhe() = default;
+
+void TF_RecebimentoGadoDetalhe::FormCreate() {
+    TCF_RecebimentoGadoDetalhe::FormCreate();
+    morvantaAPI = std::make_unique<tMorvantaApi>(Q_Recebimento.database());
+}
+
+void TF_RecebimentoGadoDetalhe::FormDestroy() {
+    morvantaAPI.reset();
+    TCF_RecebimentoGadoDetalhe::FormDestroy();
+}
+
+int TF_RecebimentoGadoDetalhe::CodigoEmpresa() const {
+    if (F_RecebimentoGado && F_RecebimentoGado->Q_Empresa.active() && !F_RecebimentoGado->Q_Empresa.isEmpty())
+        return static_cast<int>(F_RecebimentoGado->Q_Empresa.fieldByName("CODIGO_EMPRESA").asInteger());
+    return RetornaEmpresa();
+}
+
+double TF_RecebimentoGadoDetalhe::OrdemAtual() const {
+    return MainTable ? MainTable->fieldByName("Número Ordem Compra").asFloat() : 0;
+}
+
+void TF_RecebimentoGadoDetalhe::ReabreTotais() {
+    Q_Total_Recebimento.close();
+    Q_Total_Recebimento.open();
+}
 
 void TF_RecebimentoGadoDetalhe::FormShow() {
     TCF_RecebimentoGadoDetalhe::FormShow();
     DS_OrdemCompra.setDataSet(MainTable);
+    // An earlier settled order left the controls read-only: each order starts editable.
+    HabilitaControles(this, true);
+    for (ui::SpeedButton* b : {B_Novo, B_Grava}) b->setEnabled(false);
+
+    const double ordem = OrdemAtual();
+    const int empresa = CodigoEmpresa();
+
+    Q_Pesagem.close();
+    Q_Pesagem.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
+    Q_Pesagem.paramByName("ID_PESAGEM_GADO").setAsFloat(0);
+    Q_Pesagem.open();
+    b_ImprimeTicket->setEnabled(!Q_Pesagem.isEmpty());
+
+    // Each query again for this order (the parameter the order is given as).
+    const auto reabre = [](db::Query& q, const char* parametro, double valor) {
+        q.close();
+        q.paramByName(parametro).setAsFloat(valor);
+        q.open();
+    };
+    reabre(Q_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_NotaFiscal, "ID_ORDEM_COMPRA_GADO", ordem);
+    reabre(Q_TotalNota, "ID_ORDEM_COMPRA_GADO", ordem);
+    reabre(Q_Total_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_Consulta_Acerto, "ID_ORDEM_COMPRA", ordem);
+    reabre(Q_Parametro, "CODIGO_EMPRESA", empresa);
+
+    const bool pesagemPorOrdem = !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
+    TabSheet1->setTabVisible(pesagemPorOrdem);
+    PageControl1->setActivePage(pesagemPorOrdem ? TabSheet1 : TabSheet2);
+
+    const bool acertado = !Q_Consulta_Acerto.isEmpty();
+    const auto menus = findChildren<ui::PopupMenu*>();
+    if (acertado) {
+        HabilitaControles(this, false);
+        B_Sair->setEnabled(true);
+        for (ui::PopupMenu* m : menus)
+            for (ui::MenuItem* i : m->items()) i->setEnabled(false);
+        Sair1->setEnabled(true);
+    } else {
+        for (ui::PopupMenu* m : menus)
+            for (ui::MenuItem* i : m->items()) i->setEnabled(true);
+        Novo1->setEnabled(false);
+        Grava1->setEnabled(false);
+    }
+
+    if (B_FecharRecebimento->caption() != "&Fechar") return;
+
+    if (acertado) {
+        B_Sair->setEnabled(true);
+        for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton13})
+            b->setEnabled(false);
+    } else {
+        for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1,
+                                   SpeedButton13})
+            b->setEnabled(true);
+    }
+    SpeedButton1->setEnabled(true);
 }
 
 void TF_RecebimentoGadoDetalhe::FormClose(ui::CloseAction& Action) {
     TCF_RecebimentoGadoDetalhe::FormClose(Action);
     // The order query belongs to the list: let go of it until the next opening.
     DS_OrdemCompra.setDataSet(nullptr);
+}
+
+bool TF_RecebimentoGadoDetalhe::VerificaExisteEscalaAbate() {
+    db::Query q(kNomeBanco);
+    q.sql().setLines(SqlEscalaAbateFechada());
+    q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
+    q.open();
+    return !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
+}
+
+void TF_RecebimentoGadoDetalhe::RecusaSeEscalaFechada() {
+    if (VerificaExisteEscalaAbate()) {
+        ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
+        db::Abort();
+    }
+}
+
+void TF_RecebimentoGadoDetalhe::AbreEntrada(const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao) {
+    auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
+    F_RecebimentoGadoDetalheRecebimento = entrada.get();
+    operacao(*entrada);
+}
+
+void TF_RecebimentoGadoDetalhe::SpeedButton5Click(QObject*) {
+    RecusaSeEscalaFechada();
+    if (!SpeedButton5->isEnabled()) return;
+    auto conferencia = ui::make<TF_RecebimentoConferenciaDocumentacao>(this);
+    const auto totais = qScopeGuard([this] { ReabreTotais(); });
+    conferencia->ConferirAssinatura(OrdemAtual());
+    if (conferencia->inserir_recebimento)
+        AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento); });
+}
+
+void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
+    RecusaSeEscalaFechada();
+    if (Q_Recebimento.isEmpty()) return;
+    const auto totais = qScopeGuard([this] { ReabreTotais(); });
+    AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.AlteraRegistro(Q_Recebimento); });
+}
+
+void TF_RecebimentoGadoDetalhe::SpeedButton7Click(QObject*) {
+    RecusaSeEscalaFechada();
+    if (Q_Recebimento.isEmpty()) return;
+    const auto totais = qScopeGuard([this] { ReabreTotais(); });
+    AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.ExcluiRegistro(Q_Recebimento, true); });
+}
+
+void TF_RecebimentoGadoDetalhe::DBGrid3DblClick(QObject*) {
+    if (SpeedButton5->isEnabled()) SpeedButton6Click(SpeedButton6);
+}
+
+void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterOpen(db::Query& DataSet) {
+    DataSet.fieldByName("KM Recebimento").setDisplayFormat("#,0");
+    const db::Field& fechamento = DataSet.fieldByName("DATA_FECHAMENTO");
+    AtualizaBotaoFecharReabrir(DataSet.isEmpty() || fechamento.isNull() || fechamento.asFloat() <= 0);
+}
+
+void TF_RecebimentoGadoDetalhe::Q_PesagemAfterOpen(db::Query& DataSet) {
+    for (const char* f : {"Peso Bruto", "Peso Líquido", "Tara"}) DataSet.fieldByName(f).setDisplayFormat("#,0");
+    DataSet.fieldByName("Placa").setEditMask("LLL 0A00");
+}
+
+void TF_RecebimentoGadoDetalhe::Q_NotaFiscalAfterOpen(db::Query& DataSet) {
+    for (const char* f : {"Valor Total", "Valor Icms", "BASE_CALCULO_ICMS", "VALOR_ICMS_FRETE_REC_ORIGEM"})
+        DataSet.fieldByName(f).setDisplayFormat("###,###,##0.00");
+    DataSet.fieldByName("CHAVE_ACESSO").setEditMask("99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_");
+}
+
+void TF_RecebimentoGadoDetalhe::Q_TotalNotaAfterOpen(db::Query& DataSet) {
+    DataSet.fieldByName("Total Boi").setDisplayFormat("###,##0");
+    DataSet.fieldByName("Total Vaca").setDisplayFormat("###,##0");
+    DataSet.fieldByName("Valor Total Geral").setDisplayFormat("###,###,##0.00");
+}
+
+void TF_RecebimentoGadoDetalhe::AtualizaBotaoFecharReabrir(bool aberto) {
+    B_FecharRecebimento->setCaption(aberto ? "&Fechar" : "&Reabrir");
+    B_FecharRecebimento->setToolTip(QString::fromStdString(aberto ? "Fechar Recebimento Gado"
+                                                                  : "Reabrir Recebimento Gado"));
+    for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1,
+                               SpeedButton13})
+        b->setEnabled(aberto);
+}
+
+// ---- closing and reopening -------------------------------------------------------------------
+
+void TF_RecebimentoGadoDetalhe::FecharReabrirRecebimento(const std::string& operacao, double idOrdemCompraGado) {
+    db::Query q(kNomeBanco);
+    q.sql().setLines(SqlFecharReabrirRecebimento());
+    q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdemCompraGado);
+    q.paramByName("OPERACAO").setAsString(operacao);
+    q.execSQL();
+    if (operacao != "F") AtualizaBotaoFecharReabrir(true);
+}
+
+void TF_RecebimentoGadoDetalhe::ValidaRecebimentoIntegracao(double idOrdemCompraGado) {
+    db::Query q(kNomeBanco);
+    q.sql().setLines(SqlRecebimentoIntegracao());
+    q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdemCompraGado);
+    q.open();
+    if (!q.isEmpty() && !q.fieldByName("ID_RECEBIMENTO_GADO_INTEGRA").isNull()) {
+        ui::messageDlg("Atenção! Não é possível reabrir o Recebimento pois o mesmo foi originado da API de Integração.",
+                       ui::Icon::Error, ui::mbOK);
+        db::Abort();
+    }
+}
+
+bool TF_RecebimentoGadoDetalhe::EnviaWebhookRecebimento(const std::string& idOrdem, const std::string& operacao) {
+    if (!RecursoIntegracaoHabilitado("MorvantaWebhooks", "RecebimentoAnimais")) return false;
+    try {
+        TRecebimentoAnimais webhook(Q_Recebimento.database());
+        const std::string resultado = webhook.Post_RecebimentoAnimais(idOrdem, operacao, "N");
+        if (resultado != "OK") throw std::runtime_error(resultado);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Erro ao comunicar com o WebHooks \r") + e.what());
+    }
+    return false;
+}
+
+void TF_RecebimentoGadoDetalhe::B_FecharRecebimentoClick(QObject*) {
+    if (!B_FecharRecebimento->isEnabled()) return;
+    const double ordem = OrdemAtual();
+    const std::string textoOrdem = MainTable->fieldByName("Número Ordem Compra").asString();
+    const std::string principal =
+        Q_Recebimento.isEmpty() ? std::string() : Q_Recebimento.fieldByName("ID_RECEBIMENTO_PRINCIPAL").asString();
+
+    if (B_FecharRecebimento->caption() == "&Fechar") {
+        if (ui::messageDlg("Confirma o Fechamento do Recebimento Gado?", ui::Icon::Question, ui::mbYesNo) != ui::mrYes)
+            return;
+        db::Transaction t(Q_Recebimento.database());
+        try {
+            // The ERP's resource reported its own failure: nothing is closed and no one is told.
+            if (IntegracaoProtheusAtiva() && !ExecutaRecursoProtheus(riRECEBIMENTOANIMAIS, principal, 0)) {
+                t.rollback();
+                return;
+            }
+            FecharReabrirRecebimento("F", ordem);
+            morvantaAPI->integrarRecebimentoGado(ordem, tInsere);
+            EnviaWebhookRecebimento(textoOrdem, "I");
+        } catch (...) {
+            t.rollback();
+            AtualizaBotaoFecharReabrir(true);
+            throw;
+        }
+        t.commit();
+    } else {
+        if (ui::messageDlg("Confirma a Reabertura do Recebimento Gado?", ui::Icon::Question, ui::mbYesNo) != ui::mrYes)
+            return;
+        // Any early end (the integration check, a failing peer) rolls back on leaving.
+        db::Transaction t(Q_Recebimento.database());
+        ValidaRecebimentoIntegracao(ordem);
+        try {
+            FecharReabrirRecebimento("R", ordem);
+        } catch (const db::DatabaseError& e) {
+            // Not reopened: nothing to tell the outside systems.
+            t.rollback();
+            ui::messageDlg(e.what(), ui::Icon::Error, ui::mbOK);
+            return;
+        }
+        if (IntegracaoProtheusAtiva()) ExecutaRecursoProtheus(riRECEBIMENTOANIMAIS, principal, 2);
+        morvantaAPI->integrarRecebimentoGado(ordem, tDelete);
+        EnviaWebhookRecebimento(textoOrdem, "D");
+        t.commit();
+    }
+    Q_Recebimento.close();
+    Q_Recebimento.open();
+}
+
+// ---- defaults and checks of a reception --------------------------------------------------------
+
+void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
+    db::Query& oc = *MainTable;
+    if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0)
+        DataSet.fieldByName("Código Pesagem Gado").setAsFloat(ProximoSequencial("TALVO_PEC.SQ_PESAGEM_GADO"));
+    DataSet.fieldByName("Número Recebimento").setAsFloat(ProximoSequencial("talvo_pec.sq_recebimento_gado"));
+    DataSet.fieldByName("Número Ordem").setValue(oc.fieldByName("Número Ordem Compra").value());
+    DataSet.fieldByName("Conferente").setAsString(RetornaUsuario());
+    DataSet.fieldByName("Data Emissão").setValue(oc.fieldByName("Data Abate").value());
+    DataSet.fieldByName("CODIGO_PECUARISTA_OC").setValue(oc.fieldByName("Codigo Pecuarista").value());
+    DataSet.fieldByName("nome_pecuraista_oc").setValue(oc.fieldByName("Pecuarista").value());
+    DataSet.fieldByName("ID_PROPRIEDADE_RURAL_OC").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL").value());
+    DataSet.fieldByName("DESCRICAO_PROPRIEDADE_OC").setValue(oc.fieldByName("Propriedade Rural").value());
+    DataSet.fieldByName("MEIO_TRANSPORTE").setAsString("CA");
+    if (oc.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0) {
+        DataSet.fieldByName("Código Propriedade Rural").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value());
+        DataSet.fieldByName("Propriedade Rural").setValue(oc.fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value());
+        DataSet.fieldByName("Código Pecuarista").setValue(oc.fieldByName("CODIGO_ENTIDADE_RECEB").value());
+        DataSet.fieldByName("Pecuarista").setValue(oc.fieldByName("NOME_PECUARISTA_RECEB").value());
+        DataSet.fieldByName("pecuarista_principal").setAsInteger(1);
+    } else {
+        DataSet.fieldByName("Código Propriedade Rural").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL").value());
+        DataSet.fieldByName("Propriedade Rural").setValue(oc.fieldByName("Propriedade Rural").value());
+        DataSet.fieldByName("Código Pecuarista").setValue(oc.fieldByName("Codigo Pecuarista").value());
+        DataSet.fieldByName("Pecuarista").setValue(oc.fieldByName("Pecuarista").value());
+        DataSet.fieldByName("pecuarista_principal").setAsInteger(0);
+    }
+    DataSet.fieldByName("KM Negociado").setAsFloat(0);
+    DataSet.fieldByName("Chegada").setAsDateTime(DataHoraServidor());
+    if (oc.fieldByName("Transportadora").isNull())
+        DataSet.fieldByName("Transportadora").clear();
+    else
+        DataSet.fieldByName("Transportadora").setValue(oc.fieldByName("Transportadora").value());
+    DataSet.fieldByName("KM Recebimento").setValue(oc.fieldByName("Distância Total").value());
+    DataSet.fieldByName("id_recebimento_gado_assinatura")
+        .setValue(UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
+}
+
+namespace {
+
+void avisoAtencao(const std::string& texto) { ui::messageBox(texto, "Atenção", ui::Icon::Warning, ui::mbOK); }
+
+} // namespace
+
+bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet) {
+    db::Field& placa = DataSet.fieldByName("Placa");
+    db::Field& ufPlaca = DataSet.fieldByName("UF Placa");
+    bool ativo = false;
+    const bool editando =
+        DataSet.state() == db::DataSetState::Insert || DataSet.state() == db::DataSetState::Edit;
+    if ((!placa.isNull() || !ufPlaca.isNull()) && editando) {
+        db::Query q(kNomeBanco);
+        q.sql().setLines(SqlVeiculo());
+        q.paramByName("PLACA").setAsString(placa.asString());
+        q.paramByName("UF_PLACA").setAsString(ufPlaca.asString());
+        q.open();
+        if (!q.isEmpty()) {
+            ativo = q.fieldByName("ATIVO_INATIVO").asString() == "A";
+            DataSet.fieldByName("Carimbo_recepcao").setValue(q.fieldByName("Carimbo_recepcao").value());
+            DataSet.fieldByName("Equipamento_Codigo").setValue(q.fieldByName("Codigo_Equipamento").value());
+        }
+    }
+    if (Q_Parametro.fieldByName("informar_veiculo_ponto1").asInteger() == 0) return true;
+
+    const std::string veiculo = placa.asString() + " - " + ufPlaca.asString();
+    if (placa.asString().empty() || ufPlaca.asString().empty()) {
+        avisoAtencao("Atenção! Placa ou UF Placa do Veículo não informados");
+        return false;
+    }
+    if (DataSet.fieldByName("equipamento_codigo").isNull()) {
+        avisoAtencao("Atenção! Veículo não Localizado com a Placa Informada: " + veiculo);
+        return false;
+    }
+    if (DataSet.fieldByName("carimbo_recepcao").asString().empty()) {
+        avisoAtencao("Atenção! Veículo não Possui Carimbo Recepção Informado! Verifique o Veículo: " + veiculo);
+        return false;
+    }
+    if (DataSet.fieldByName("CODIGO_MOTORISTA").isNull()) {
+        avisoAtencao("Atenção! Motorista não Informado!");
+        return false;
+    }
+    if (!ativo) {
+        avisoAtencao("Atenção! Veículo encontra-se Inativo no sistema. Verifique!");
+        return false;
+    }
+    return true;
+}
+
+void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
+    TF_RecebimentoGadoDetalheRecebimento* entrada = F_RecebimentoGadoDetalheRecebimento;
+    auto foca = [](QWidget* w) {
+        if (w && ui::canFocus(w)) ui::setFocus(w);
+    };
+
+    // 1. The property belongs to the rancher.
+    {
+        db::Query q(kNomeBanco);
+        q.sql().setLines(SqlPropriedadeDoPecuarista());
+        q.paramByName("CODIGO_ENTIDADE").setValue(DataSet.fieldByName("Código Pecuarista").value());
+        q.paramByName("ID_PROPRIEDADE_RURAL").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+        q.open();
+        if (q.isEmpty()) {
+            avisoAtencao("A Propriedade Rural não é do Pecuarista Informado!");
+            db::Abort();
+        }
+    }
+    // 2. Distance.
+    const db::Field& km = DataSet.fieldByName("KM Recebimento");
+    if (km.isNull() || static_cast<long long>(km.asFloat()) == 0) {
+        ui::messageDlg("Atenção! Distância \"KM\" não informada no Cadastro de Propriedade Rural! Por favor, verifique.",
+                       ui::Icon::Warning, ui::mbOK);
+        db::Abort();
+    }
+    // 3. The reception's own truck weighing goes with it.
+    if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0 &&
+        (Q_Pesagem.state() == db::DataSetState::Insert || Q_Pesagem.state() == db::DataSetState::Edit)) {
+        Q_Pesagem.fieldByName("Placa").setValue(DataSet.fieldByName("Placa").value());
+        Q_Pesagem.fieldByName("UF Placa").setValue(DataSet.fieldByName("UF Placa").value());
+        Q_Pesagem.fieldByName("Km Rodado").setValue(km.value());
+        Q_Pesagem.fieldByName("Motorista").setValue(DataSet.fieldByName("Motorista").value());
+        Q_Pesagem.fieldByName("Observação").setValue(DataSet.fieldByName("Observação").value());
+        Q_Pesagem.post();
+        Q_Pesagem.applyUpdates();
+    }
+    // 4. City of the property.
+    {
+        db::Query q(kNomeBanco);
+        q.sql().setLines(SqlCidadePropriedade());
+        q.paramByName("ID_PROPRIEDADE_RURAL").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+        q.open();
+        DataSet.fieldByName("cidade").setValue(q.isEmpty() ? rtl::Variant() : q.fieldByName("DESCRICAO").value());
+    }
+    // 5. Travel time, as the database computes it from the weighing.
+    {
+        db::Query q(kNomeBanco);
+        q.sql().setLines(SqlTempoViagem());
+        q.paramByName("ID_PESAGEM_GADO").setValue(DataSet.fieldByName("Código Pesagem Gado").value());
+        q.open();
+        if (!q.isEmpty() && entrada && entrada->cxDBMaskEdit2->isVisible()) {
+            entrada->cxDBMaskEdit1->setText(q.fieldByName("tempo").asString());
+        }
+    }
+    // 6. Rancher active.
+    if (!DataSet.fieldByName("id_entidade_proprietario").isNull() &&
+        !EntidadeAtiva(DataSet.fieldByName("id_entidade_proprietario").asFloat())) {
+        ui::messageDlg("Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
+                       ui::Icon::Error, ui::mbOK);
+        db::Abort();
+    }
+    // 7. Carrier.
+    if (!DataSet.fieldByName("razão social").isNull() && !DataSet.fieldByName("transportadora").isNull()) {
+        const rtl::Variant entidade = BuscaValor("talvo_ven.transportadora", "id_entidade", "sequencial_transportadora",
+                                                 DataSet.fieldByName("transportadora").value());
+        if (entidade.isNull()) {
+            DataSet.fieldByName("transportadora").clear();
+        } else if (!EntidadeAtiva(entidade.toDouble())) {
+            ui::messageDlg(
+                "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
+                ui::Icon::Error, ui::mbOK);
+            db::Abort();
+        }
+    }
+    // 8. Driver.
+    if (!DataSet.fieldByName("CODIGO_MOTORISTA").isNull()) {
+        const rtl::Variant entidade = BuscaValor("talvo_rh.funcionario", "id_entidade", "codigo_funcionario",
+                                                 DataSet.fieldByName("CODIGO_MOTORISTA").value());
+        if (entidade.isNull()) {
+            DataSet.fieldByName("CODIGO_MOTORISTA").clear();
+        } else if (!EntidadeAtiva(entidade.toDouble())) {
+            ui::messageDlg("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
+                           ui::Icon::Error, ui::mbOK);
+            db::Abort();
+        }
+    }
+    // 9. Animals of a rancher other than the order's.
+    if (DataSet.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1) {
+        if (DataSet.fieldByName("Código Pecuarista").asString() == DataSet.fieldByName("Codigo_Pecuarista_Oc").asString()) {
+            avisoAtencao("Flag de Fornecedor diferente da OC foi marcada! O Pecuarista não pode ser o mesmo informado na OC!");
+            for (const char* f : {"Código Pecuarista", "Pecuarista", "Código Propriedade Rural", "Propriedade Rural"})
+                DataSet.fieldByName(f).clear();
+            if (entrada) foca(entrada->DBEditPecuarista);
+            db::Abort();
+        }
+        Q_VerificaSituacao.close();
+        Q_VerificaSituacao.paramByName("ID_PROPRIEDADE_RURAL")
+            .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+        Q_VerificaSituacao.open();
+        if (!Q_VerificaSituacao.isEmpty() && Q_VerificaSituacao.fieldByName("TIPO").asString() == "B") {
+            avisoAtencao("Atenção! Propriedade Rural Bloqueada!\rMotivo: " +
+                         Q_VerificaSituacao.fieldByName("MOTIVO").asString());
+            DataSet.fieldByName("Propriedade Rural").clear();
+            if (entrada) foca(entrada->DBEditPropriedade);
+            db::Abort();
+        }
+        if (MainTable->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() == 0) {
+            db::Query q(kNomeBanco);
+            q.sql().setLines(SqlGravaPropriedadeRecebimento());
+            q.paramByName("ID_PROPRIEDADE_RURAL_RECEB").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+            q.paramByName("ID_ENTIDADE_PROPRIETARIO_RECEB")
+                .setValue(DataSet.fieldByName("id_entidade_proprietario").value());
+            q.paramByName("ID_ORDEM_COMPRA_GADO").setValue(DataSet.fieldByName("Número Ordem").value());
+            q.execSQL();
+        }
+    }
+    // 10. Vehicle.
+    if (!ValidaVeiculo(DataSet)) db::Abort();
+    // 11. Dates: departure and arrival within 30 days of the emission, either way.
+    if (entrada) {
+        if (entrada->AdrockDBDateTimeEdit1->isEmpty()) {
+            avisoAtencao("Operação não permitida! Data de Emissão Inválida, Verifique!");
+            foca(entrada->AdrockDBDateTimeEdit1);
+            db::Abort();
+        }
+        const double emissao = DataSet.fieldByName("Data Emissão").asDateTime().value();
+        auto foraDoPrazo = [&](const char* nomeCampo) {
+            return std::fabs(emissao - DataSet.fieldByName(nomeCampo).asDateTime().value()) > 30.0;
+        };
+        if (!entrada->AdrockDBDateTimeEdit5->isEmpty() && foraDoPrazo("Data Embarque")) {
+            avisoAtencao("Operação não permitida! Data de Embarque Inválida, Verifique!");
+            foca(entrada->AdrockDBDateTimeEdit5);
+            db::Abort();
+        }
+        if (!entrada->AdrockDBDateTimeEdit6->isEmpty() && foraDoPrazo("Chegada")) {
+            avisoAtencao("Operação não permitida! Data de Chegada Inválida, Verifique!");
+            foca(entrada->AdrockDBDateTimeEdit6);
+            db::Abort();
+        }
+    }
 }

@@ -66,7 +66,8 @@ REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON talvo_mat.integracao_api, talvo_mat.i
   FROM talvo_user;
 REVOKE USAGE, UPDATE ON SEQUENCE talvo_mat.sq_integracao_api, talvo_mat.sq_integracao_recurso
   FROM talvo_user;
--- What a resource last did is the log's to keep: the time of its last attempt and its message.
+-- What the webhook connection records of its last delivery on the resource row (when it last
+-- ran, its last message) is the module's to write; the rest of the row stays the administrator's.
 GRANT UPDATE (ponteiro_integracao, ultima_mensagem) ON talvo_mat.integracao_recurso TO talvo_user;
 -- A login of the suite inherits nothing from talvo_user: before it takes the role on, all it
 -- can do is enable it. So every login sees the schema talvo, but of its routines only those
