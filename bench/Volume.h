@@ -34,7 +34,8 @@ inline std::string scalar(PGconn* c, const std::string& sql) {
 // A new connection with the volume generator (talvo.gerar_volume) in place.
 inline PGconn* conexaoVolume() {
     PGconn* conn = testdb::connect();
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     std::ifstream in(testpaths::sourceDir() + "/data/sql/volume/gerar_volume.sql");
     std::stringstream ss;
     ss << in.rdbuf();

@@ -102,12 +102,14 @@ Registro& registro() {
         banco();
         auto* reg = new Registro;
         PGconn* c = conexao();
-        reg->empresa = std::stoi(scalar(c, "SELECT codigo_empresa FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001"));
+        reg->empresa = std::stoi(
+            scalar(c, "SELECT codigo_empresa FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001"));
         exec(c, "SELECT set_config('talvo.empresa', '" + std::to_string(reg->empresa) + "', false)");
         reg->ordens.setReadOnly(true);
         reg->ordens.sql().setLines(SqlOrdensCompraRecebimento());
         reg->ordens.paramByName("ID_LINHA_PRODUCAO")
-            .setAsFloat(std::stod(scalar(c, "SELECT id_linha_producao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001")));
+            .setAsFloat(std::stod(scalar(
+                c, "SELECT id_linha_producao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001")));
         reg->ordens.paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
         reg->ordens.paramByName("DATA_ABATE")
             .setAsDate(rtl::TDateTime::fromSql(scalar(c, "SELECT to_char(CURRENT_DATE + 1, 'YYYY-MM-DD')")));
@@ -133,7 +135,7 @@ Registro& registro() {
 
 // The queries a showing opens, in the order it opens them.
 std::vector<db::Query*> consultas(TF_RecebimentoGadoDetalhe& f) {
-    return {&f.Q_Pesagem, &f.Q_Recebimento, &f.Q_NotaFiscal, &f.Q_TotalNota,
+    return {&f.Q_Pesagem,           &f.Q_Recebimento,     &f.Q_NotaFiscal, &f.Q_TotalNota,
             &f.Q_Total_Recebimento, &f.Q_Consulta_Acerto, &f.Q_Parametro};
 }
 
@@ -175,7 +177,7 @@ void BM_Abertura_Libpq(benchmark::State& state) {
         Enviada e{q->preparedText(), {}};
         for (int i = 0; i < q->params().count(); ++i) {
             const std::string nome = q->params()[i].name();
-            e.valores.push_back(nome.find("PESAGEM") != std::string::npos ? "0"
+            e.valores.push_back(nome.find("PESAGEM") != std::string::npos   ? "0"
                                 : nome.find("EMPRESA") != std::string::npos ? std::to_string(r.empresa)
                                                                             : std::to_string(kOrdem));
         }
@@ -186,8 +188,8 @@ void BM_Abertura_Libpq(benchmark::State& state) {
         for (const Enviada& e : enviadas) {
             std::vector<const char*> v;
             for (const std::string& s : e.valores) v.push_back(s.c_str());
-            PGresult* res = PQexecParams(c, e.texto.c_str(), static_cast<int>(v.size()), nullptr, v.data(), nullptr,
-                                         nullptr, 0);
+            PGresult* res =
+                PQexecParams(c, e.texto.c_str(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
             if (PQresultStatus(res) != PGRES_TUPLES_OK) {
                 state.SkipWithError(PQresultErrorMessage(res));
                 PQclear(res);

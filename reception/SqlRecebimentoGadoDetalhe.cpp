@@ -139,11 +139,8 @@ std::vector<std::string> SqlTotalRecebimento() {
 
 std::vector<std::string> SqlConsultaAcerto() {
     return {
-        "SELECT A.ENCERRADO",
-        "  FROM TALVO_PEC.ACERTO A",
-        " WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA",
-        "   AND A.ENCERRADO = 1",
-        "   AND A.CANCELADO <> 1",
+        "SELECT A.ENCERRADO",     "  FROM TALVO_PEC.ACERTO A", " WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA",
+        "   AND A.ENCERRADO = 1", "   AND A.CANCELADO <> 1",
     };
 }
 
@@ -205,7 +202,8 @@ std::vector<std::string> SqlInserePesagem() {
         "   PESO_LIQUIDO, OBSERVACAO, BALANCEIRO)",
         "VALUES",
         "  (:ID_PESAGEM_GADO, :ID_ORDEM_COMPRA_GADO, :\"Placa\", :\"UF Placa\", :\"Km Rodado\", :\"Data Embarque\",",
-        "   :\"Data Chegada\", :\"Motorista\", :\"Quantidade Bovino\", :\"Peso Bruto\", :\"Data Peso Bruto\", :\"Tara\",",
+        "   :\"Data Chegada\", :\"Motorista\", :\"Quantidade Bovino\", :\"Peso Bruto\", :\"Data Peso Bruto\", "
+        ":\"Tara\",",
         "   :\"Data Tara\", :\"Peso Líquido\", :\"Observação\", :\"Balanceiro\")",
     };
 }
@@ -247,7 +245,8 @@ std::vector<std::string> SqlNotasFiscais() {
         "       N.BASE_CALCULO_ICMS,",
         "       N.MODELO_DOCUMENTO_FISCAL,",
         "       CASE N.MODELO_DOCUMENTO_FISCAL WHEN 1 THEN '1 - Nota Fiscal Avulsa'",
-        "                                      WHEN 4 THEN '4 - Nota Fiscal de Produtor' END \"Descricao_documento_fiscal\",",
+        "                                      WHEN 4 THEN '4 - Nota Fiscal de Produtor' END "
+        "\"Descricao_documento_fiscal\",",
         "       N.ESPECIE,",
         "       N.CHAVE_ACESSO,",
         "       N.VALOR_ICMS_FRETE_REC_ORIGEM,",
@@ -338,7 +337,8 @@ std::vector<std::string> SqlCidadePropriedade() {
 std::vector<std::string> SqlTempoViagem() {
     return {
         "SELECT P.ID_PESAGEM_GADO,",
-        "       replace( to_char(TALVO.HORAS(TALVO.DIFERENCA_DATA_HORA(DATA_CHEGADA, DATA_EMBARQUE)) , 'FM999900D00') , ',', ':' ) tempo",
+        "       replace( to_char(TALVO.HORAS(TALVO.DIFERENCA_DATA_HORA(DATA_CHEGADA, DATA_EMBARQUE)) , 'FM999900D00') "
+        ", ',', ':' ) tempo",
         "  FROM TALVO_PEC.PESAGEM_GADO P",
         " WHERE P.ID_PESAGEM_GADO = :ID_PESAGEM_GADO",
     };

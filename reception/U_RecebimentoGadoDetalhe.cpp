@@ -204,8 +204,8 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     b_IncluiPesagem = botaoLateral(pesagem.botoes, "b_IncluiPesagem", "Inclui", "Inclui Recebimento do Gado", 4);
     b_AlteraPesagem = botaoLateral(pesagem.botoes, "b_AlteraPesagem", "Altera", "Altera Recebimento do Gado", 34);
     b_ExcluiPesagem = botaoLateral(pesagem.botoes, "b_ExcluiPesagem", "Exclui", "Exclui Recebimento do Gado", 64);
-    b_ImprimeTicket = botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket",
-                                   "Imprimir Ticket da Pesagem", 104);
+    b_ImprimeTicket =
+        botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
     b_ImprimeTicket->setEnabled(false);
     PopupMenu4 = new ui::PopupMenu(this, "PopupMenu4");
     PopupMenu4->addItem("Adiciona4", "Adiciona", "Insert");
@@ -350,7 +350,8 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
     reabre(Q_Consulta_Acerto, "ID_ORDEM_COMPRA", ordem);
     reabre(Q_Parametro, "CODIGO_EMPRESA", empresa);
 
-    const bool pesagemPorOrdem = !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
+    const bool pesagemPorOrdem =
+        !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
     TabSheet1->setTabVisible(pesagemPorOrdem);
     PageControl1->setActivePage(pesagemPorOrdem ? TabSheet1 : TabSheet2);
 
@@ -376,8 +377,8 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
         for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton13})
             b->setEnabled(false);
     } else {
-        for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1,
-                                   SpeedButton13})
+        for (ui::SpeedButton* b :
+             {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1, SpeedButton13})
             b->setEnabled(true);
     }
     SpeedButton1->setEnabled(true);
@@ -404,7 +405,8 @@ void TF_RecebimentoGadoDetalhe::RecusaSeEscalaFechada() {
     }
 }
 
-void TF_RecebimentoGadoDetalhe::AbreEntrada(const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao) {
+void TF_RecebimentoGadoDetalhe::AbreEntrada(
+    const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao) {
     auto entrada = ui::make<TF_RecebimentoGadoDetalheRecebimento>(this);
     F_RecebimentoGadoDetalheRecebimento = entrada.get();
     operacao(*entrada);
@@ -463,10 +465,10 @@ void TF_RecebimentoGadoDetalhe::Q_TotalNotaAfterOpen(db::Query& DataSet) {
 
 void TF_RecebimentoGadoDetalhe::AtualizaBotaoFecharReabrir(bool aberto) {
     B_FecharRecebimento->setCaption(aberto ? "&Fechar" : "&Reabrir");
-    B_FecharRecebimento->setToolTip(QString::fromStdString(aberto ? "Fechar Recebimento Gado"
-                                                                  : "Reabrir Recebimento Gado"));
-    for (ui::SpeedButton* b : {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1,
-                               SpeedButton13})
+    B_FecharRecebimento->setToolTip(
+        QString::fromStdString(aberto ? "Fechar Recebimento Gado" : "Reabrir Recebimento Gado"));
+    for (ui::SpeedButton* b :
+         {b_IncluiPesagem, b_AlteraPesagem, b_ExcluiPesagem, SpeedButton11, SpeedButton1, SpeedButton13})
         b->setEnabled(aberto);
 }
 
@@ -603,8 +605,7 @@ bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet) {
     db::Field& placa = DataSet.fieldByName("Placa");
     db::Field& ufPlaca = DataSet.fieldByName("UF Placa");
     bool ativo = false;
-    const bool editando =
-        DataSet.state() == db::DataSetState::Insert || DataSet.state() == db::DataSetState::Edit;
+    const bool editando = DataSet.state() == db::DataSetState::Insert || DataSet.state() == db::DataSetState::Edit;
     if ((!placa.isNull() || !ufPlaca.isNull()) && editando) {
         db::Query q(kNomeBanco);
         q.sql().setLines(SqlVeiculo());
@@ -664,8 +665,9 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
     // 2. Distance.
     const db::Field& km = DataSet.fieldByName("KM Recebimento");
     if (km.isNull() || static_cast<long long>(km.asFloat()) == 0) {
-        ui::messageDlg("Atenção! Distância \"KM\" não informada no Cadastro de Propriedade Rural! Por favor, verifique.",
-                       ui::Icon::Warning, ui::mbOK);
+        ui::messageDlg(
+            "Atenção! Distância \"KM\" não informada no Cadastro de Propriedade Rural! Por favor, verifique.",
+            ui::Icon::Warning, ui::mbOK);
         db::Abort();
     }
     // 3. The reception's own truck weighing goes with it.
@@ -724,15 +726,18 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         if (entidade.isNull()) {
             DataSet.fieldByName("CODIGO_MOTORISTA").clear();
         } else if (!EntidadeAtiva(entidade.toDouble())) {
-            ui::messageDlg("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
-                           ui::Icon::Error, ui::mbOK);
+            ui::messageDlg(
+                "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
+                ui::Icon::Error, ui::mbOK);
             db::Abort();
         }
     }
     // 9. Animals of a rancher other than the order's.
     if (DataSet.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1) {
-        if (DataSet.fieldByName("Código Pecuarista").asString() == DataSet.fieldByName("Codigo_Pecuarista_Oc").asString()) {
-            avisoAtencao("Flag de Fornecedor diferente da OC foi marcada! O Pecuarista não pode ser o mesmo informado na OC!");
+        if (DataSet.fieldByName("Código Pecuarista").asString() ==
+            DataSet.fieldByName("Codigo_Pecuarista_Oc").asString()) {
+            avisoAtencao(
+                "Flag de Fornecedor diferente da OC foi marcada! O Pecuarista não pode ser o mesmo informado na OC!");
             for (const char* f : {"Código Pecuarista", "Pecuarista", "Código Propriedade Rural", "Propriedade Rural"})
                 DataSet.fieldByName(f).clear();
             if (entrada) foca(entrada->DBEditPecuarista);
@@ -752,7 +757,8 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         if (MainTable->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() == 0) {
             db::Query q(kNomeBanco);
             q.sql().setLines(SqlGravaPropriedadeRecebimento());
-            q.paramByName("ID_PROPRIEDADE_RURAL_RECEB").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+            q.paramByName("ID_PROPRIEDADE_RURAL_RECEB")
+                .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
             q.paramByName("ID_ENTIDADE_PROPRIETARIO_RECEB")
                 .setValue(DataSet.fieldByName("id_entidade_proprietario").value());
             q.paramByName("ID_ORDEM_COMPRA_GADO").setValue(DataSet.fieldByName("Número Ordem").value());

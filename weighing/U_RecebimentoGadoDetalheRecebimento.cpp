@@ -21,7 +21,7 @@ ui::DBEdit* edicao(QWidget* pai, const std::string& nome, const std::string& cam
 }
 
 ui::DBDateTimeEdit* campoData(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
-                         ui::DateTimeEdit::Kind tipo) {
+                              ui::DateTimeEdit::Kind tipo) {
     auto* e = new ui::DBDateTimeEdit(pai, tipo);
     e->setName(nome);
     e->setDataField(campo);
@@ -31,8 +31,7 @@ ui::DBDateTimeEdit* campoData(QWidget* pai, const std::string& nome, const std::
 
 } // namespace
 
-TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWidget* owner)
-    : TF_DetailGrid5(owner) {
+TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWidget* owner) : TF_DetailGrid5(owner) {
     setObjectName("F_RecebimentoGadoDetalheRecebimento");
     setCaption("Controle Recebimento Gado");
     resize(640, 260);

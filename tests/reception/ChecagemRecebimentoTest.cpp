@@ -35,8 +35,9 @@ class ChecagemRecebimento : public Registro {
 protected:
     // Opens the order, starts a new reception with "Inclui" and runs `script` on the arrival
     // entry with the record form; whatever was posted is dropped afterwards.
-    void novaRecepcao(int ordem, const std::function<void(TF_RecebimentoGadoDetalhe&,
-                                                          TF_RecebimentoGadoDetalheRecebimento&)>& script) {
+    void
+    novaRecepcao(int ordem,
+                 const std::function<void(TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento&)>& script) {
         abreOrdem(ordem, [&](TF_RecebimentoGadoDetalhe& d) {
             bool entrou = false;
             dialogos_->modal<TF_RecebimentoGadoDetalheRecebimento>([&](TF_RecebimentoGadoDetalheRecebimento& e) {
@@ -64,7 +65,9 @@ protected:
     std::string ultimaMensagem() {
         return dialogos_->messages().empty() ? std::string() : dialogos_->messages().back().text;
     }
-    rtl::TDateTime emissao() { return rtl::TDateTime(std::stod(valor("select (DATE '2031-01-10' - DATE '1899-12-30')::text"))); }
+    rtl::TDateTime emissao() {
+        return rtl::TDateTime(std::stod(valor("select (DATE '2031-01-10' - DATE '1899-12-30')::text")));
+    }
 };
 
 TEST_F(ChecagemRecebimento, ANewReceptionTakesTheOrdersDefaults) {
@@ -76,7 +79,8 @@ TEST_F(ChecagemRecebimento, ANewReceptionTakesTheOrdersDefaults) {
         EXPECT_FALSE(campo(d, "Número Recebimento").isNull());
         EXPECT_EQ(campo(d, "Número Ordem").asInteger(), OC_APROVADA);
         EXPECT_EQ(campo(d, "Conferente").asString(), valor("select current_user"));
-        EXPECT_EQ(campo(d, "Data Emissão").asDateTime().value(), d.MainTable->fieldByName("Data Abate").asDateTime().value());
+        EXPECT_EQ(campo(d, "Data Emissão").asDateTime().value(),
+                  d.MainTable->fieldByName("Data Abate").asDateTime().value());
         EXPECT_EQ(campo(d, "CODIGO_PECUARISTA_OC").asInteger(), 97011);
         EXPECT_EQ(campo(d, "DESCRICAO_PROPRIEDADE_OC").asString(), "Fazenda Santa Fé");
         EXPECT_EQ(campo(d, "MEIO_TRANSPORTE").asString(), "CA");
@@ -110,7 +114,7 @@ TEST_F(ChecagemRecebimento, DatesWithinThirtyDaysOfTheEmission) {
     const double minuto = 1.0 / 1440;
     struct Caso {
         const char* campo;
-        double desvio;   // days from the emission
+        double desvio;        // days from the emission
         const char* mensagem; // nullptr: accepted
     };
     const std::vector<Caso> casos = {
@@ -159,7 +163,7 @@ TEST_F(ChecagemRecebimento, VehicleRulesApplyOnlyWhenTheCompanyAsksForThem) {
     struct Caso {
         const char* placa;
         const char* uf;
-        int motorista;       // 0: none
+        int motorista;        // 0: none
         const char* mensagem; // nullptr: accepted
     };
     const std::vector<Caso> casos = {
@@ -184,7 +188,8 @@ TEST_F(ChecagemRecebimento, VehicleRulesApplyOnlyWhenTheCompanyAsksForThem) {
             campo(d, "CARIMBO_RECEPCAO").clear();
             if (c.mensagem) dialogos_->answer(ui::mrOk);
             EXPECT_EQ(posta(d), c.mensagem == nullptr);
-            if (c.mensagem) EXPECT_EQ(ultimaMensagem(), c.mensagem);
+            if (c.mensagem)
+                EXPECT_EQ(ultimaMensagem(), c.mensagem);
             else {
                 EXPECT_EQ(campo(d, "EQUIPAMENTO_CODIGO").asInteger(), 7711);
                 EXPECT_EQ(campo(d, "CARIMBO_RECEPCAO").asString(), "CARIMBO-1");

@@ -26,7 +26,7 @@ const bool kAmbiente = [] {
     return true;
 }();
 
-constexpr int OC = 750001;          // approved, one open reception, two invoices
+constexpr int OC = 750001;           // approved, one open reception, two invoices
 constexpr int OC_INTEGRADA = 750002; // its closed reception came from the integration service
 
 const char* const kDados = R"sql(
@@ -102,7 +102,8 @@ protected:
         static bool senha = false;
         if (!senha) {
             senha = true;
-            testdb::exec(testdb::conn(), std::string("call talvo.definir_senha_papel('TALVO_USER', '") + kSenhaPapel + "')");
+            testdb::exec(testdb::conn(),
+                         std::string("call talvo.definir_senha_papel('TALVO_USER', '") + kSenhaPapel + "')");
         }
         testdb::exec(testdb::conn(), kDados);
         ASSERT_TRUE(servico_.start());
@@ -112,8 +113,11 @@ protected:
         const std::string servico = "http://127.0.0.1:" + std::to_string(servico_.port());
         const std::string webhook = "http://127.0.0.1:" + std::to_string(webhook_.port()) + "/webhooks/";
         comitado("INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) VALUES"
-                 " (1, 'MORVANTAAPI', '" + servico + "', 'api', 'segredo'),"
-                 " (2, 'MorvantaWebhooks', '" + webhook + "', 'api', 'segredo')");
+                 " (1, 'MORVANTAAPI', '" +
+                 servico +
+                 "', 'api', 'segredo'),"
+                 " (2, 'MorvantaWebhooks', '" +
+                 webhook + "', 'api', 'segredo')");
         comitado("INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso,"
                  " stored_procedure) VALUES (11, 1, 'Recebimento', '/api/recebimento'),"
                  " (12, 1, 'EscalaAbate', '/api/escala'), (13, 1, 'PesagemAbate', '/api/pesagem'),"
@@ -131,8 +135,8 @@ protected:
         ordens_->sql().setLines(SqlOrdensCompraRecebimento());
         ordens_->paramByName("ID_LINHA_PRODUCAO").setAsFloat(7501);
         ordens_->paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
-        ordens_->paramByName("DATA_ABATE").setAsDate(rtl::TDateTime(std::stod(valor(
-            "select (current_date + 1 - DATE '1899-12-30')::text"))));
+        ordens_->paramByName("DATA_ABATE")
+            .setAsDate(rtl::TDateTime(std::stod(valor("select (current_date + 1 - DATE '1899-12-30')::text"))));
         ordens_->open();
         form_ = ui::create<TF_RecebimentoGadoDetalhe>();
         F_RecebimentoGadoDetalhe = form_;
@@ -169,14 +173,16 @@ protected:
         comitado("INSERT INTO talvo_mat.integracao_api (id_integracao_api, nome, url) VALUES"
                  " (3, 'PROTHEUS', 'http://127.0.0.1:9')");
         comitado("INSERT INTO talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso,"
-                 " stored_procedure) VALUES (31, 3, 'RECEBIMENTOANIMAIS', '" + procedimento + "')");
+                 " stored_procedure) VALUES (31, 3, 'RECEBIMENTOANIMAIS', '" +
+                 procedimento + "')");
     }
 
     static void comitado(const std::string& sql) { testdb::exec(testdb::conn(), sql); }
     static std::string valor(const std::string& sql) { return testdb::scalar(testdb::conn(), sql); }
     static std::string fechamento(int ordem) {
         return valor("select count(*) || '/' || count(data_fechamento) from talvo_pec.recebimento_gado"
-                     " where id_ordem_compra_gado = " + std::to_string(ordem));
+                     " where id_ordem_compra_gado = " +
+                     std::to_string(ordem));
     }
     static std::string situacao(int ordem) {
         return valor("select situacao from talvo_pec.ordem_compra_gado where id_ordem_compra_gado = " +
@@ -278,7 +284,8 @@ TEST_F(FechamentoRecebimento, AWebhookFailureRollsTheCloseBack) {
 // The routine refused the reopening (the order was cancelled meanwhile): shown, rolled back,
 // nobody told.
 TEST_F(FechamentoRecebimento, AFailedRoutineEndsTheReopening) {
-    comitado("UPDATE talvo_pec.recebimento_gado SET data_fechamento = LOCALTIMESTAMP(0) WHERE id_recebimento_gado = 7541");
+    comitado(
+        "UPDATE talvo_pec.recebimento_gado SET data_fechamento = LOCALTIMESTAMP(0) WHERE id_recebimento_gado = 7541");
     configuraProtheus("talvo_pec.teste_recurso_recebimento");
     abre(OC, [&](TF_RecebimentoGadoDetalhe& d) {
         ASSERT_EQ(d.B_FecharRecebimento->caption(), "&Reabrir");

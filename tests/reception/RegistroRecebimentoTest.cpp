@@ -101,8 +101,8 @@ TEST_F(RegistroRecebimento, ASettledOrderIsReadOnlyAndTheNextOrderIsNot) {
         EXPECT_FALSE(d.B_FecharRecebimento->isEnabled());
         EXPECT_TRUE(d.B_Sair->isEnabled());
         EXPECT_TRUE(d.SpeedButton1->isEnabled());
-        for (ui::SpeedButton* b : {d.SpeedButton5, d.SpeedButton6, d.SpeedButton7, d.b_IncluiPesagem,
-                                   d.SpeedButton11, d.SpeedButton13})
+        for (ui::SpeedButton* b :
+             {d.SpeedButton5, d.SpeedButton6, d.SpeedButton7, d.b_IncluiPesagem, d.SpeedButton11, d.SpeedButton13})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(d.DBGrid3->isEnabled());
         for (ui::PopupMenu* m : {d.PopupMenu3, d.PopupMenu4, d.PopupMenu5})
