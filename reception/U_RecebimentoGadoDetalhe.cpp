@@ -174,14 +174,14 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     ui::setBounds(DBText_Situacao, 90, 4, 260, 28);
     ui::setFontSize(DBText_Situacao, 14);
     Label_Abertura = rotulo(s, "Abertura", 8, 44, 80);
-    DBText_Abertura = campo(s, oc, "DBText_Abertura", "Data", 90, 44, 120);
-    DBText_Comprador = campo(s, oc, "DBText_Comprador", "Comprador", 214, 44, 140);
+    DBText_Abertura = campo(s, oc, "DBText_Abertura", "Data", 90, 44, 142);
+    DBText_Comprador = campo(s, oc, "DBText_Comprador", "Comprador", 234, 44, 124);
     Label_Fechamento = rotulo(s, "Fechamento", 8, 74, 80);
-    DBText_Fechamento = campo(s, oc, "DBText_Fechamento", "Data Fechamento", 90, 74, 120);
-    DBText_UsuarioFechamento = campo(s, oc, "DBText_UsuarioFechamento", "Usuário Fechamento", 214, 74, 140);
+    DBText_Fechamento = campo(s, oc, "DBText_Fechamento", "Data Fechamento", 90, 74, 142);
+    DBText_UsuarioFechamento = campo(s, oc, "DBText_UsuarioFechamento", "Usuário Fechamento", 234, 74, 124);
     Label_Aprovacao = rotulo(s, "Aprovação", 8, 104, 80);
-    DBText_Aprovacao = campo(s, oc, "DBText_Aprovacao", "Data Aprovação", 90, 104, 120);
-    DBText_UsuarioAprovacao = campo(s, oc, "DBText_UsuarioAprovacao", "Usuário Aprovação", 214, 104, 140);
+    DBText_Aprovacao = campo(s, oc, "DBText_Aprovacao", "Data Aprovação", 90, 104, 142);
+    DBText_UsuarioAprovacao = campo(s, oc, "DBText_UsuarioAprovacao", "Usuário Aprovação", 234, 104, 124);
 
     // ---- pages ----
     PageControl1 = new ui::PageControl(this);
