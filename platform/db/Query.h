@@ -218,6 +218,9 @@ private:
     const Row* currentRowPtr() const;
     int currentRowIndex() const;
     void rebuildVisible();
+    // Keeps the rows for which `keep` (which may also reset them) answers true, forgets the
+    // pending deletions and stays on the same record where it is still there.
+    void keepRows(const std::function<bool(Row&)>& keep);
     int posOfRow(int rowIndex) const;
     int posOfId(std::uint64_t id) const;
     void setPos(int pos);

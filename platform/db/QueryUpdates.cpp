@@ -198,21 +198,12 @@ void Query::applyUpdates() {
     sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
 }
 
-void Query::commitUpdates() {
-    checkActive();
-    if (isEditing(state_)) checkBrowseMode();
+void Query::keepRows(const std::function<bool(Row&)>& keep) {
     std::uint64_t curId = bookmark();
     std::vector<Row> kept;
     kept.reserve(rows_.size());
-    for (auto& r : rows_) {
-        if (r.status == UpdateStatus::Deleted) continue;
-        if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Inserted) {
-            r.base = std::move(r.cur);
-            r.status = UpdateStatus::Unmodified;
-            r.changeSeq = 0;
-        }
-        kept.push_back(std::move(r));
-    }
+    for (auto& r : rows_)
+        if (keep(r)) kept.push_back(std::move(r));
     rows_ = std::move(kept);
     deletedCount_ = 0;
     rebuildVisible();
@@ -221,14 +212,25 @@ void Query::commitUpdates() {
     pos_ = p >= 0 ? p : (n ? std::min(std::max(pos_, 0), n - 1) : -1);
 }
 
+void Query::commitUpdates() {
+    checkActive();
+    if (isEditing(state_)) checkBrowseMode();
+    keepRows([](Row& r) {
+        if (r.status == UpdateStatus::Deleted) return false;
+        if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Inserted) {
+            r.base = std::move(r.cur);
+            r.status = UpdateStatus::Unmodified;
+            r.changeSeq = 0;
+        }
+        return true;
+    });
+}
+
 void Query::cancelUpdates() {
     checkActive();
     if (isEditing(state_)) cancel();
-    std::uint64_t curId = bookmark();
-    std::vector<Row> kept;
-    kept.reserve(rows_.size());
-    for (auto& r : rows_) {
-        if (r.status == UpdateStatus::Inserted) continue;
+    keepRows([](Row& r) {
+        if (r.status == UpdateStatus::Inserted) return false;
         if (r.status != UpdateStatus::Unmodified) {
             r.cur.reset();
             r.calc.reset();
@@ -236,15 +238,9 @@ void Query::cancelUpdates() {
             r.status = UpdateStatus::Unmodified;
             r.changeSeq = 0;
         }
-        kept.push_back(std::move(r));
-    }
-    rows_ = std::move(kept);
-    deletedCount_ = 0;
-    rebuildVisible();
-    int p = posOfId(curId);
-    int n = displayCount();
-    pos_ = p >= 0 ? p : (n ? std::min(std::max(pos_, 0), n - 1) : -1);
-    bof_ = eof_ = n == 0;
+        return true;
+    });
+    bof_ = eof_ = displayCount() == 0;
     ++calcGen_;
     notify(DataEvent::DataSetChange);
 }
