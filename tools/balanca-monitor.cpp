@@ -27,6 +27,9 @@
 #include <iostream>
 #include <memory>
 
+#include "data/BancoDados.h"
+#include "data/ConfiguracaoImplantacao.h"
+#include "data/U_DataModule_Library.h"
 #include "data/U_TALVO.h"
 #include "platform/db/Database.h"
 #include "platform/devices/ClientSocket.h"
@@ -394,10 +397,19 @@ int main(int argc, char** argv) {
             PQfinish(c);
             return 1;
         }
-        banco = std::make_unique<db::Database>("Data_Base");
+        banco = std::make_unique<db::Database>(kNomeBanco);
         banco->attach(c);
         std::string estacao = cl.isSet("estacao") ? cl.value("estacao").toStdString() : NomeComputadorCliente();
-        p = CarregarParametrizacaoPeriferico(cl.value("empresa").toInt(), estacao);
+        try {
+            // A workstation login holds no rights of its own: the suite's role is taken on
+            // with the role password of the workstation settings, as the module does.
+            if (!ConfiguracaoImplantacao().senhaPapel.empty()) AtivaPapelTalvoUser(*banco);
+            p = CarregarParametrizacaoPeriferico(cl.value("empresa").toInt(), estacao);
+        } catch (const std::exception& e) {
+            std::cerr << "balanca-monitor: parâmetros da estação " << estacao << " não lidos: " << e.what()
+                      << "\n  (a senha do papel vem de TALVO_ROLE_PASSWORD ou das configurações da estação)\n";
+            return 1;
+        }
         if (!p.Parametrizado)
             std::cerr << "balanca-monitor: estação " << estacao << " sem parâmetros; usando as opções\n";
     } else {
