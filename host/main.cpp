@@ -131,19 +131,25 @@ std::string enableRole(PGconn* c) {
     return err;
 }
 
+// The suite's host makes the session's company current before the module runs: the screens
+// put its production lines first (talvo.pkg_talvo__get_empresa). --company chooses it;
+// otherwise the company the login already has, else company 1.
+std::string setCompany(PGconn* c, Options& o) {
+    if (o.company.empty()) {
+        PGresult* r = PQexec(c, "select coalesce(current_setting('talvo.empresa', true), '')");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) o.company = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        if (o.company.empty()) o.company = "1";
+    }
+    return exec(c, "call talvo.pkg_talvo__set_empresa($1::double precision)", {o.company});
+}
+
 // The session rows the module imports in DBSync: "*BDE*" + parameter name, the value as text
 // and a number that orders them. The password is written only when the login used one.
 std::string writeSessionRows(PGconn* c, const Options& o) {
-    std::string company = o.company;
-    if (company.empty()) {
-        PGresult* r = PQexec(c, "select coalesce(current_setting('talvo.empresa', true), '')");
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) company = PQgetvalue(r, 0, 0);
-        PQclear(r);
-        if (company.empty()) company = "1";
-    }
     std::vector<std::pair<std::string, std::string>> rows = {
         {"LANGUAGE", o.language},
-        {"DEFAULT COMPANY", company},
+        {"DEFAULT COMPANY", o.company},
         {"SERVER NAME", serverName(c)},
         {"USER NAME", PQuser(c) ? PQuser(c) : ""},
     };
@@ -340,6 +346,12 @@ int main(int argc, char** argv) {
     }
     if (std::string err = enableRole(conn); !err.empty()) {
         std::fprintf(stderr, "talvo_host: cannot enable the suite's role: %s", err.c_str());
+        PQfinish(conn);
+        return 3;
+    }
+    if (std::string err = setCompany(conn, o); !err.empty()) {
+        std::fprintf(stderr, "talvo_host: cannot make company %s the session's company: %s", o.company.c_str(),
+                     err.c_str());
         PQfinish(conn);
         return 3;
     }

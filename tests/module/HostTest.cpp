@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         c_ = testdb::conn();
         apoio::executa(c_,
-                       "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric)");
+                       "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric, "
+                       "empresa_da_sessao numeric default talvo.pkg_talvo__get_empresa())");
         apoio::executa(c_, "truncate public.sessao_consumida");
         apoio::executa(c_,
                        R"(create or replace function public.registra_consumo() returns trigger language plpgsql as $$
@@ -67,6 +68,10 @@ TEST_F(Host, WritesTheSessionRowsThatDBSyncConsumes) {
     EXPECT_NE(testdb::scalar(c_, "select c_value from public.sessao_consumida where name = '*BDE*SERVER NAME'")
                   .find("dbname='" + testdb::scalar(c_, "select current_database()") + "'"),
               std::string::npos);
+    // The company was the session's current one while the module read the rows.
+    EXPECT_EQ(
+        testdb::scalar(c_, "select string_agg(distinct empresa_da_sessao::text, ',') from public.sessao_consumida"),
+        "12");
     // The login used no password, so none was written.
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from public.sessao_consumida where name = '*BDE*PASSWORD'"), "0");
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
