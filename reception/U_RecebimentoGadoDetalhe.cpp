@@ -292,6 +292,7 @@ TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_Receb
         for (const char* f : {"TOTAL_BOI", "TOTAL_VACA", "TOTAL_GERAL", "PESO_TOTAL", "MEDIA"})
             q.fieldByName(f).setDisplayFormat("###,##0");
     };
+    LigaPaginaPesagem();
 }
 
 TF_RecebimentoGadoDetalhe::~TF_RecebimentoGadoDetalhe() = default;
