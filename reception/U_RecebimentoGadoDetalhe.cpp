@@ -207,6 +207,9 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     b_ImprimeTicket =
         botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
     b_ImprimeTicket->setEnabled(false);
+    // the strip is as wide as the ticket button's caption
+    ui::setBounds(pesagem.botoes, 0, 0, 112, 100);
+    ui::setBounds(b_ImprimeTicket, 4, 104, 104, 26);
     PopupMenu4 = new ui::PopupMenu(this, "PopupMenu4");
     PopupMenu4->addItem("Adiciona4", "Adiciona", "Insert");
     PopupMenu4->addItem("Modifica4", "Modifica", "Enter");

@@ -85,6 +85,13 @@ void TF_RecebimentoGadoDetalhe::b_IncluiPesagemClick(QObject* Sender) {
         pesagem->AlteraRegistro(Q_Pesagem);
     else
         pesagem->ExcluiRegistro(Q_Pesagem, true);
+    // The grid and the ticket show the row as saved, with what the database filled in (the
+    // weighing's date).
+    if (Q_Pesagem.state() == db::DataSetState::Browse && !Q_Pesagem.updatesPending()) {
+        const rtl::Variant id = Q_Pesagem.isEmpty() ? rtl::Variant() : Q_Pesagem.fieldByName("ID_PESAGEM_GADO").value();
+        ReabrePesagens();
+        if (!id.isNull()) Q_Pesagem.locate("ID_PESAGEM_GADO", id);
+    }
 }
 
 void TF_RecebimentoGadoDetalhe::RDprint1NewPage() { ImprimeCabecalhoTicket(); }
