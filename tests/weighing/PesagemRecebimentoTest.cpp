@@ -28,7 +28,9 @@
 #include "reception/U_RecebimentoGadoDetalhe.h"
 #include "tests/support/EscpDecoder.h"
 #include "tests/support/TestDb.h"
+#include "platform/devices/SerialPort.h"
 #include "weighing/LeitorBalanca.h"
+#include "weighing/Rotinas.h"
 #include "weighing/U_RecebimentoGadoDetalhePesagem.h"
 
 namespace {
@@ -94,6 +96,9 @@ protected:
     void SetUp() override {
         ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
         ASSERT_TRUE(pasta_.isValid());
+        // the workstation's files (PORT.INI, its port map) in a folder of the test's own
+        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
+        setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
         print::TicketPrinter::setSettingsFile(pasta("PRINTERS.INI"));
         comitado(kDados);
         banco_ = std::make_unique<db::Database>("Data_Base");
@@ -133,6 +138,10 @@ protected:
         banco_->detach();
         banco_.reset();
         comitado(kLimpeza);
+        if (tinhaTmp_)
+            setenv("TMPDIR", tmpAntes_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
 
     std::string pasta(const std::string& nome) const { return (pasta_.path() + "/" + nome.c_str()).toStdString(); }
@@ -208,6 +217,8 @@ protected:
     devices::IndicatorSimulator indicador_;
     TParametrizacaoPeriferico balanca_;
     TF_RecebimentoGado* lista_ = nullptr;
+    std::string tmpAntes_;
+    bool tinhaTmp_ = false;
 };
 
 TEST_F(PesagemRecebimento, ScaleOverTcpSavedAndItsTicketDecoded) {
@@ -381,6 +392,54 @@ TEST_F(PesagemRecebimento, TicketButtonFollowsTheNetWeight) {
         d.b_ExcluiPesagem->click();
         EXPECT_EQ(pesagens(OC), "30000/12000/18000");
         EXPECT_TRUE(d.b_ImprimeTicket->isEnabled());
+    });
+}
+
+TEST_F(PesagemRecebimento, SerialPortSetupClosingAndAStationWithoutScale) {
+    ASSERT_TRUE(indicador_.listenPty());
+    ASSERT_TRUE(devices::mapPort("COM5", indicador_.ptyPath(), ArquivoEstacao()));
+    balanca_.balancaComunicacao = "S";
+    balanca_.PortaComunicacao = "COM5";
+    balanca_.BitsSegundos = 9600;
+    balanca_.BitsDados = 8;
+    balanca_.BitsParada = 1;
+    balanca_.detectar_porta_serial = 0;
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+            ASSERT_TRUE(f.Leitor->ComPortBalanca->connected());
+            EXPECT_TRUE(f.b_Configuracao->isEnabled());
+            bool perguntou = false;
+            dialogos_->portSetupAnswer([&](ui::PortSetup&) { return perguntou = true, false; });
+            f.b_Configuracao->click();
+            EXPECT_TRUE(perguntou);
+            EXPECT_TRUE(f.Leitor->ComPortBalanca->connected());
+            pesoEstavel(f, 21000);
+            f.b_PesoBruto->click();
+            EXPECT_EQ(f.DBNumEdit1->text(), "21000");
+            dialogos_->answer(ui::mrNo); // leave without saving
+            f.B_Sair->click();
+            EXPECT_FALSE(f.Leitor->ComPortBalanca->connected());
+        });
+        EXPECT_EQ(pesagens(OC), "");
+    });
+
+    // a workstation without a scale: warned, and the buttons take 0
+    balanca_ = TParametrizacaoPeriferico{};
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        dialogos_->answer(ui::mrOk);
+        incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+            ASSERT_FALSE(dialogos_->messages().empty());
+            EXPECT_EQ(dialogos_->messages().back().text, "Atenção! Balança não parametrizada, verifique as "
+                                                         "Parametrizações da Estação em Parâmetros da Produção!");
+            EXPECT_FALSE(f.Panel_Peso->isVisible());
+            EXPECT_FALSE(f.b_Configuracao->isEnabled());
+            digita(f.DBNumEdit1, "5000");
+            ui::setFocus(f.DBNumEdit2);
+            f.b_PesoBruto->click();
+            EXPECT_EQ(f.DBNumEdit1->text(), "0");
+            f.B_Grava->click();
+        });
+        EXPECT_EQ(pesagens(OC), "0/0/0");
     });
 }
 
