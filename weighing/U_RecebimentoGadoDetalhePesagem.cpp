@@ -192,6 +192,12 @@ void TF_RecebimentoGadoDetalhePesagem::b_PesagemClick(QObject*) {
 
 void TF_RecebimentoGadoDetalhePesagem::b_ConfiguracaoClick(QObject*) { Leitor->Configurar(); }
 
-void TF_RecebimentoGadoDetalhePesagem::DBNumEdit1Exit(QObject*) { CalculaPesoLiquido(*MainTable); }
+void TF_RecebimentoGadoDetalhePesagem::DBNumEdit1Exit(QObject*) { RecalculaLiquido(); }
 
-void TF_RecebimentoGadoDetalhePesagem::DBNumEdit2Exit(QObject*) { CalculaPesoLiquido(*MainTable); }
+void TF_RecebimentoGadoDetalhePesagem::DBNumEdit2Exit(QObject*) { RecalculaLiquido(); }
+
+void TF_RecebimentoGadoDetalhePesagem::RecalculaLiquido() {
+    // a weighing only looked at (no right to change it) stays as it is
+    if (MainTable && (MainTable->state() == db::DataSetState::Insert || MainTable->state() == db::DataSetState::Edit))
+        CalculaPesoLiquido(*MainTable);
+}

@@ -90,6 +90,8 @@ public:
 private:
     // Where a weight button's weight comes from right now.
     TOrigemPesoCaminhao OrigemPeso() const;
+    // The net weight after a weight was typed, while the weighing is being edited.
+    void RecalculaLiquido();
 };
 
 // Non-owning: clears itself when the window goes.
