@@ -392,6 +392,14 @@ TEST_F(PesagemRecebimento, TicketButtonFollowsTheNetWeight) {
         d.b_ExcluiPesagem->click();
         EXPECT_EQ(pesagens(OC), "30000/12000/18000");
         EXPECT_TRUE(d.b_ImprimeTicket->isEnabled());
+
+        // another workstation weighs a truck of the order: coming back to the page shows it
+        comitado("INSERT INTO talvo_pec.pesagem_gado (id_pesagem_gado, id_ordem_compra_gado, peso_bruto, tara,"
+                 " peso_liquido) VALUES (96303, 960001, 31000, 13000, 18000)");
+        d.PageControl1->selectPage(d.TabSheet2);
+        EXPECT_EQ(d.Q_Pesagem.recordCount(), 1);
+        d.PageControl1->selectPage(d.TabSheet1);
+        EXPECT_EQ(d.Q_Pesagem.recordCount(), 2);
     });
 }
 
