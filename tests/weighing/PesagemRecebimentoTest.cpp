@@ -267,6 +267,9 @@ TEST_F(PesagemRecebimento, ScaleOverTcpSavedAndItsTicketDecoded) {
         ASSERT_EQ(t.pages.size(), 1u);
         EXPECT_EQ(t.pageLength, 36);
         const print::TicketPage& p = t.pages[0];
+        if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(p.savePicture(std::string(dir) + "/ticket_pesagem.png"));
+        }
         const std::string id = d.Q_Pesagem.fieldByName("ID_PESAGEM_GADO").asString();
         const std::string data = d.Q_Pesagem.fieldByName("Data").asString();
         EXPECT_EQ(data.substr(0, 10), hoje) << "the weighing's date, as the database stamped it";
