@@ -207,6 +207,9 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     b_ImprimeTicket =
         botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
     b_ImprimeTicket->setEnabled(false);
+    // the strip is as wide as the ticket button's caption
+    ui::setBounds(pesagem.botoes, 0, 0, 112, 100);
+    ui::setBounds(b_ImprimeTicket, 4, 104, 104, 26);
     PopupMenu4 = new ui::PopupMenu(this, "PopupMenu4");
     PopupMenu4->addItem("Adiciona4", "Adiciona", "Insert");
     PopupMenu4->addItem("Modifica4", "Modifica", "Enter");
@@ -292,6 +295,7 @@ TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_Receb
         for (const char* f : {"TOTAL_BOI", "TOTAL_VACA", "TOTAL_GERAL", "PESO_TOTAL", "MEDIA"})
             q.fieldByName(f).setDisplayFormat("###,##0");
     };
+    LigaPaginaPesagem();
 }
 
 TF_RecebimentoGadoDetalhe::~TF_RecebimentoGadoDetalhe() = default;

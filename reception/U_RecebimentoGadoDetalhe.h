@@ -23,6 +23,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
+#include "platform/print/TicketPrinter.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -105,6 +106,8 @@ public:
     ui::SpeedButton* b_ExcluiPesagem = nullptr;
     ui::SpeedButton* b_ImprimeTicket = nullptr;
     ui::PopupMenu* PopupMenu4 = nullptr;
+    // The weighing ticket on the dot-matrix printer.
+    print::TicketPrinter RDprint1;
 
     // Reception page
     ui::DBGrid* DBGrid3 = nullptr;
@@ -181,8 +184,26 @@ public:
     // The company of the line chosen in the reception list.
     int CodigoEmpresa() const;
 
+    // ---- weighing page (U_RecebimentoGadoDetalhePesagens.cpp) ----
+    // Add (b_IncluiPesagem), change (b_AlteraPesagem, the grid) or delete (any other sender)
+    // a truck weighing in the truck weighing form.
+    void b_IncluiPesagemClick(QObject* Sender);
+    void b_ImprimeTicketClick(QObject* Sender);
+    void RDprint1NewPage();
+    void PageControl1Change(QObject* Sender);
+    void Q_PesagemAfterInsert(db::Query& DataSet);
+    void Q_PesagemAfterScroll(db::Query& DataSet);
+    // The captions of a ticket page.
+    void ImprimeCabecalhoTicket();
+    // The ticket button follows the current weighing's net weight.
+    void HabilitaImpressaoTicket();
+
 private:
     double OrdemAtual() const;
+    // Handlers of the weighing page.
+    void LigaPaginaPesagem();
+    // Reloads every weighing of the order.
+    void ReabrePesagens();
     // Refuses (shown, then aborted) reception changes while the slaughter schedule is closed.
     void RecusaSeEscalaFechada();
     // The arrival entry for one operation on the current reception.
