@@ -27,7 +27,7 @@ ui::Label* rotulo(QWidget* pai, const std::string& nome, const std::string& text
 ui::Edit* edicao(QWidget* pai, const std::string& nome, int x, int y) {
     auto* e = new ui::Edit(pai);
     e->setName(nome);
-    ui::setBounds(e, x, y, 150, 21);
+    ui::setBounds(e, x, y, 198, 21);
     return e;
 }
 
@@ -51,11 +51,11 @@ TCF_LoginOrdemCompra::TCF_LoginOrdemCompra(QWidget* owner) : ui::Form(owner) {
     setCaption("Login");
     setBorderStyle(ui::BorderStyle::bsDialog);
     setPosition(ui::Position::poScreenCenter);
-    setClientSize(270, 150);
+    setClientSize(310, 150);
 
     Label_Titulo = rotulo(this, "Label_Titulo", "Digite o nome e a Senha do Usuário", 16, 12);
     ui::setBold(Label_Titulo, true);
-    ui::setBounds(Label_Titulo, 16, 12, 240, 16);
+    ui::setBounds(Label_Titulo, 16, 12, 280, 16);
     Label1 = rotulo(this, "Label1", "Usuário", 16, 44);
     ui::setBounds(Label1, 16, 46, 80, 16);
     Edit1 = edicao(this, "Edit1", 96, 44);
@@ -68,8 +68,8 @@ TCF_LoginOrdemCompra::TCF_LoginOrdemCompra(QWidget* owner) : ui::Form(owner) {
     Edit2->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit2->setContextMenuPolicy(Qt::NoContextMenu);
     Label2->setFocusControl(Edit2);
-    B_Ok = botao(this, "B_Ok", "&OK", 96, 112);
-    B_Cancel = botao(this, "B_Cancel", "&Cancel", 178, 112);
+    B_Ok = botao(this, "B_Ok", "&OK", 138, 112);
+    B_Cancel = botao(this, "B_Cancel", "&Cancel", 219, 112);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
     Ok1 = PopupMenu1->addItem("Ok1", "&Ok", "Enter");

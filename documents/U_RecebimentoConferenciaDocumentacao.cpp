@@ -27,7 +27,7 @@ void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas) {
     q.sql().setLines(std::move(linhas));
 }
 
-ui::Label* rotulo(QWidget* pai, const std::string& nome, const std::string& texto, int x, int y, int largura = 120) {
+ui::Label* rotulo(QWidget* pai, const std::string& nome, const std::string& texto, int x, int y, int largura = 140) {
     auto* l = new ui::Label(pai, texto);
     l->setName(nome);
     ui::setBounds(l, x, y, largura, 16);
@@ -122,15 +122,15 @@ TCF_RecebimentoConferenciaDocumentacao::TCF_RecebimentoConferenciaDocumentacao(Q
     ui::setAlign(Panel_Dados, ui::Align::alClient);
 
     Label_OrdemCompra = rotulo(Panel_Dados, "Label_OrdemCompra", "ID Ordem Compra", 16, 14);
-    DBText_OrdemCompra = texto(Panel_Dados, "DBText_OrdemCompra", "ID_ORDEM_COMPRA_GADO", 150, 14, 120);
+    DBText_OrdemCompra = texto(Panel_Dados, "DBText_OrdemCompra", "ID_ORDEM_COMPRA_GADO", 164, 14, 120);
     Label_Fornecedor = rotulo(Panel_Dados, "Label_Fornecedor", "Fornecedor", 16, 38);
-    DBText_Fornecedor = texto(Panel_Dados, "DBText_Fornecedor", "PECUARISTA", 150, 38, 390);
+    DBText_Fornecedor = texto(Panel_Dados, "DBText_Fornecedor", "PECUARISTA", 164, 38, 380);
     Label_Cartao = rotulo(Panel_Dados, "Label_Cartao", "Cartão de Assinatura", 16, 62);
-    DBText_Cartao = texto(Panel_Dados, "DBText_Cartao", "CARTAO_ASSINATURA_NOME", 150, 62, 390);
+    DBText_Cartao = texto(Panel_Dados, "DBText_Cartao", "CARTAO_ASSINATURA_NOME", 164, 62, 380);
     Label_ConferidoPor = rotulo(Panel_Dados, "Label_ConferidoPor", "Conferido por", 16, 86);
-    DBText_ConferidoPor = texto(Panel_Dados, "DBText_ConferidoPor", "USUARIO_CONFERENCIA", 150, 86, 200);
+    DBText_ConferidoPor = texto(Panel_Dados, "DBText_ConferidoPor", "USUARIO_CONFERENCIA", 164, 86, 200);
     Label_DataConferencia = rotulo(Panel_Dados, "Label_DataConferencia", "Data Conferência", 16, 110);
-    DBText_DataConferencia = texto(Panel_Dados, "DBText_DataConferencia", "DATA_CONFERENCIA", 150, 110, 200);
+    DBText_DataConferencia = texto(Panel_Dados, "DBText_DataConferencia", "DATA_CONFERENCIA", 164, 110, 200);
 
     GroupBox_Responsavel = new ui::GroupBox(Panel_Dados, "Responsável Legal");
     GroupBox_Responsavel->setName("GroupBox_Responsavel");
@@ -141,7 +141,6 @@ TCF_RecebimentoConferenciaDocumentacao::TCF_RecebimentoConferenciaDocumentacao(Q
     Label_Nome->setFocusControl(DBEdit_Nome);
     Label_CPF = rotulo(GroupBox_Responsavel, "Label_CPF", "CPF", 12, 52, 60);
     DBEdit_CPF = edicao(GroupBox_Responsavel, "DBEdit_CPF", "RESPONSAVEL_PROPRIEDADE_CPF", 72, 50, 120);
-    DBEdit_CPF->setEditMask("999.999.999-99;1;_");
     Label_CPF->setFocusControl(DBEdit_CPF);
 
     DBCheckBox_Recusar = new ui::DBCheckBox(Panel_Dados, "Recusar Documentação");
@@ -224,6 +223,8 @@ void TF_RecebimentoConferenciaDocumentacao::ConferirAssinatura(double id_ordem_c
     q.close();
     q.paramByName("ID_RECEBIMENTO_GADO_ASSINATURA").clear();
     q.open();
+    // The CPF is kept with its dots and hyphen.
+    q.fieldByName("RESPONSAVEL_PROPRIEDADE_CPF").setEditMask("999.999.999-99;1;_");
     q.insert();
     q.fieldByName("ID_PECUARISTA_ASSINATURA")
         .setValue(Q_CartaoAssinatura.fieldByName("ID_PECUARISTA_ASSINATURA").value());
