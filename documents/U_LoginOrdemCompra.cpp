@@ -85,9 +85,15 @@ TF_LoginOrdemCompra::TF_LoginOrdemCompra(QWidget* owner) : TCF_LoginOrdemCompra(
     Edit2->onKeyPress = [this](QObject* s, char16_t& k) { Edit2KeyPress(s, k); };
 }
 
+void TF_LoginOrdemCompra::FormShow() {
+    TCF_LoginOrdemCompra::FormShow();
+    // Proposed once, when the dialog opens: coming back from the message of a failed try
+    // keeps the name the supervisor typed.
+    Edit1->setText(RetornaUsuario());
+}
+
 void TF_LoginOrdemCompra::FormActivate() {
     TCF_LoginOrdemCompra::FormActivate();
-    Edit1->setText(RetornaUsuario());
     Edit2->SetFocus();
 }
 

@@ -47,6 +47,7 @@ public:
     std::string current_user;
     int codigo_user = 0;
 
+    void FormShow() override;
     void FormActivate() override;
     void FormDestroy() override;
     void B_OkClick(QObject* Sender);
