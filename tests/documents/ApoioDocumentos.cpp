@@ -39,7 +39,13 @@ public:
         return l;
     }
     void SetUp() override {
-        for (const char* f : {"data/sql/demo/10_demo.sql", "data/sql/demo/60_conferencia.sql"}) ASSERT_EQ(psql(f), "");
+        // The demo's logins belong to the whole cluster: another program loading the demo at the
+        // same moment can make the first try fail. Loading again is harmless.
+        for (const char* f : {"data/sql/demo/10_demo.sql", "data/sql/demo/60_conferencia.sql"}) {
+            std::string erro = psql(f);
+            for (int tentativa = 0; !erro.empty() && tentativa < 2; ++tentativa) erro = psql(f);
+            ASSERT_EQ(erro, "");
+        }
         const std::string sufixo = std::to_string(getpid());
         Logins& l = logins();
         l.supervisor = {"test_doc_supervisor_" + sufixo, senhaAleatoria()};
