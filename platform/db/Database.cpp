@@ -136,6 +136,11 @@ void Database::setParamValue(std::string_view name, std::string_view value) {
     params_.push_back(std::string(name) + "=" + std::string(value));
 }
 
+void Database::wipeParams() {
+    for (auto& l : params_) std::fill(l.begin(), l.end(), '\0');
+    params_.clear();
+}
+
 namespace {
 
 // Every text the datasets send and read is UTF-8, and so is the server's: a connection with
@@ -177,6 +182,10 @@ PGconn* Database::detach() {
 void Database::connect() {
     if (conn_) return;
     std::vector<std::string> keys, vals;
+    // Room for every key at once: growing would move short values (the password among
+    // them) into new storage and leave the old copies unwiped.
+    keys.reserve(16);
+    vals.reserve(16);
     auto put = [&](const char* k, std::string v) {
         keys.emplace_back(k);
         vals.push_back(std::move(v));

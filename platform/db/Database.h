@@ -69,6 +69,9 @@ public:
     std::string paramValue(std::string_view name) const;
     bool hasParam(std::string_view name) const;
     void setParamValue(std::string_view name, std::string_view value);
+    // Overwrites every line before dropping the list, so that a password given in it does
+    // not linger in freed memory.
+    void wipeParams();
 
     // Runs after connect() has opened a connection of this component's own (never for an
     // attached one). An exception from it reaches the caller of connect(); the connection

@@ -108,13 +108,18 @@ TEST(Cluster, CarregadorDoDemoNaoPoeSenhasNaLinhaDeComando) {
     ASSERT_EQ(env.rc, 0);
     const std::string senhaPapel = chave(env.texto, "TALVO_ROLE_PASSWORD");
     const std::string senhaDemo = chave(env.texto, "TALVO_DEMO_PASSWORD");
+    const std::string senhaSupervisor = chave(env.texto, "TALVO_SUPERVISOR_PASSWORD");
     ASSERT_GE(senhaPapel.size(), 16u);
     ASSERT_GE(senhaDemo.size(), 16u);
+    ASSERT_GE(senhaSupervisor.size(), 16u);
+    // The supervisor's password is typed into a window that lower-cases what is typed.
+    EXPECT_EQ(senhaSupervisor.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
     std::ifstream in(registro);
     const std::string linhas((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(linhas.find("dbname=" + banco), std::string::npos) << "the demo was not loaded through psql:\n" << linhas;
     EXPECT_EQ(linhas.find(senhaPapel), std::string::npos) << linhas;
     EXPECT_EQ(linhas.find(senhaDemo), std::string::npos) << linhas;
+    EXPECT_EQ(linhas.find(senhaSupervisor), std::string::npos) << linhas;
 
     // And the passwords did arrive: the role opens with its own, a demo login with the other.
     PGconn* demo = PQconnectdb((testdb::clusterConninfo() + " dbname=" + banco).c_str());
@@ -126,6 +131,14 @@ TEST(Cluster, CarregadorDoDemoNaoPoeSenhasNaLinhaDeComando) {
     PGconn* operador = PQconnectdb(login.c_str());
     EXPECT_EQ(PQstatus(operador), CONNECTION_OK) << PQerrorMessage(operador);
     PQfinish(operador);
+    // The supervisor has a password of his own, which the operator's does not open.
+    for (const auto& [senha, entra] : {std::pair{senhaSupervisor, true}, std::pair{senhaDemo, false}}) {
+        const std::string sup = "host=127.0.0.1 port=" + chave(testdb::clusterConninfo(), "port") +
+                                " user=demo_supervisor dbname=" + banco + " password=" + senha;
+        PGconn* supervisor = PQconnectdb(sup.c_str());
+        EXPECT_EQ(PQstatus(supervisor) == CONNECTION_OK, entra) << PQerrorMessage(supervisor);
+        PQfinish(supervisor);
+    }
 
     PGconn* adm = PQconnectdb((testdb::clusterConninfo() + " dbname=postgres").c_str());
     run(adm, "DROP DATABASE IF EXISTS " + banco + " WITH (FORCE)");

@@ -1,0 +1,359 @@
+// The document check on the demo plant: the record's "Inclui" runs it before the arrival
+// entry, the supervisor's login authorizes it, the check row and the order's lots are written
+// together, and the signature card is saved and handed to the desktop.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <functional>
+
+#include "documents/U_LoginOrdemCompra.h"
+#include "documents/U_RecebimentoConferenciaDocumentacao.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Render.h"
+#include "reception/U_RecebimentoGado.h"
+#include "reception/U_RecebimentoGadoDetalhe.h"
+#include "tests/documents/ApoioDocumentos.h"
+#include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
+
+namespace {
+
+using namespace apoiodoc;
+using Conferencia = TF_RecebimentoConferenciaDocumentacao;
+
+constexpr const char* kCpf = "52998224725";
+constexpr const char* kCpfFormatado = "529.982.247-25";
+
+class ConferenciaDocumentacao : public Documentos {
+protected:
+    // Runs the check of the order on a new form; `script` works the dialog while it is on screen.
+    ui::FormPtr<Conferencia> confere(int ordem, const std::function<void(Conferencia&)>& script) {
+        auto f = ui::make<Conferencia>();
+        bool mostrou = false;
+        dialogos_->modal<Conferencia>([&](Conferencia& c) {
+            mostrou = true;
+            script(c);
+        });
+        f->ConferirAssinatura(ordem);
+        EXPECT_TRUE(mostrou);
+        return f;
+    }
+    static void digita(QWidget* w, const std::string& texto) {
+        ui::setFocus(w);
+        QTest::keyClicks(w, QString::fromStdString(texto));
+    }
+    static void responsavel(Conferencia& c, const std::string& nome, const std::string& cpf) {
+        digita(c.DBEdit_Nome, nome);
+        digita(c.DBEdit_CPF, cpf);
+    }
+    // Refuses the documents, choosing the first reason of the list when asked to.
+    static void recusa(Conferencia& c, bool comMotivo) {
+        c.DBCheckBox_Recusar->SetFocus();
+        QTest::keyClick(c.DBCheckBox_Recusar, Qt::Key_Space);
+        if (comMotivo) {
+            c.DBLookupComboBox_Motivo->SetFocus();
+            QTest::keyClick(c.DBLookupComboBox_Motivo, Qt::Key_Down);
+        }
+    }
+    // The next supervisor's login: typed as the user types it, then OK; a wrong password is
+    // answered, and the login cancelled, as a user who gives up.
+    void autoriza(const Login& l, bool senhaCerta = true) {
+        dialogos_->modal<TF_LoginOrdemCompra>([this, l, senhaCerta](TF_LoginOrdemCompra& f) {
+            f.Edit1->SetFocus();
+            f.Edit1->selectAll();
+            QTest::keyClick(f.Edit1, Qt::Key_Delete);
+            QTest::keyClicks(f.Edit1, QString::fromStdString(l.usuario));
+            f.Edit2->SetFocus();
+            QTest::keyClicks(f.Edit2, QString::fromStdString(senhaCerta ? l.senha : senhaAleatoria()));
+            if (!senhaCerta) dialogos_->answer(ui::mrOk);
+            f.B_Ok->click();
+            if (!senhaCerta) f.B_Cancel->click();
+        });
+    }
+    // Check rows of the order, "id:accepted:reason" by id.
+    std::string conferencias(int ordem) {
+        return valor("select string_agg(id_recebimento_gado_assinatura || ':' || documentacao_aceita || ':' ||"
+                     " coalesce(id_motivo_recusa_documentacao::text, '-'), ' ' order by id_recebimento_gado_assinatura)"
+                     " from talvo_pec.recebimento_gado_assinatura where id_ordem_compra_gado = " +
+                     std::to_string(ordem));
+    }
+    std::string destinosDosLotes(int ordem) {
+        return valor("select string_agg(id_destino_abate::text, ' ' order by id_lote_abate)"
+                     " from talvo_pec.lote_abate where id_ordem_compra_gado = " +
+                     std::to_string(ordem));
+    }
+    std::vector<std::string> mensagens() const { return dialogos_->messageTexts(); }
+};
+
+// The record's "Inclui" on an order whose destination requires the check: a wrong supervisor
+// password keeps the check open with the message; the right one writes the check and the
+// arrival entry opens with the reception linked to it.
+TEST_F(ConferenciaDocumentacao, TheSupervisorAuthorizesTheCheckAndTheArrivalEntryOpens) {
+    auto* lista = ui::create<TF_RecebimentoGado>();
+    F_RecebimentoGado = lista;
+    const auto fim = qScopeGuard([lista] { lista->release(); });
+    lista->Show();
+    ASSERT_TRUE(lista->MainTable.locate("Número Ordem Compra", rtl::Variant(OC_EXIGE)));
+
+    bool conferiu = false, entrou = false;
+    rtl::Variant ligada;
+    dialogos_->modal<TF_RecebimentoGadoDetalhe>([&](TF_RecebimentoGadoDetalhe& d) {
+        dialogos_->modal<Conferencia>([&](Conferencia& c) {
+            conferiu = true;
+            EXPECT_EQ(c.DBText_OrdemCompra->caption(), std::to_string(OC_EXIGE));
+            EXPECT_EQ(c.DBText_Fornecedor->caption(), "1002-Agropecuária Santa Clara Ltda");
+            EXPECT_EQ(c.DBText_Cartao->caption(), "cartao_santa_clara.png");
+            EXPECT_EQ(c.DBText_ConferidoPor->caption(), valor("select current_user"));
+            EXPECT_FALSE(c.Panel_Motivo->isEnabled() && c.DBLookupComboBox_Motivo->isEnabled());
+            responsavel(c, "Paulo Henrique Clara", kCpf);
+            if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR"))
+                ui::renderToPng(&c, std::string(dir) + "/conferencia_documentacao.png");
+
+            autoriza(supervisor(), false);
+            c.B_Confirmar->click();
+            EXPECT_EQ(mensagens(), std::vector<std::string>{kMsgNaoCombinam});
+            EXPECT_EQ(c.modalResult(), ui::mrNone);
+            EXPECT_EQ(conferencias(OC_EXIGE), "");
+
+            autoriza(supervisor());
+            dialogos_->modal<TF_RecebimentoGadoDetalheRecebimento>([&](TF_RecebimentoGadoDetalheRecebimento&) {
+                entrou = true;
+                ligada = d.Q_Recebimento.fieldByName("ID_RECEBIMENTO_GADO_ASSINATURA").value();
+                // The reception itself is not part of this test.
+                d.Q_Recebimento.cancel();
+                d.Q_Recebimento.cancelUpdates();
+            });
+            c.B_Confirmar->click();
+        });
+        d.SpeedButton5->click();
+    });
+    lista->B_Altera->click();
+
+    EXPECT_TRUE(conferiu);
+    EXPECT_TRUE(entrou);
+    const std::string id = valor("select id_recebimento_gado_assinatura from talvo_pec.recebimento_gado_assinatura"
+                                 " where id_ordem_compra_gado = 1002");
+    EXPECT_EQ(conferencias(OC_EXIGE), id + ":1:-");
+    EXPECT_EQ(std::to_string(ligada.toInt()), id);
+    EXPECT_EQ(valor("select responsavel_propriedade_nome || ' ' || responsavel_propriedade_cpf || ' ' ||"
+                    " usuario_conferencia || ' ' || id_pecuarista_assinatura"
+                    " from talvo_pec.recebimento_gado_assinatura where id_ordem_compra_gado = 1002"),
+              std::string("Paulo Henrique Clara ") + kCpfFormatado + " " + valor("select current_user") + " 2");
+}
+
+// Only the newest check of an order waits for its reception; one a reception refers to stays.
+TEST_F(ConferenciaDocumentacao, ConfirmingAgainKeepsOnlyTheNewestUnreferencedCheck) {
+    std::vector<double> ids;
+    for (int vez = 0; vez < 3; ++vez) {
+        auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+            responsavel(c, "Responsavel " + std::to_string(vez), kCpf);
+            autoriza(supervisor());
+            c.B_Confirmar->click();
+        });
+        ASSERT_TRUE(f->inserir_recebimento);
+        ASSERT_FALSE(f->id_recebimento_gado_assinatura.isNull());
+        ids.push_back(f->id_recebimento_gado_assinatura.toDouble());
+        EXPECT_EQ(conferencias(OC_EXIGE), std::to_string(static_cast<long long>(ids.back())) + ":1:-");
+        EXPECT_EQ(UltimaConferenciaAssinatura(OC_EXIGE).toDouble(), ids.back());
+    }
+    // A reception made with the third check keeps it when a fourth is confirmed.
+    sql("INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado, conferente,"
+        " id_recebimento_gado_assinatura) VALUES (990001, 1002, 'ANA', " +
+        std::to_string(static_cast<long long>(ids.back())) + ")");
+    auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+        responsavel(c, "Responsavel 3", kCpf);
+        autoriza(supervisor());
+        c.B_Confirmar->click();
+    });
+    EXPECT_EQ(conferencias(OC_EXIGE), std::to_string(static_cast<long long>(ids.back())) + ":1:- " +
+                                          std::to_string(f->id_recebimento_gado_assinatura.toInt()) + ":1:-");
+}
+
+// A refusal is saved with its reason. Where the destination moves refused lots on, the order's
+// lots go to the next active destination that needs no check (the inactive one is passed
+// over) and the reception goes ahead; elsewhere the lots stay and the reception is blocked.
+TEST_F(ConferenciaDocumentacao, ARefusalMovesTheLotsOnlyWhereTheDestinationSaysSo) {
+    struct Caso {
+        int destino;
+        const char* lotes;
+        bool inserir;
+    };
+    for (const Caso& caso : {Caso{1, "3 3", true}, Caso{2, "1 1", false}}) {
+        SCOPED_TRACE(caso.destino);
+        sql("UPDATE talvo_pec.ordem_compra_gado SET id_destino_abate = " + std::to_string(caso.destino) +
+            " WHERE id_ordem_compra_gado = 1002");
+        sql("UPDATE talvo_pec.lote_abate SET id_destino_abate = 1 WHERE id_ordem_compra_gado = 1002");
+        auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+            responsavel(c, "Paulo Henrique Clara", kCpf);
+            recusa(c, true);
+            EXPECT_TRUE(c.DBLookupComboBox_Motivo->isEnabled());
+            autoriza(supervisor());
+            c.B_Confirmar->click();
+        });
+        EXPECT_EQ(destinosDosLotes(OC_EXIGE), caso.lotes);
+        EXPECT_EQ(f->inserir_recebimento, caso.inserir);
+        EXPECT_EQ(f->documentacao_aceita, caso.inserir);
+        // The first reason by its text: "Assinatura divergente do cartão".
+        EXPECT_EQ(conferencias(OC_EXIGE), std::to_string(f->id_recebimento_gado_assinatura.toInt()) + ":0:1");
+    }
+}
+
+// When writing the check fails, nothing of the confirmation stays: neither the check nor the
+// lots' move; the dialog stays open and, left without a check, blocks the reception.
+TEST_F(ConferenciaDocumentacao, AFailedSaveLeavesTheLotsWhereTheyWere) {
+    sql("CREATE OR REPLACE FUNCTION pg_temp.test_falha() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'conferencia recusada pelo teste'; END$$;"
+        "CREATE TRIGGER test_falha_conferencia BEFORE INSERT ON talvo_pec.recebimento_gado_assinatura"
+        " FOR EACH ROW EXECUTE FUNCTION pg_temp.test_falha()");
+    auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+        responsavel(c, "Paulo Henrique Clara", kCpf);
+        recusa(c, true);
+        autoriza(supervisor());
+        dialogos_->answer(ui::mrOk);
+        c.B_Confirmar->click();
+        ASSERT_EQ(mensagens().size(), 1u);
+        EXPECT_NE(mensagens()[0].find("conferencia recusada pelo teste"), std::string::npos) << mensagens()[0];
+        EXPECT_EQ(c.modalResult(), ui::mrNone);
+        c.Close();
+    });
+    EXPECT_EQ(destinosDosLotes(OC_EXIGE), "1 1");
+    EXPECT_EQ(conferencias(OC_EXIGE), "");
+    EXPECT_FALSE(f->inserir_recebimento);
+    EXPECT_FALSE(f->documentacao_aceita);
+    EXPECT_TRUE(f->id_recebimento_gado_assinatura.isNull());
+    EXPECT_FALSE(banco_->inTransaction());
+}
+
+// What is missing or wrong is said, and nothing goes further: no login, no row.
+TEST_F(ConferenciaDocumentacao, EachMissingOrWrongEntryIsRefusedWithItsMessage) {
+    struct Caso {
+        const char* nome;
+        const char* cpf;
+        bool recusar;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"", kCpf, false, "Informe o Nome do Responsável Legal!"},
+        {"   ", kCpf, false, "Informe o Nome do Responsável Legal!"},
+        {"Paulo", "", false, "Informe o CPF do Responsável Legal!"},
+        {"Paulo", "52998224724", false, "CPF inválido !"},
+        {"Paulo", "529982247", false, "CPF inválido !"},
+        {"Paulo", kCpf, true, "Informe o motivo da recusa!"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.nome) + "/" + caso.cpf);
+        auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+            responsavel(c, caso.nome, caso.cpf);
+            if (caso.recusar) recusa(c, false);
+            dialogos_->answer(ui::mrOk);
+            c.B_Confirmar->click();
+            EXPECT_EQ(mensagens(), std::vector<std::string>{caso.mensagem});
+            EXPECT_EQ(c.modalResult(), ui::mrNone);
+            dialogos_->clearLog();
+            c.B_Cancelar->click();
+        });
+        EXPECT_TRUE(f->conferencia_cancelada);
+        EXPECT_FALSE(f->inserir_recebimento);
+    }
+    EXPECT_EQ(conferencias(OC_EXIGE), "");
+}
+
+// The ways the check ends without a confirmation.
+TEST_F(ConferenciaDocumentacao, WithoutAConfirmedCheckTheReceptionWaits) {
+    // No check required: nothing shown, the reception goes ahead.
+    {
+        auto f = ui::make<Conferencia>();
+        f->ConferirAssinatura(OC_LIVRE);
+        EXPECT_FALSE(f->conferencia_exigida);
+        EXPECT_TRUE(f->inserir_recebimento);
+    }
+    // The rancher's card expired: the warning, nothing shown.
+    {
+        auto f = ui::make<Conferencia>();
+        dialogos_->answer(ui::mrOk);
+        f->ConferirAssinatura(OC_SEM_CARTAO);
+        EXPECT_EQ(mensagens(), std::vector<std::string>{
+                                   "O fornecedor 1004-José Aparecido Moura não possui Cartão de Assinatura Vigente! "
+                                   "Verifique o Cadastro de Entidades - Pecuarista!"});
+        EXPECT_EQ(dialogos_->messages()[0].icon, ui::Icon::Warning);
+        EXPECT_TRUE(f->conferencia_exigida);
+        EXPECT_FALSE(f->inserir_recebimento);
+    }
+    // Closed with the window's button, or cancelled, after the entries were made.
+    for (bool cancela : {false, true}) {
+        auto f = confere(OC_EXIGE, [&](Conferencia& c) {
+            responsavel(c, "Paulo Henrique Clara", kCpf);
+            cancela ? c.B_Cancelar->click() : c.Close();
+        });
+        EXPECT_EQ(f->conferencia_cancelada, cancela);
+        EXPECT_FALSE(f->inserir_recebimento);
+        EXPECT_TRUE(f->id_recebimento_gado_assinatura.isNull());
+    }
+    EXPECT_EQ(conferencias(OC_EXIGE), "");
+}
+
+// The card is written into the module's folder under the last part of its stored name only,
+// and handed to the desktop; what cannot be opened says so.
+TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const char* antes = std::getenv("TMPDIR");
+    const std::string tmpAntes = antes ? antes : "";
+    setenv("TMPDIR", tmp.path().toUtf8().constData(), 1);
+    const auto volta = qScopeGuard([&] {
+        if (antes)
+            setenv("TMPDIR", tmpAntes.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    });
+    const std::string pasta = tmp.path().toStdString() + "/MORVANTA/";
+    const std::string conteudo = valor("select encode(cartao_assinatura_arquivo, 'hex')"
+                                       " from talvo_pec.pecuarista_assinatura where id_pecuarista_assinatura = 2");
+    struct Caso {
+        const char* guardado; // the card's name as stored
+        const char* salvo;    // the file written in the folder; nullptr: none
+        const char* mensagem; // nullptr: opened
+        bool desktopAbre = true;
+    };
+    const std::vector<Caso> casos = {
+        {"cartao_santa_clara.png", "cartao_santa_clara.png", nullptr},
+        {"C:\\Cartoes\\Santa Clara\\cartao.png", "cartao.png", nullptr},
+        {"../../../../tmp/fora.png", "fora.png", nullptr},
+        {"..\\..", nullptr, "Erro ao Abrir o Cartão de Assinatura!"},
+        {"cartoes/", nullptr, "Erro ao Abrir o Cartão de Assinatura!"},
+        {"", nullptr, "Cartão de Assinatura não anexado! Verifique."},
+        {"cartao_santa_clara.png", "cartao_santa_clara.png", "Erro ao Abrir o Cartão de Assinatura!", false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.guardado);
+        QDir(QString::fromStdString(pasta)).removeRecursively();
+        sql(std::string("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_nome = '") + caso.guardado +
+            "' WHERE id_pecuarista_assinatura = 2");
+        ui::RecordingDesktop desktop;
+        desktop.answer = caso.desktopAbre;
+        confere(OC_EXIGE, [&](Conferencia& c) {
+            if (caso.mensagem) dialogos_->answer(ui::mrOk);
+            c.B_VisualizarCartao->click();
+            c.B_Cancelar->click();
+        });
+        EXPECT_EQ(mensagens(), caso.mensagem ? std::vector<std::string>{caso.mensagem} : std::vector<std::string>{});
+        dialogos_->clearLog();
+        const QStringList escritos = QDir(QString::fromStdString(pasta)).entryList(QDir::Files);
+        if (caso.salvo) {
+            EXPECT_EQ(escritos, QStringList{caso.salvo});
+            QFile f(QString::fromStdString(pasta + caso.salvo));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll().toHex().toStdString(), conteudo);
+            EXPECT_EQ(desktop.opened(), std::vector<std::string>{pasta + caso.salvo});
+        } else {
+            EXPECT_TRUE(escritos.isEmpty()) << escritos.join(",").toStdString();
+            EXPECT_TRUE(desktop.opened().empty());
+        }
+    }
+}
+
+} // namespace
