@@ -2,7 +2,6 @@
 
 #include "data/U_TALVO.h"
 #include "platform/db/Errors.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
 #include "reception/SqlRecebimentoGadoDetalheRecebimentoDetalhe.h"
@@ -173,32 +172,11 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterInsert(db::Query&
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterPost(db::Query& DataSet) {
-    // Written at once, and the slaughter lot takes the allocation's situation with it. A
-    // refused write puts the row back in edit with what was typed.
-    try {
-        db::Transaction t(DataSet.database());
-        DataSet.applyUpdates();
-        AtualizaSituacaoLote(DataSet);
-        t.commit();
-    } catch (...) {
-        if (DataSet.active() && !DataSet.isEmpty()) DataSet.edit();
-        throw;
-    }
-    DataSet.commitUpdates();
+    // the slaughter lot takes the allocation's situation with it
+    GravaAgora(DataSet, [&DataSet] { AtualizaSituacaoLote(DataSet); });
 }
 
-void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterDelete(db::Query& DataSet) {
-    try {
-        db::Transaction t(DataSet.database());
-        DataSet.applyUpdates();
-        t.commit();
-    } catch (...) {
-        // not deleted: the row comes back
-        DataSet.cancelUpdates();
-        throw;
-    }
-    DataSet.commitUpdates();
-}
+void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterDelete(db::Query& DataSet) { GravaAgora(DataSet); }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::SpeedButton4Click(QObject*) {
     if (!SpeedButton4->isEnabled()) return;

@@ -1,9 +1,12 @@
 #include "weighing/ItemRecebimentoGado.h"
 
+#include <stdexcept>
+
 #include "data/BancoDados.h"
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
@@ -57,6 +60,19 @@ void AtualizaSituacaoLote(const db::Query& alocacao) {
     q.paramByName("SITUACAO").setAsString(alocacao.fieldByName("SITUACAO").asString());
     q.paramByName("ID_LOTE_ABATE").setAsFloat(lote.asFloat());
     q.execSQL();
+}
+
+void GravaAgora(db::Query& q, const std::function<void()>& junto) {
+    try {
+        db::Transaction t(q.database());
+        q.applyUpdates();
+        if (junto) junto();
+        t.commit();
+    } catch (...) {
+        q.cancelUpdates();
+        throw;
+    }
+    q.commitUpdates();
 }
 
 TPainelEspecieRaca MontaEspecieRaca(QWidget* pai, db::DataSource* item, int y) {

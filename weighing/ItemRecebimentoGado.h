@@ -8,6 +8,7 @@
 // ID_ITEM_RECEBIMENTO_GADO), show the species and breed of the item with their searches, and
 // read from the item's reception the order, whether the reception is still open and the
 // company's lot and pen settings.
+#include <functional>
 #include <string>
 
 #include "platform/db/DataSource.h"
@@ -41,6 +42,11 @@ bool EscalaAbateFechada(double idOrdemCompraGado);
 // A slaughter lot follows the situation of its pen allocation (the current row of
 // `alocacao`, fields ID_LOTE_ABATE and SITUACAO); nothing for an allocation without a lot.
 void AtualizaSituacaoLote(const db::Query& alocacao);
+
+// Writes the cached change of `q` (an allocation or weighing just posted or deleted) at once,
+// together with `junto`, in one transaction; a refused write brings the rows back as they were
+// read and is raised again.
+void GravaAgora(db::Query& q, const std::function<void()>& junto = {});
 
 // The species and breed of the item, as both forms lay them out and handle them: the codes,
 // their search buttons (also F3 in the code) and the names.
