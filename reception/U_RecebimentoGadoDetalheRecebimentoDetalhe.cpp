@@ -36,7 +36,7 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     : TF_DetailGrid5(owner) {
     setObjectName("F_RecebimentoGadoDetalheRecebimentoDetalhe");
     setCaption("Itens do Recebimento Gado");
-    resize(760, 430);
+    resize(820, 430);
 
     Q_Curral.setName("Q_Curral");
     Q_Curral.sql().setLines(SqlAlocacoesCurral());
@@ -58,17 +58,17 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     DBEdit5 = EspecieRaca.DBEdit5;
     b_raca = EspecieRaca.b_raca;
     Label_Quantidade = new ui::Label(Panel5, "Quantidade");
-    ui::setBounds(Label_Quantidade, 12, 67, 70, 18);
+    ui::setBounds(Label_Quantidade, 12, 67, 80, 18);
     DBEdit2 = new ui::DBEdit(Panel5);
     DBEdit2->setName("DBEdit2");
     DBEdit2->setDataSource(&DS_Item);
     DBEdit2->setDataField("Quantidade");
-    ui::setBounds(DBEdit2, 84, 64, 70, 21);
+    ui::setBounds(DBEdit2, 96, 64, 70, 21);
     Label_Lote = new ui::Label(Panel5, "Lote");
-    ui::setBounds(Label_Lote, 186, 67, 40, 18);
+    ui::setBounds(Label_Lote, 198, 67, 40, 18);
     edtNumeroLote = new ui::NumEdit(Panel5, 0, true);
     edtNumeroLote->setName("edtNumeroLote");
-    ui::setBounds(edtNumeroLote, 226, 64, 90, 21);
+    ui::setBounds(edtNumeroLote, 238, 64, 90, 21);
 
     GroupBox18 = new ui::GroupBox(this, "Alocação");
     GroupBox18->setName("GroupBox18");
@@ -88,13 +88,13 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     cxGrid1->addColumn("Quantidade", "Vivos", 50);
     cxGrid1->addColumn("QUANTIDADE_MORTO", "Mortos", 52);
     cxGrid1->addColumn("QUANTIDADE_REJEITADO", "Rejeitados", 66);
-    cxGrid1->addColumn("QUANTIDADE_EMERGENCIA", "Emergência", 70);
+    cxGrid1->addColumn("QUANTIDADE_EMERGENCIA", "Emergência", 78);
     cxGrid1->addColumn("Observação", "Observação", 150);
-    ui::GridColumn& rastreado = cxGrid1->addColumn("RASTREADO", "Rastreado", 62);
+    ui::GridColumn& rastreado = cxGrid1->addColumn("RASTREADO", "Rastreado", 72);
     rastreado.checkBox = true;
     cxGrid1->addColumn("SITUACAO", "Situação", 40).visible = false;
-    cxGrid1->addColumn("DATA", "Data Abate", 76).readOnly = true;
-    cxGrid1->addColumn("SEQUENCIA", "Sequência", 62).readOnly = true;
+    cxGrid1->addColumn("DATA", "Data Abate", 80).readOnly = true;
+    cxGrid1->addColumn("SEQUENCIA", "Sequência", 70).readOnly = true;
     cxGrid1->addColumn("NUMERO_LOTE", "Lote", 50).readOnly = true;
     cxGrid1->columnsChanged();
     cxGrid1->setDataSource(&DS_Curral);
@@ -164,7 +164,8 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterInsert(db::Query&
     DataSet.fieldByName("ID_LOTE_ABATE_CURRAL").setAsFloat(ProximoSequencial("talvo_pec.sq_lote_abate_curral"));
     DataSet.fieldByName("ID_ITEM_RECEBIMENTO_GADO").setAsFloat(IdItem());
     DataSet.fieldByName("SITUACAO").setAsString("C");
-    for (const char* f : {"QUANTIDADE_MORTO", "QUANTIDADE_REJEITADO", "QUANTIDADE_EMERGENCIA"})
+    // a pen may hold only dead or rejected animals: no live head is 0, not nothing
+    for (const char* f : {"Quantidade", "QUANTIDADE_MORTO", "QUANTIDADE_REJEITADO", "QUANTIDADE_EMERGENCIA"})
         DataSet.fieldByName(f).setAsInteger(0);
     db::Query ordem(kNomeBanco);
     abrePorOrdem(ordem, SqlRastreadoOrdem(), Recebimento.IdOrdemCompraGado);

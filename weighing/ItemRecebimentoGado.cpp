@@ -81,19 +81,19 @@ TPainelEspecieRaca MontaEspecieRaca(QWidget* pai, db::DataSource* item, int y) {
                            const std::string& nomeBotao, const std::string& dica, const std::string& campoNome, int yy,
                            ui::Label*& l, ui::DBEdit*& e, ui::SpeedButton*& b, ui::DBText*& t) {
         l = new ui::Label(pai, rotulo);
-        ui::setBounds(l, 12, yy + 3, 70, 18);
+        ui::setBounds(l, 12, yy + 3, 80, 18);
         e = new ui::DBEdit(pai);
         e->setName(nomeEdit);
         e->setDataSource(item);
         e->setDataField(campo);
-        ui::setBounds(e, 84, yy, 70, 21);
+        ui::setBounds(e, 96, yy, 70, 21);
         b = new ui::SpeedButton(pai, "...", dica);
         b->setName(nomeBotao);
-        ui::setBounds(b, 156, yy, 23, 21);
+        ui::setBounds(b, 168, yy, 23, 21);
         t = new ui::DBText(pai);
         t->setDataSource(item);
         t->setDataField(campoNome);
-        ui::setBounds(t, 186, yy + 3, 300, 18);
+        ui::setBounds(t, 198, yy + 3, 300, 18);
         ui::setBold(t, true);
     };
     linha("Espécie", "DBEdit1", "Código Espécie", "SpeedButton12", "Pesquisa Espécie de Gado", "Espécie", y,
