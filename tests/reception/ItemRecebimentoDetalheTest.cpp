@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
-#include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
 
@@ -36,18 +35,6 @@ protected:
         Planta::TearDown();
     }
 
-    // Types into a cell of the allocation grid as a person does: F2, the text, Enter.
-    static void digitaCelula(ui::DBGrid* grade, int linha, const std::string& campo, const std::string& texto) {
-        grade->selectCell(linha, grade->columnOf(campo));
-        QTest::keyClick(grade, Qt::Key_F2);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grade->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e; // an editor closed before waits to be deleted
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, QString::fromStdString(texto));
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
     // Types into an edit and leaves it.
     static void digita(QWidget* edit, const std::string& texto) {
         ui::setFocus(edit);
@@ -106,8 +93,8 @@ TEST_F(ItemDetalhe, ThirtyHeadsOverThreePensAndOneEmergencyHeadTooMany) {
         for (int i = 0; i < 3; ++i) {
             f.SpeedButton4->click();
             ASSERT_EQ(f.Q_Curral.state(), db::DataSetState::Insert);
-            digitaCelula(f.cxGrid1, i, "Número Curral", std::to_string(i + 1));
-            digitaCelula(f.cxGrid1, i, pens[i].campo, pens[i].cabecas);
+            DigitaCelula(f.cxGrid1, i, "Número Curral", std::to_string(i + 1));
+            DigitaCelula(f.cxGrid1, i, pens[i].campo, pens[i].cabecas);
         }
         f.Q_Curral.post();
         item = f.MainTable->fieldByName("ID_ITEM_RECEBIMENTO_GADO").asFloat();
@@ -126,7 +113,7 @@ TEST_F(ItemDetalhe, ThirtyHeadsOverThreePensAndOneEmergencyHeadTooMany) {
 
         // one emergency head more in pen 3, still being typed when the user closes
         f.b_alteraAlocacao->click();
-        digitaCelula(f.cxGrid1, 2, "QUANTIDADE_EMERGENCIA", "1");
+        DigitaCelula(f.cxGrid1, 2, "QUANTIDADE_EMERGENCIA", "1");
         f.Q_Curral.edit();
         dialogos->answer(ui::mrYes).answer(ui::mrOk);
         f.B_Sair->click();
@@ -136,7 +123,7 @@ TEST_F(ItemDetalhe, ThirtyHeadsOverThreePensAndOneEmergencyHeadTooMany) {
 
         // taking it back lets the form close
         dialogos->clearLog();
-        digitaCelula(f.cxGrid1, 2, "QUANTIDADE_EMERGENCIA", "0");
+        DigitaCelula(f.cxGrid1, 2, "QUANTIDADE_EMERGENCIA", "0");
         f.Q_Curral.post();
         f.B_Sair->click();
         EXPECT_TRUE(fechando(f));
@@ -183,7 +170,7 @@ TEST_F(ItemDetalhe, NoToThePendingAllocationDropsItsChanges) {
     alocacao(item, 4, "6", "0", "0", "0");
     for (int resposta : {ui::mrNo, ui::mrYes}) {
         altera(item, [&](Form& f) {
-            digitaCelula(f.cxGrid1, 0, "Quantidade", "9");
+            DigitaCelula(f.cxGrid1, 0, "Quantidade", "9");
             f.Q_Curral.edit();
             ASSERT_EQ(f.Q_Curral.state(), db::DataSetState::Edit);
             dialogos->answer(resposta);

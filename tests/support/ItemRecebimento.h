@@ -10,6 +10,9 @@
 // each test.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+
 #include <libpq-fe.h>
 
 #include <memory>
@@ -20,6 +23,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/TestDb.h"
 
@@ -109,6 +113,19 @@ inline void PreparaItens(db::Query& q, db::UpdateSQL& upd) {
         "DELETE FROM TALVO_PEC.ITEM_RECEBIMENTO_GADO WHERE ID_ITEM_RECEBIMENTO_GADO = :OLD_ID_ITEM_RECEBIMENTO_GADO",
     });
     q.setUpdateObject(&upd);
+}
+
+// Types into a cell of a grid as a person does: F2, the text, Enter.
+inline void DigitaCelula(ui::DBGrid* grade, int linha, const std::string& campo, const std::string& texto) {
+    grade->selectCell(linha, grade->columnOf(campo));
+    QTest::keyClick(grade, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grade->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e; // an editor closed before waits to be deleted
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(texto));
+    QTest::keyClick(editor, Qt::Key_Return);
 }
 
 class Planta : public ::testing::Test {
