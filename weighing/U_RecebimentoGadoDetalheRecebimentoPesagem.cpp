@@ -178,6 +178,11 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     quantidade.footerKind = ui::FooterKind::Sum;
     quantidade.footerFormat = "#,##";
     cxGridPesagens->addColumn("PESO", "Peso Líquido", 120);
+    // the live animals' weight, row by row and in total
+    ui::GridColumn& pesoVivo = cxGridPesagens->addColumn("peso_vivo", "Peso Vivo", 120);
+    pesoVivo.readOnly = true;
+    pesoVivo.footerKind = ui::FooterKind::Sum;
+    pesoVivo.footerFormat = "#,##0.00";
     cxGridPesagens->columnsChanged();
     cxGridPesagens->setFooterVisible(true);
     cxGridPesagens->postOnCellExit = true;
@@ -207,6 +212,7 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     situacao.valueUnchecked = "C";
     cxGridAlocacao->columnsChanged();
     cxGridAlocacao->setFooterVisible(true);
+    cxGridAlocacao->postOnCellExit = true;
     cxGridAlocacao->setDataSource(&DS_LoteAbateCurral);
 }
 
@@ -479,6 +485,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemAfterDelete(db::Query
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemAfterOpen(db::Query& DataSet) {
     DataSet.fieldByName("PESO").setDisplayFormat("#,##0.00");
+    DataSet.fieldByName("peso_vivo").setDisplayFormat("#,##0.00");
     HabilitarEspecie();
 }
 

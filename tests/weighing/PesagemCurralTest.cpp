@@ -181,6 +181,7 @@ TEST_F(PesagemCurral, ThreeGroupsIntoTwoPensThenReversingTheLastWeighing) {
         EXPECT_EQ(f.Q_Pesagem.recordCount(), 3);
         EXPECT_EQ(f.Q_LoteAbateCurral.recordCount(), 2);
         EXPECT_EQ(f.cxGridPesagens->footerText(1), "16");
+        EXPECT_EQ(f.cxGridPesagens->footerText(3), "5.000,00") << "only the live animals' weight";
         if (const char* d = std::getenv("TALVO_SCREENSHOT_DIR"))
             ui::renderToPng(&f, std::string(d) + "/pesagem_curral.png");
 
@@ -283,6 +284,20 @@ TEST_F(PesagemCurral, WeightsTypedByHandAndChangesToAWeighing) {
         EXPECT_EQ(pesagens(item), "3:5:2000:0:0:V 3:2:750:0:1:V");
         EXPECT_EQ(f.MainTable->fieldByName("quantidade").asInteger(), 7);
         EXPECT_EQ(alocacoes(item), "3:7/0/0/0");
+
+        // a note on the pen, and its situation passed on to the slaughter lot it is on
+        comitado("UPDATE talvo_pec.lote_abate_curral SET id_lote_abate = 8501 WHERE id_item_recebimento_gado = " +
+                 std::to_string(static_cast<long long>(item)));
+        f.Q_LoteAbateCurral.close();
+        f.Q_LoteAbateCurral.open();
+        DigitaCelula(f.cxGridAlocacao, 0, "OBSERVACAO", "Cocho quebrado");
+        QAbstractItemModel* m = f.cxGridAlocacao->model();
+        EXPECT_TRUE(m->setData(m->index(0, f.cxGridAlocacao->columnOf("SITUACAO")), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(valor("SELECT l.observacao || '/' || l.situacao || '/' || la.situacao_lote"
+                        " FROM talvo_pec.lote_abate_curral l JOIN talvo_pec.lote_abate la USING (id_lote_abate)"
+                        " WHERE l.id_item_recebimento_gado = " +
+                        std::to_string(static_cast<long long>(item))),
+                  "Cocho quebrado/R/R");
         f.B_Sair->click();
     });
     EXPECT_EQ(valor("SELECT quantidade FROM talvo_pec.item_recebimento_gado WHERE id_item_recebimento_gado = " +
