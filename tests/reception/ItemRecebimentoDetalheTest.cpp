@@ -263,7 +263,7 @@ TEST_F(ItemDetalhe, ClosedReceptionAndClosedScheduleShowTheItemReadOnly) {
     EXPECT_EQ(alocacoes(item), "");
 }
 
-TEST_F(ItemDetalhe, AnInactiveOrUnknownSpeciesIsRefused) {
+TEST_F(ItemDetalhe, AnInactiveOrUnknownSpeciesIsRefusedAndTheBreedNameFollowsItsCode) {
     const struct {
         const char* codigo;
         const char* mensagem;
@@ -283,6 +283,14 @@ TEST_F(ItemDetalhe, AnInactiveOrUnknownSpeciesIsRefused) {
         QTest::keyClicks(f.DBEdit1, "8101");
         ui::setFocus(f.DBEdit2);
         EXPECT_EQ(f.MainTable->fieldByName("Espécie").asString(), "Boi");
+        // the breed's name follows its code, and goes with an unknown one
+        for (const auto& [codigo, nome] : {std::pair{"NEL81", "Nelore"}, std::pair{"XYZ", ""}}) {
+            ui::setFocus(f.DBEdit5);
+            f.DBEdit5->selectAll();
+            QTest::keyClicks(f.DBEdit5, codigo);
+            ui::setFocus(f.DBEdit2);
+            EXPECT_EQ(f.MainTable->fieldByName("DESCRICAO_RACA").asString(), nome);
+        }
         dialogos->answer(ui::mrNo); // the new item is not kept
         f.B_Sair->click();
     });
