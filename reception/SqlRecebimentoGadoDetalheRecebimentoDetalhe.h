@@ -1,16 +1,9 @@
 #pragma once
-// The statements of the item detail: the item's pen allocations with what is written back,
-// the head count the allocations hold, and the order's slaughter lot number.
+// The statements of the item detail: the head count the item's pen allocations hold, the
+// traceability of the order, and the order's slaughter lot number.
 #include <string>
 #include <vector>
 
-// Pen allocations of :ID_ITEM_RECEBIMENTO_GADO with their slaughter lot (when they have one)
-// and the number of carcass weighings of that lot.
-std::vector<std::string> SqlAlocacoesCurral();
-// Insert, modify and delete of an allocation (parameters :FIELD / :OLD_FIELD).
-std::vector<std::string> SqlInsereAlocacaoCurral();
-std::vector<std::string> SqlAlteraAlocacaoCurral();
-std::vector<std::string> SqlExcluiAlocacaoCurral();
 // TOTAL: every head (live, dead, rejected, emergency) the allocations of
 // :ID_ITEM_RECEBIMENTO_GADO hold, an empty count being none.
 std::vector<std::string> SqlTotalAlocado();

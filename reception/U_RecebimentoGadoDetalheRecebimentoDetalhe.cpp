@@ -5,6 +5,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
 #include "reception/SqlRecebimentoGadoDetalheRecebimentoDetalhe.h"
+#include "weighing/SqlItemRecebimentoGado.h"
 
 QPointer<TF_RecebimentoGadoDetalheRecebimentoDetalhe> F_RecebimentoGadoDetalheRecebimentoDetalhe;
 
@@ -12,14 +13,6 @@ namespace {
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
-}
-
-ui::SpeedButton* botaoLateral(QWidget* pai, const std::string& nome, const std::string& rotulo, const std::string& dica,
-                              int y) {
-    auto* b = new ui::SpeedButton(pai, rotulo, dica);
-    b->setName(nome);
-    ui::setBounds(b, 4, y, 80, 26);
-    return b;
 }
 
 // Opens `q` on a statement of the order :ID_ORDEM_COMPRA_GADO.
@@ -77,10 +70,10 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesAlocacao->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesAlocacao, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesAlocacao, ui::Align::alRight);
-    SpeedButton4 = botaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
-    b_alteraAlocacao = botaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
+    SpeedButton4 = BotaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
+    b_alteraAlocacao = BotaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
                                     "Altera Item no Controle de Recebimento do Gado", 34);
-    SpeedButton7 = botaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
+    SpeedButton7 = BotaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
     cxGrid1 = new ui::DBGrid(GroupBox18, ui::DBGrid::Kind::Suite);
     cxGrid1->setName("cxGrid1");
     ui::setAlign(cxGrid1, ui::Align::alClient);

@@ -28,7 +28,29 @@ double campoNumero(const db::Query& q, const char* nome) {
     return f && !f->isNull() ? f->asFloat() : 0;
 }
 
+// The search dialog on `linhas`; the chosen column `resultado` goes into the item's `campo`.
+// False when the user gave up.
+bool pesquisa(db::Query& item, const std::vector<std::string>& linhas, int resultado, int colunaInicial,
+              const char* campo) {
+    if (!F_PesquisaGlobal5) return false;
+    std::string sql;
+    for (const std::string& l : linhas) sql += l + "\n";
+    const rtl::Variant escolhido = F_PesquisaGlobal5->Open(sql, resultado, colunaInicial, 3, pgWordSearch);
+    if (escolhido.isNull()) return false;
+    emEdicao(item);
+    item.fieldByName(campo).setValue(escolhido);
+    return true;
+}
+
 } // namespace
+
+ui::SpeedButton* BotaoLateral(QWidget* pai, const std::string& nome, const std::string& rotulo, const std::string& dica,
+                              int y) {
+    auto* b = new ui::SpeedButton(pai, rotulo, dica);
+    b->setName(nome);
+    ui::setBounds(b, 4, y, 80, 26);
+    return b;
+}
 
 TRecebimentoDoItem LeRecebimentoDoItem(const db::Query& item) {
     TRecebimentoDoItem r;
@@ -156,14 +178,7 @@ void EspecieItemExit(db::Query& item, QWidget* codigo) {
 }
 
 void PesquisaEspecieItem(db::Query& item, QWidget* codigo) {
-    if (!F_PesquisaGlobal5) return;
-    std::string sql;
-    for (const std::string& l : SqlPesquisaEspecie()) sql += l + "\n";
-    const rtl::Variant escolhido = F_PesquisaGlobal5->Open(sql, 2, 1, 3, pgWordSearch);
-    if (escolhido.isNull()) return;
-    emEdicao(item);
-    item.fieldByName("Código Espécie").setValue(escolhido);
-    EspecieItemExit(item, codigo);
+    if (pesquisa(item, SqlPesquisaEspecie(), 2, 1, "Código Espécie")) EspecieItemExit(item, codigo);
 }
 
 void RacaItemExit(db::Query& item) {
@@ -177,13 +192,7 @@ void RacaItemExit(db::Query& item) {
 }
 
 void PesquisaRacaItem(db::Query& item, QWidget* codigo) {
-    if (!F_PesquisaGlobal5) return;
-    std::string sql;
-    for (const std::string& l : SqlPesquisaRaca()) sql += l + "\n";
-    const rtl::Variant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch);
-    if (escolhido.isNull()) return;
-    emEdicao(item);
-    item.fieldByName("CODIGO_RACA").setValue(escolhido);
+    if (!pesquisa(item, SqlPesquisaRaca(), 1, 2, "CODIGO_RACA")) return;
     RacaItemExit(item);
     if (codigo && ui::canFocus(codigo)) ui::setFocus(codigo);
 }

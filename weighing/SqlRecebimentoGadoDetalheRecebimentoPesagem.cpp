@@ -54,43 +54,6 @@ std::vector<std::string> SqlExcluiPesagemItem() {
     };
 }
 
-std::vector<std::string> SqlAlocacoesItem() {
-    return {
-        "SELECT L.ID_LOTE_ABATE_CURRAL,",
-        "       L.ID_LOTE_ABATE,",
-        "       L.ID_ITEM_RECEBIMENTO_GADO,",
-        "       L.NUMERO_CURRAL,",
-        "       L.QUANTIDADE,",
-        "       L.QUANTIDADE_MORTO,",
-        "       L.QUANTIDADE_REJEITADO,",
-        "       L.QUANTIDADE_EMERGENCIA,",
-        "       L.OBSERVACAO,",
-        "       L.SITUACAO,",
-        "       L.RASTREADO,",
-        "       (SELECT COUNT(*)",
-        "          FROM TALVO_PEC.CARCACA_PESAGEM C",
-        "         WHERE C.ID_LOTE_ABATE = L.ID_LOTE_ABATE) CARCACA_PESAGEM",
-        "  FROM TALVO_PEC.LOTE_ABATE_CURRAL L",
-        " WHERE L.ID_ITEM_RECEBIMENTO_GADO = :ID_ITEM_RECEBIMENTO_GADO",
-        " ORDER BY L.NUMERO_CURRAL",
-    };
-}
-
-std::vector<std::string> SqlAlteraAlocacaoItem() {
-    return {
-        "UPDATE TALVO_PEC.LOTE_ABATE_CURRAL",
-        "   SET NUMERO_CURRAL = :NUMERO_CURRAL,",
-        "       QUANTIDADE = :QUANTIDADE,",
-        "       OBSERVACAO = :OBSERVACAO,",
-        "       SITUACAO = :SITUACAO,",
-        "       QUANTIDADE_MORTO = :QUANTIDADE_MORTO,",
-        "       QUANTIDADE_REJEITADO = :QUANTIDADE_REJEITADO,",
-        "       RASTREADO = :RASTREADO,",
-        "       QUANTIDADE_EMERGENCIA = :QUANTIDADE_EMERGENCIA",
-        " WHERE ID_LOTE_ABATE_CURRAL = :OLD_ID_LOTE_ABATE_CURRAL",
-    };
-}
-
 std::vector<std::string> SqlQuantidadePesada() {
     return {
         "SELECT SUM(LAP.QUANTIDADE) QUANTIDADE",

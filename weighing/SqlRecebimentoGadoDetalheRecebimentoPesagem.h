@@ -1,6 +1,6 @@
 #pragma once
-// The statements of the pen weighing: the item's weighings with what is written back, its pen
-// allocations, the head count the weighings add up to, the checks before the last weighing is
+// The statements of the pen weighing: the item's weighings with what is written back, the
+// head count the weighings add up to, the checks before the last weighing is
 // reversed, and the user's right to type a weight.
 #include <string>
 #include <vector>
@@ -11,10 +11,6 @@ std::vector<std::string> SqlPesagensItem();
 std::vector<std::string> SqlInserePesagemItem();
 std::vector<std::string> SqlAlteraPesagemItem();
 std::vector<std::string> SqlExcluiPesagemItem();
-// Pen allocations of :ID_ITEM_RECEBIMENTO_GADO with the number of carcass weighings of their
-// slaughter lot, and the change of one allocation.
-std::vector<std::string> SqlAlocacoesItem();
-std::vector<std::string> SqlAlteraAlocacaoItem();
 // QUANTIDADE: the head the weighings of :ID_ITEM_RECEBIMENTO_GADO add up to (null for none).
 std::vector<std::string> SqlQuantidadePesada();
 // ID_LOTE_ABATE_PESAGEM: the last weighing of :ID_ITEM_RECEBIMENTO_GADO (null for none).

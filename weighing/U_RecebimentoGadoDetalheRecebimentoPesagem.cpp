@@ -12,6 +12,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
 #include "reception/U_RecebimentoGado.h"
+#include "weighing/SqlItemRecebimentoGado.h"
 #include "weighing/SqlRecebimentoGadoDetalheRecebimentoPesagem.h"
 
 QPointer<TF_RecebimentoGadoDetalheRecebimentoPesagem> F_RecebimentoGadoDetalheRecebimentoPesagem;
@@ -54,12 +55,11 @@ ui::Label* visor(ui::Panel* painel, const std::string& titulo, const std::string
     return valor;
 }
 
-ui::SpeedButton* botaoLateral(QWidget* pai, const std::string& nome, const std::string& rotuloBotao,
-                              const std::string& dica, int y) {
-    auto* b = new ui::SpeedButton(pai, rotuloBotao, dica);
-    b->setName(nome);
-    ui::setBounds(b, 4, y, 80, 26);
-    return b;
+// Opens `q` on a statement of the item :ID_ITEM_RECEBIMENTO_GADO.
+void abrePorItem(db::Query& q, std::vector<std::string> linhas, double item) {
+    q.sql().setLines(std::move(linhas));
+    q.paramByName("ID_ITEM_RECEBIMENTO_GADO").setAsFloat(item);
+    q.open();
 }
 
 double campoNumero(const db::Query& q, const char* nome) {
@@ -89,10 +89,10 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     Q_Pesagem.setUpdateObject(&UpdateSQLPesagem);
 
     Q_LoteAbateCurral.setName("Q_LoteAbateCurral");
-    Q_LoteAbateCurral.sql().setLines(SqlAlocacoesItem());
+    Q_LoteAbateCurral.sql().setLines(SqlAlocacoesCurral());
     Q_LoteAbateCurral.paramByName("ID_ITEM_RECEBIMENTO_GADO").setDataType(db::FieldType::Float);
     Q_LoteAbateCurral.setCachedUpdates(true);
-    Upd_Curral.modifySQL().setLines(SqlAlteraAlocacaoItem());
+    Upd_Curral.modifySQL().setLines(SqlAlteraAlocacaoCurral());
     Q_LoteAbateCurral.setUpdateObject(&Upd_Curral);
 
     // ---- the item ----
@@ -135,19 +135,18 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     NumEditQuantidade = numero(g, "NumEditQuantidade", 0, 230, 138);
     Label_Peso = rotulo(g, "Peso (F6)", 340, 120);
     NumEditPeso = numero(g, "NumEditPeso", 4, 340, 138);
-    RadioButtonVivos = new ui::RadioButton(g, "Vivos");
-    RadioButtonVivos->setName("RadioButtonVivos");
-    ui::setBounds(RadioButtonVivos, 516, 24, 120, 20);
+    // the category of the animals on the scale, live ones by default
+    const auto categoria = [g](const std::string& nome, const std::string& rotuloCategoria, int y) {
+        auto* r = new ui::RadioButton(g, rotuloCategoria);
+        r->setName(nome);
+        ui::setBounds(r, 516, y, 120, 20);
+        return r;
+    };
+    RadioButtonVivos = categoria("RadioButtonVivos", "Vivos", 24);
+    RadioButtonMortos = categoria("RadioButtonMortos", "Mortos", 46);
+    RadioButtonRejeitados = categoria("RadioButtonRejeitados", "Rejeitados", 68);
+    RadioButtonEmergencia = categoria("RadioButtonEmergencia", "Emergência", 90);
     RadioButtonVivos->setChecked(true);
-    RadioButtonMortos = new ui::RadioButton(g, "Mortos");
-    RadioButtonMortos->setName("RadioButtonMortos");
-    ui::setBounds(RadioButtonMortos, 516, 46, 120, 20);
-    RadioButtonRejeitados = new ui::RadioButton(g, "Rejeitados");
-    RadioButtonRejeitados->setName("RadioButtonRejeitados");
-    ui::setBounds(RadioButtonRejeitados, 516, 68, 120, 20);
-    RadioButtonEmergencia = new ui::RadioButton(g, "Emergência");
-    RadioButtonEmergencia->setName("RadioButtonEmergencia");
-    ui::setBounds(RadioButtonEmergencia, 516, 90, 120, 20);
     LedConfirma = new ui::Switch(g);
     LedConfirma->setName("LedConfirma");
     ui::setBounds(LedConfirma, 660, 30, 36, 36);
@@ -168,8 +167,8 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     ui::setBounds(Panel_BotoesPesagens, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesPesagens, ui::Align::alRight);
     SpeedButtonEstornaUltimaPesagem =
-        botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem", "Estorna", "Estorna última pesagem", 4);
-    btnAlterar = botaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
+        BotaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem", "Estorna", "Estorna última pesagem", 4);
+    btnAlterar = BotaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
     cxGridPesagens = new ui::DBGrid(GroupBox_Pesagens, ui::DBGrid::Kind::Suite);
     cxGridPesagens->setName("cxGridPesagens");
     ui::setAlign(cxGridPesagens, ui::Align::alClient);
@@ -195,16 +194,16 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     cxGridAlocacao = new ui::DBGrid(GroupBox_Alocacao, ui::DBGrid::Kind::Suite);
     cxGridAlocacao->setName("cxGridAlocacao");
     ui::setAlign(cxGridAlocacao, ui::Align::alClient);
-    cxGridAlocacao->addColumn("NUMERO_CURRAL", "Local", 80).readOnly = true;
+    cxGridAlocacao->addColumn("Número Curral", "Local", 80).readOnly = true;
     for (auto [campo, titulo] :
-         {std::pair{"QUANTIDADE", "Vivos"}, std::pair{"QUANTIDADE_MORTO", "Mortos"},
+         {std::pair{"Quantidade", "Vivos"}, std::pair{"QUANTIDADE_MORTO", "Mortos"},
           std::pair{"QUANTIDADE_REJEITADO", "Rejeitados"}, std::pair{"QUANTIDADE_EMERGENCIA", "Emergência"}}) {
         ui::GridColumn& c = cxGridAlocacao->addColumn(campo, titulo, 76);
         c.readOnly = true;
         c.footerKind = ui::FooterKind::Sum;
         c.footerFormat = "#,##";
     }
-    cxGridAlocacao->addColumn("OBSERVACAO", "Observação", 220);
+    cxGridAlocacao->addColumn("Observação", "Observação", 220);
     cxGridAlocacao->addColumn("RASTREADO", "Rastreado", 70).checkBox = true;
     ui::GridColumn& situacao = cxGridAlocacao->addColumn("SITUACAO", "...", 40);
     situacao.checkBox = true;
@@ -274,7 +273,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::FormShow() {
         Label_Local->setCaption(local + "(F9)");
         cxGridPesagens->column(cxGridPesagens->columnOf("NUMERO_CURRAL")).title = local;
         cxGridPesagens->columnsChanged();
-        cxGridAlocacao->column(cxGridAlocacao->columnOf("NUMERO_CURRAL")).title = local;
+        cxGridAlocacao->column(cxGridAlocacao->columnOf("Número Curral")).title = local;
         cxGridAlocacao->columnsChanged();
     }
 
@@ -500,9 +499,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemCalcFields(db::Query&
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::AtualizarQuantidadeItem() {
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlQuantidadePesada());
-    q.paramByName("ID_ITEM_RECEBIMENTO_GADO").setAsFloat(IdItem());
-    q.open();
+    abrePorItem(q, SqlQuantidadePesada(), IdItem());
     const db::Field& soma = q.fieldByName("QUANTIDADE");
     if (!editando(*MainTable)) MainTable->edit();
     MainTable->fieldByName("quantidade").setAsFloat(soma.isNull() ? 1 : soma.asFloat());
@@ -518,9 +515,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::HabilitarEspecie() {
 
 double TF_RecebimentoGadoDetalheRecebimentoPesagem::ObterUltimaPesagemItemRecebimento() {
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlUltimaPesagem());
-    q.paramByName("ID_ITEM_RECEBIMENTO_GADO").setAsFloat(IdItem());
-    q.open();
+    abrePorItem(q, SqlUltimaPesagem(), IdItem());
     return campoNumero(q, "ID_LOTE_ABATE_PESAGEM");
 }
 
@@ -534,9 +529,7 @@ bool TF_RecebimentoGadoDetalheRecebimentoPesagem::VerificarMontagemEscalaAbate(d
 
 bool TF_RecebimentoGadoDetalheRecebimentoPesagem::VerificarLotesLiberadosFaturamento() {
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlLotesLiberadosFaturamento());
-    q.paramByName("ID_ITEM_RECEBIMENTO_GADO").setAsFloat(IdItem());
-    q.open();
+    abrePorItem(q, SqlLotesLiberadosFaturamento(), IdItem());
     return !q.isEmpty();
 }
 

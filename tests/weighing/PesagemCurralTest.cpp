@@ -290,7 +290,7 @@ TEST_F(PesagemCurral, WeightsTypedByHandAndChangesToAWeighing) {
                  std::to_string(static_cast<long long>(item)));
         f.Q_LoteAbateCurral.close();
         f.Q_LoteAbateCurral.open();
-        DigitaCelula(f.cxGridAlocacao, 0, "OBSERVACAO", "Cocho quebrado");
+        DigitaCelula(f.cxGridAlocacao, 0, "Observação", "Cocho quebrado");
         QAbstractItemModel* m = f.cxGridAlocacao->model();
         EXPECT_TRUE(m->setData(m->index(0, f.cxGridAlocacao->columnOf("SITUACAO")), Qt::Checked, Qt::CheckStateRole));
         EXPECT_EQ(valor("SELECT l.observacao || '/' || l.situacao || '/' || la.situacao_lote"
