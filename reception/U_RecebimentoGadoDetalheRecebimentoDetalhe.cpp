@@ -166,8 +166,10 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterInsert(db::Query&
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterPost(db::Query& DataSet) {
-    // the slaughter lot takes the allocation's situation with it
-    GravaAgora(DataSet, [&DataSet] { AtualizaSituacaoLote(DataSet); });
+    // The slaughter lot takes the allocation's situation with it. A refused allocation (a pen
+    // the item already has) stays on screen as typed, to be corrected.
+    GravaAgora(
+        DataSet, [&DataSet] { AtualizaSituacaoLote(DataSet); }, true);
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterDelete(db::Query& DataSet) { GravaAgora(DataSet); }
@@ -230,10 +232,12 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::FormClose(ui::CloseAction& Act
         const int r = ui::messageDlg("Existem alterações pendentes na Alocação de Currais! Deseja gravar? ",
                                      ui::Icon::Question, ui::mbYesNo);
         // No drops the row's changes: nothing of it is written later behind the user's back.
-        if (r == ui::mrYes)
+        if (r == ui::mrYes) {
             Q_Curral.post();
-        else
+        } else {
             Q_Curral.cancel();
+            Q_Curral.cancelUpdates(); // also a refused write kept for correcting
+        }
     }
     if (MainTable && MainTable->active() && TotalAlocado() > MainTable->fieldByName("Quantidade").asFloat()) {
         ui::messageDlg("A quantidade de cabeças distribuídas nos currais não pode ultrapassar a quantidade recebida!",

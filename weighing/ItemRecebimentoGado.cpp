@@ -84,14 +84,17 @@ void AtualizaSituacaoLote(const db::Query& alocacao) {
     q.execSQL();
 }
 
-void GravaAgora(db::Query& q, const std::function<void()>& junto) {
+void GravaAgora(db::Query& q, const std::function<void()>& junto, bool mantemDigitado) {
     try {
         db::Transaction t(q.database());
         q.applyUpdates();
         if (junto) junto();
         t.commit();
     } catch (...) {
-        q.cancelUpdates();
+        if (mantemDigitado && q.active() && !q.isEmpty())
+            q.edit();
+        else
+            q.cancelUpdates();
         throw;
     }
     q.commitUpdates();

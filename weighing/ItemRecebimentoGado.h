@@ -44,9 +44,10 @@ bool EscalaAbateFechada(double idOrdemCompraGado);
 void AtualizaSituacaoLote(const db::Query& alocacao);
 
 // Writes the cached change of `q` (an allocation or weighing just posted or deleted) at once,
-// together with `junto`, in one transaction; a refused write brings the rows back as they were
-// read and is raised again.
-void GravaAgora(db::Query& q, const std::function<void()>& junto = {});
+// together with `junto`, in one transaction. A refused write is raised again after bringing
+// the rows back as they were read or, with `mantemDigitado`, after putting the row back in
+// edit with what was typed (its change stays cached until it is written or cancelled).
+void GravaAgora(db::Query& q, const std::function<void()>& junto = {}, bool mantemDigitado = false);
 
 // The species and breed of the item, as both forms lay them out and handle them: the codes,
 // their search buttons (also F3 in the code) and the names.

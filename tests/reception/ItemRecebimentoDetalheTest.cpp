@@ -297,4 +297,43 @@ TEST_F(ItemDetalhe, AnInactiveOrUnknownSpeciesIsRefusedAndTheBreedNameFollowsIts
     form_->NovoRegistro(Q_Item);
 }
 
+TEST_F(ItemDetalhe, APenTheItemAlreadyHasIsRefusedAndStaysAsTypedToBeCorrected) {
+    const double item = itemGravado(RECEBIMENTO, 10);
+    alocacao(item, 1, "4", "0", "0", "0");
+    altera(item, [&](Form& f) {
+        f.SpeedButton4->click();
+        DigitaCelula(f.cxGrid1, 1, "Número Curral", "1");
+        DigitaCelula(f.cxGrid1, 1, "Quantidade", "3");
+        dialogos->answer(ui::mrOk);
+        ui::guarded(f.cxGrid1, [&] { f.Q_Curral.post(); });
+        ASSERT_EQ(dialogos->messages().size(), 1u);
+        EXPECT_EQ(dialogos->messages()[0].icon, ui::Icon::Error);
+        EXPECT_EQ(f.Q_Curral.state(), db::DataSetState::Edit);
+        EXPECT_EQ(f.Q_Curral.fieldByName("Quantidade").asInteger(), 3);
+        DigitaCelula(f.cxGrid1, 1, "Número Curral", "2");
+        f.Q_Curral.post();
+        f.B_Sair->click();
+    });
+    EXPECT_EQ(alocacoes(item), "1:4/0/0/0 2:3/0/0/0");
+
+    // given up: nothing of it is written later
+    altera(item, [&](Form& f) {
+        f.SpeedButton4->click();
+        DigitaCelula(f.cxGrid1, 2, "Número Curral", "1");
+        dialogos->clearLog();
+        dialogos->answer(ui::mrOk).answer(ui::mrNo);
+        ui::guarded(f.cxGrid1, [&] { f.Q_Curral.post(); });
+        f.B_Sair->click();
+        EXPECT_EQ(dialogos->messages().size(), 2u);
+        EXPECT_TRUE(fechando(f));
+    });
+    altera(item, [&](Form& f) {
+        f.SpeedButton4->click();
+        DigitaCelula(f.cxGrid1, 2, "Número Curral", "5");
+        f.Q_Curral.post();
+        f.B_Sair->click();
+    });
+    EXPECT_EQ(alocacoes(item), "1:4/0/0/0 2:3/0/0/0 5:0/0/0/0");
+}
+
 } // namespace
