@@ -103,9 +103,10 @@ protected:
             std::to_string(static_cast<long long>(item)));
     }
     // Shows the form for an item of the open reception (a new one when item is 0).
-    void mostra(double item, const std::function<void(Form&)>& script) {
+    void mostra(double item, const std::function<void(Form&)>& script, const std::function<void(Form&)>& antes = {}) {
         abreItens(RECEBIMENTO);
         auto form = ui::make<Form>();
+        if (antes) antes(*form);
         bool mostrou = false;
         dialogos->modal<Form>([&](Form& f) {
             mostrou = true;
@@ -378,6 +379,25 @@ TEST_F(PesagemCurral, TwoScalesWeighingIntoTheSamePenAtOnceAreBothCounted) {
               "1/4");
     PQfinish(a);
     PQfinish(b);
+}
+
+TEST_F(PesagemCurral, TheArrivalsOpenPortIsHandedOverToTheWeighing) {
+    // the arrival entry reads the same scale on the same port
+    devices::SerialPort entrada;
+    ASSERT_TRUE(ConfigurarPortaBalanca(&entrada, lista_->parametroPeriferico));
+    ASSERT_TRUE(entrada.connected());
+    const double item = itemGravado(RECEBIMENTO, 1);
+    mostra(
+        item,
+        [&](Form& f) {
+            EXPECT_FALSE(entrada.connected());
+            EXPECT_TRUE(f.Leitor->ComPortBalanca->connected());
+            devices::SerialSettings gravadas;
+            EXPECT_TRUE(devices::loadSettings(gravadas, DiretorioTemporario() + "PORT.INI"));
+            EXPECT_EQ(gravadas.port, "COM3");
+            f.B_Sair->click();
+        },
+        [&](Form& f) { f.ComPortEntrada = &entrada; });
 }
 
 } // namespace
