@@ -237,8 +237,18 @@ TEST_F(PesagemCurral, RefusedWeighingsAndReversalsStoreAndDeleteNothing) {
         EXPECT_EQ(dialogos->messageTexts(), std::vector<std::string>{"Não existe pesagem a estornar!"});
         EXPECT_EQ(pesagens(item), "");
 
-        // a lot of the order released for invoicing keeps every weighing of it
+        // the only weighing reversed: one head again, and the species free
         digita(f, Qt::Key_F7, "2");
+        tecla(f, Qt::Key_F5);
+        EXPECT_EQ(f.MainTable->fieldByName("quantidade").asInteger(), 2);
+        EXPECT_FALSE(f.DBEdit1->isEnabled());
+        f.SpeedButtonEstornaUltimaPesagem->click();
+        EXPECT_EQ(f.MainTable->fieldByName("quantidade").asInteger(), 1);
+        EXPECT_TRUE(f.DBEdit1->isEnabled());
+        EXPECT_TRUE(f.SpeedButton12->isEnabled());
+        EXPECT_EQ(alocacoes(item), "");
+
+        // a lot of the order released for invoicing keeps every weighing of it
         tecla(f, Qt::Key_F5);
         comitado("UPDATE talvo_pec.lote_abate SET data_liberacao_fat = LOCALTIMESTAMP(0),"
                  " usuario_liberacao_fat = 'FATURISTA' WHERE id_lote_abate = 8501");
