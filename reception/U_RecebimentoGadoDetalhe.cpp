@@ -279,6 +279,7 @@ TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_Receb
     Modifica3->onClick = [this](QObject*) { SpeedButton6Click(SpeedButton6); };
     Exclui3->onClick = [this](QObject*) { SpeedButton7Click(SpeedButton7); };
     DBGrid3->onDblClick = [this](QObject* s) { DBGrid3DblClick(s); };
+    LigaNotasFiscais();
     for (ui::DBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->onTitleClick = [this, g](QObject*, ui::GridColumn& col, int) { CliqueTitulo(*g, col); };
 
@@ -455,6 +456,7 @@ void TF_RecebimentoGadoDetalhe::Q_NotaFiscalAfterOpen(db::Query& DataSet) {
     for (const char* f : {"Valor Total", "Valor Icms", "BASE_CALCULO_ICMS", "VALOR_ICMS_FRETE_REC_ORIGEM"})
         DataSet.fieldByName(f).setDisplayFormat("###,###,##0.00");
     DataSet.fieldByName("CHAVE_ACESSO").setEditMask("99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_");
+    MascaraNumeroNota(DataSet);
 }
 
 void TF_RecebimentoGadoDetalhe::Q_TotalNotaAfterOpen(db::Query& DataSet) {
