@@ -872,7 +872,7 @@ void TF_OrdemCompraDetalheNFP::AtualizaTotaisNota() {
     n.fieldByName("Valor Total").setAsFloat(std::round(total * 100) / 100);
     n.fieldByName("BASE_CALCULO_ICMS").setAsFloat(std::round(base * 100) / 100);
     n.fieldByName("Valor Icms").setAsFloat(std::round(icms * 100) / 100);
-    n.fieldByName("Alíquota ICMS").setAsFloat(aliquota);
+    n.fieldByName("Alíquota ICMS").setAsFloat(std::round(aliquota * 10000) / 10000);
     n.post();
     n.applyUpdates();
     desfaz.dismiss();
