@@ -33,7 +33,7 @@ void focaSePuder(QWidget* w) {
     if (w && ui::canFocus(w)) ui::setFocus(w);
 }
 
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 110) {
+ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 118) {
     auto* l = new ui::Label(pai, texto);
     ui::setBounds(l, x, y + 3, largura, 18);
     return l;
@@ -118,7 +118,7 @@ int inteiro(const std::string& texto) {
 TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     setObjectName("F_OrdemCompraDetalheNFP");
     setCaption("Notas Fiscais dos Produtores");
-    resize(760, 600);
+    resize(840, 600);
 
     prepara(Q_NotaFiscal, "Q_NotaFiscal", SqlNotaFiscalProdutor());
     gravaPor(Q_NotaFiscal, Upd_NotaFiscal, SqlInsereNotaFiscalProdutor(), SqlAlteraNotaFiscalProdutor(),
@@ -139,7 +139,7 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     // ---- top panel: number, model, kind, access key ----
     Panel_Topo = new ui::Panel(this);
     Panel_Topo->setName("Panel_Topo");
-    ui::setBounds(Panel_Topo, 0, 0, 760, 64);
+    ui::setBounds(Panel_Topo, 0, 0, 840, 64);
     ui::setAlign(Panel_Topo, ui::Align::alTop);
     QWidget* t = Panel_Topo;
     rotulo(t, " Número", 8, 6, 80);
@@ -155,12 +155,12 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBComboEspecie->setItems({"NF", "NFe", "NFP"});
     DBComboEspecie->setEnabled(false);
     rotulo(t, "Chave de Acesso", 402, 6, 200);
-    DBEditChaveAcesso = edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 402, 28, 346);
+    DBEditChaveAcesso = edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 402, 28, 430);
 
     // ---- Paraguay: stamped form and payment ----
     Panel_Paraguai = new ui::Panel(this);
     Panel_Paraguai->setName("Panel_Paraguai");
-    ui::setBounds(Panel_Paraguai, 0, 64, 760, 36);
+    ui::setBounds(Panel_Paraguai, 0, 64, 840, 36);
     ui::setAlign(Panel_Paraguai, ui::Align::alTop);
     QWidget* p = Panel_Paraguai;
     rotulo(p, "Nº Timbrado", 8, 7, 80);
@@ -176,24 +176,24 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     // ---- the invoice ----
     Panel_Nota = new ui::Panel(this);
     Panel_Nota->setName("Panel_Nota");
-    ui::setBounds(Panel_Nota, 0, 100, 760, 196);
+    ui::setBounds(Panel_Nota, 0, 100, 840, 196);
     ui::setAlign(Panel_Nota, ui::Align::alTop);
     QWidget* n = Panel_Nota;
     rotulo(n, "Pecuarista", 8, 8);
-    DBEditPecuarista = edicao(n, "DBEditPecuarista", "Código Pecuarista", 124, 8, 80);
-    B_PesquisaPecuarista = pesquisa(n, "B_PesquisaPecuarista", "Pesquisa Pecuarista", 206, 8);
-    DBTextPecuarista = descricao(n, "Pecuarista", 236, 8, 500);
+    DBEditPecuarista = edicao(n, "DBEditPecuarista", "Código Pecuarista", 132, 8, 80);
+    B_PesquisaPecuarista = pesquisa(n, "B_PesquisaPecuarista", "Pesquisa Pecuarista", 214, 8);
+    DBTextPecuarista = descricao(n, "Pecuarista", 244, 8, 500);
     rotulo(n, "Propriedade Rural", 8, 34);
-    DBEditPropriedade = edicao(n, "DBEditPropriedade", "ID_PROPRIEDADE_RURAL", 124, 34, 80);
-    B_PesquisaPropriedade = pesquisa(n, "B_PesquisaPropriedade", "Pesquisa Propriedade Rural", 206, 34);
-    DBTextPropriedade = descricao(n, "Propriedade Rural", 236, 34, 500);
+    DBEditPropriedade = edicao(n, "DBEditPropriedade", "ID_PROPRIEDADE_RURAL", 132, 34, 80);
+    B_PesquisaPropriedade = pesquisa(n, "B_PesquisaPropriedade", "Pesquisa Propriedade Rural", 214, 34);
+    DBTextPropriedade = descricao(n, "Propriedade Rural", 244, 34, 500);
     rotulo(n, "Natureza Operação", 8, 60);
-    DBEditNatureza = edicao(n, "DBEditNatureza", "Código Natureza Operação", 124, 60, 80);
-    B_PesquisaNatureza = pesquisa(n, "B_PesquisaNatureza", "Pesquisa Natureza Operação", 206, 60);
-    DBTextNatureza = descricao(n, "Descrição Natureza Operação", 236, 60, 500);
+    DBEditNatureza = edicao(n, "DBEditNatureza", "Código Natureza Operação", 132, 60, 80);
+    B_PesquisaNatureza = pesquisa(n, "B_PesquisaNatureza", "Pesquisa Natureza Operação", 214, 60);
+    DBTextNatureza = descricao(n, "Descrição Natureza Operação", 244, 60, 500);
     rotulo(n, "Data Emissão", 8, 86);
     DBDateEmissao = liga(new ui::DBDateTimeEdit(n, ui::DateTimeEdit::Kind::DateTime), "DBDateEmissao", "Data Emissão",
-                         124, 86, 150);
+                         132, 86, 150);
     rotulo(n, "Data Entrada", 290, 86, 90);
     DBDateEntrada =
         liga(new ui::DBDateTimeEdit(n, ui::DateTimeEdit::Kind::Date), "DBDateEntrada", "Data Entrada", 384, 86, 100);
@@ -201,14 +201,14 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBEditSerie = edicao(n, "DBEditSerie", "Serie Nota Fiscal", 614, 86, 60);
     DBEditSerie->setCharCase(true);
     rotulo(n, "Valor Total", 8, 112);
-    DBNumValorTotal = valor(n, "DBNumValorTotal", "Valor Total", 124, 112, 120);
+    DBNumValorTotal = valor(n, "DBNumValorTotal", "Valor Total", 132, 112, 120);
     rotulo(n, "Base Cálculo ICMS", 260, 112);
     DBNumBaseIcms = valor(n, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 374, 112, 120);
     rotulo(n, "ICMS", 510, 112, 40);
     DBNumAliquota = valor(n, "DBNumAliquota", "Alíquota ICMS", 552, 112, 70, 4);
     rotulo(n, "%", 626, 112, 16);
     rotulo(n, "Valor ICMS", 8, 138);
-    DBNumValorIcms = valor(n, "DBNumValorIcms", "Valor Icms", 124, 138, 120);
+    DBNumValorIcms = valor(n, "DBNumValorIcms", "Valor Icms", 132, 138, 120);
     rotulo(n, "Valor ICMS Frete", 260, 138);
     DBNumIcmsFrete = valor(n, "DBNumIcmsFrete", "VALOR_ICMS_FRETE_REC_ORIGEM", 374, 138, 120);
     // They come from the items.
@@ -248,11 +248,11 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBGridItens = pagina(TabSheet_Itens, "DBGridItens", &DS_ItemNotaFiscal, botoesItens);
     DBGridItens->addColumn("Código", "Código", 50);
     DBGridItens->addColumn("Espécie", "Espécie", 130);
-    DBGridItens->addColumn("Quantidade", "Quantidade", 70);
+    DBGridItens->addColumn("Quantidade", "Quantidade", 80);
     DBGridItens->addColumn("Unitário", "Unitário", 80);
     DBGridItens->addColumn("Valor Total", "Valor Total", 90);
     DBGridItens->addColumn("BASE_CALCULO_ICMS", "Base Cálculo", 90);
-    DBGridItens->addColumn("ALIQUOTA_ICMS", "ICMS", 50);
+    DBGridItens->addColumn("ALIQUOTA_ICMS", "ICMS", 70);
     DBGridItens->addColumn("VALOR_ICMS", "Valor ICMS", 80);
     B_IncluiItem = botao(botoesItens, "B_IncluiItem", "Inclui", "Inclui Itens na NFP", 4);
     B_AlteraItem = botao(botoesItens, "B_AlteraItem", "Altera", "Altera Itens na NFP", 34);
@@ -292,6 +292,7 @@ TF_OrdemCompraDetalheNFP::TF_OrdemCompraDetalheNFP(QWidget* owner) : TCF_OrdemCo
     Q_ItemNotaFiscal.afterOpen = [](db::Query& q) {
         for (const char* f : {"Unitário", "Valor Total", "BASE_CALCULO_ICMS", "VALOR_ICMS"})
             q.fieldByName(f).setDisplayFormat(kMascaraMoeda);
+        q.fieldByName("ALIQUOTA_ICMS").setDisplayFormat("0.0000");
     };
     Q_AtestadoSanitario.afterInsert = [this](db::Query& q) { Q_AtestadoSanitarioAfterInsert(q); };
     Q_AtestadoSanitario.beforePost = [this](db::Query& q) { Q_AtestadoSanitarioBeforePost(q); };

@@ -225,6 +225,19 @@ protected:
         });
     }
 
+    // An invoice of the order with its items, as an earlier session left it.
+    void notaComItens(int id, double total, const std::string& itens, int natureza = NATUREZA_FORA) {
+        comitado("INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado,"
+                 " id_entidade, id_propriedade_rural, codigo_natureza_operacao, numero_nota_fiscal_produtor, serie,"
+                 " data_emissao, data_entrada, modelo_documento_fiscal, especie, valor_total) VALUES (" +
+                 std::to_string(id) + ", 840001, 8410, 8430, " + std::to_string(natureza) + ", " + std::to_string(id) +
+                 ", '1', LOCALTIMESTAMP(0), LOCALTIMESTAMP(0), 4, 'NFP', " + std::to_string(total) + ")");
+        if (!itens.empty())
+            comitado("INSERT INTO talvo_pec.item_nota_fiscal_produtor (id_item_nota_fiscal_produtor,"
+                     " id_nota_fiscal_produtor, id_especie_gado, quantidade, valor) VALUES " +
+                     itens);
+    }
+
     static std::string valor(const std::string& sql) { return testdb::scalar(testdb::conn(), sql); }
     static void comitado(const std::string& sql) { testdb::exec(testdb::conn(), sql); }
 

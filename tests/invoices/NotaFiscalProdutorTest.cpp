@@ -41,21 +41,7 @@ std::string itensGravados(int ordem) {
             std::to_string(ordem));
 }
 
-class NotaFiscalProdutor : public Notas {
-protected:
-    // An invoice of the order with its items, as an earlier session left it.
-    void notaComItens(int id, double total, const std::string& itens) {
-        comitado("INSERT INTO talvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_ordem_compra_gado,"
-                 " id_entidade, id_propriedade_rural, codigo_natureza_operacao, numero_nota_fiscal_produtor, serie,"
-                 " data_emissao, data_entrada, modelo_documento_fiscal, especie, valor_total) VALUES (" +
-                 std::to_string(id) + ", 840001, 8410, 8430, 8201, " + std::to_string(id) +
-                 ", '1', LOCALTIMESTAMP(0), LOCALTIMESTAMP(0), 4, 'NFP', " + std::to_string(total) + ")");
-        if (!itens.empty())
-            comitado("INSERT INTO talvo_pec.item_nota_fiscal_produtor (id_item_nota_fiscal_produtor,"
-                     " id_nota_fiscal_produtor, id_especie_gado, quantidade, valor) VALUES " +
-                     itens);
-    }
-};
+class NotaFiscalProdutor : public Notas {};
 
 TEST_F(NotaFiscalProdutor, AnElectronicInvoiceWithTwoTaxedItemsIsSavedReopenedAndListedWithTheTotals) {
     const std::string chave = chaveAcesso("45678901000204", 12345); // the property's CNPJ
