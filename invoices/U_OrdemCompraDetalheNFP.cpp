@@ -1,6 +1,7 @@
 #include "invoices/U_OrdemCompraDetalheNFP.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtWidgets/QLineEdit>
 
 #include <cmath>
 #include <stdexcept>
@@ -912,7 +913,7 @@ void TF_OrdemCompraDetalheNFP::B_AdicionaAtestadoClick(QObject*) {
     GravaEmEdicao();
     Q_AtestadoSanitario.append();
     DBGridAtestados->setReadOnly(false);
-    DBGridAtestados->selectCell(DBGridAtestados->selectedIndex(), DBGridAtestados->columnOf("NUMERO_ATESTADO"));
+    DBGridAtestados->selectCell(Q_AtestadoSanitario.displayIndex(), DBGridAtestados->columnOf("NUMERO_ATESTADO"));
     focaSePuder(DBGridAtestados);
 }
 
@@ -923,12 +924,15 @@ void TF_OrdemCompraDetalheNFP::B_ModificaAtestadoClick(QObject*) {
     }
     Q_AtestadoSanitario.edit();
     DBGridAtestados->setReadOnly(false);
-    DBGridAtestados->selectCell(DBGridAtestados->selectedIndex(), DBGridAtestados->columnOf("NUMERO_ATESTADO"));
+    DBGridAtestados->selectCell(Q_AtestadoSanitario.displayIndex(), DBGridAtestados->columnOf("NUMERO_ATESTADO"));
     focaSePuder(DBGridAtestados);
 }
 
 void TF_OrdemCompraDetalheNFP::B_GravaAtestadoClick(QObject*) {
     db::Query& a = Q_AtestadoSanitario;
+    // A number still being typed in the grid's cell is taken as it stands.
+    for (QLineEdit* celula : DBGridAtestados->findChildren<QLineEdit*>())
+        if (celula->isVisible()) QMetaObject::invokeMethod(DBGridAtestados, "commitData", Q_ARG(QWidget*, celula));
     DBGridAtestados->setReadOnly(true);
     if (!editando(a)) return;
     a.updateRecord();

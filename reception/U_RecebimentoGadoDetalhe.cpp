@@ -456,7 +456,7 @@ void TF_RecebimentoGadoDetalhe::Q_NotaFiscalAfterOpen(db::Query& DataSet) {
     for (const char* f : {"Valor Total", "Valor Icms", "BASE_CALCULO_ICMS", "VALOR_ICMS_FRETE_REC_ORIGEM"})
         DataSet.fieldByName(f).setDisplayFormat("###,###,##0.00");
     DataSet.fieldByName("CHAVE_ACESSO").setEditMask("99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_");
-    MascaraNumeroNota(DataSet);
+    FormatosNotasFiscais(DataSet);
 }
 
 void TF_RecebimentoGadoDetalhe::Q_TotalNotaAfterOpen(db::Query& DataSet) {

@@ -167,8 +167,9 @@ public:
     void Q_PesagemAfterOpen(db::Query& DataSet);
     void Q_NotaFiscalAfterOpen(db::Query& DataSet);
     void Q_TotalNotaAfterOpen(db::Query& DataSet);
-    // In Paraguay the invoice number follows the company's document mask.
-    void MascaraNumeroNota(db::Query& DataSet);
+    // The invoice list's emission dates as dates; in Paraguay the invoice number follows the
+    // company's document mask.
+    void FormatosNotasFiscais(db::Query& DataSet);
 
     // The vehicle rules of a reception; false after showing why it is refused.
     bool ValidaVeiculo(db::Query& DataSet);

@@ -25,7 +25,8 @@ void TF_RecebimentoGadoDetalhe::LigaNotasFiscais() {
     DBGrid2->onDblClick = [this](QObject* s) { SpeedButton11Click(s); };
 }
 
-void TF_RecebimentoGadoDetalhe::MascaraNumeroNota(db::Query& DataSet) {
+void TF_RecebimentoGadoDetalhe::FormatosNotasFiscais(db::Query& DataSet) {
+    DataSet.fieldByName("Data Emissão").setDisplayFormat("dd/mm/yyyy");
     const rtl::Variant pais = LeConfiguracao("CODIGO_PAIS_EMPRESA");
     if (pais.isNull() || static_cast<int>(pais.toDouble()) != kPaisParaguai) return;
     Q_NotaEntradaParametro.close();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
 #include <string>
@@ -140,6 +141,75 @@ TEST_F(ItemNotaFiscal, ASettledOrdersInvoiceIsOnlyShown) {
             EXPECT_TRUE(f.B_Sair->isEnabled());
             f.B_Sair->click();
             EXPECT_TRUE(f.modalDone());
+        });
+    });
+}
+
+} // namespace
+
+namespace {
+
+using namespace apoio_nf;
+
+class ItensEAtestados : public Notas {};
+
+// "&Gerar Itens " fills an invoice without items from the head received, at the order's
+// prices; an invoice that has items is left alone.
+TEST_F(ItensEAtestados, ItemsAreGeneratedFromTheHeadReceivedOnlyForAnInvoiceWithoutItems) {
+    notaComItens(84001, 0, "");
+    notaComItens(84002, 100, "(84101, 84002, 8401, 1, 100)");
+    for (int nota : {84001, 84002}) {
+        abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+            ASSERT_TRUE(d.Q_NotaFiscal.locate("ID_NOTA_FISCAL_PRODUTOR", rtl::Variant(nota)));
+            naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
+                f.B_GerarItens->click();
+                EXPECT_EQ(f.Q_ItemNotaFiscal.recordCount(), nota == 84001 ? 2 : 1);
+                if (nota == 84001) dialogos_->answer(ui::mrOk); // the items do not add up to the total
+                f.B_Sair->click();
+                if (nota == 84001) {
+                    EXPECT_EQ(dialogos_->messages().back().text,
+                              "O Total dos Itens (R$ 13000,00) não confere com o Valor Total da Nota (R$ 0,00)! ");
+                    digita(f.DBNumValorTotal, "13000,00");
+                    f.B_Grava->click();
+                }
+            });
+        });
+    }
+    EXPECT_EQ(valor("select string_agg(id_nota_fiscal_produtor || ':' || id_especie_gado || ':' || quantidade || ':'"
+                    " || valor, ',' order by id_nota_fiscal_produtor, id_especie_gado)"
+                    " from talvo_pec.item_nota_fiscal_produtor where id_nota_fiscal_produtor in (84001, 84002)"),
+              "84001:8401:35:10500.00,84001:8402:10:2500.00,84002:8401:1:100.00");
+}
+
+// Sanitary certificates: a row typed into the grid is written when "Grava" is pressed, a row
+// left without a number is not kept, and "&Exclui" removes the current one at once.
+TEST_F(ItensEAtestados, SanitaryCertificatesAreWrittenAsTheyArePostedOrDeleted) {
+    notaComItens(84001, 0, "");
+    const std::string atestados = "select coalesce(string_agg(numero_atestado, ',' order by id_atestado_sanitario),"
+                                  " '') from talvo_pec.atestado_sanitario where id_nota_fiscal_produtor = 84001";
+    abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
+            f.PageControl_Nota->setActivePage(f.TabSheet_Atestados);
+            EXPECT_TRUE(f.DBGridAtestados->readOnly());
+            for (const char* numero : {"GTA-MT-102233", "", "GTA-MT-102234"}) {
+                f.B_AdicionaAtestado->click();
+                EXPECT_FALSE(f.DBGridAtestados->readOnly());
+                if (*numero) {
+                    QTest::keyClick(f.DBGridAtestados, Qt::Key_F2);
+                    QLineEdit* editor = nullptr; // the cell's editor now open
+                    for (QLineEdit* e : f.DBGridAtestados->findChildren<QLineEdit*>())
+                        if (e->isVisible()) editor = e;
+                    ASSERT_TRUE(editor);
+                    QTest::keyClicks(editor, numero);
+                }
+                f.B_GravaAtestado->click();
+                EXPECT_TRUE(f.DBGridAtestados->readOnly());
+            }
+            EXPECT_EQ(valor(atestados), "GTA-MT-102233,GTA-MT-102234");
+            ASSERT_TRUE(f.Q_AtestadoSanitario.locate("NUMERO_ATESTADO", rtl::Variant(std::string("GTA-MT-102233"))));
+            f.B_ExcluiAtestado->click();
+            EXPECT_EQ(valor(atestados), "GTA-MT-102234");
+            f.B_Sair->click();
         });
     });
 }
