@@ -8,6 +8,7 @@
 
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_GravaPor.h"
 #include "invoices/SqlOrdemCompraDetalheNFP.h"
 #include "invoices/U_OrdemCompraDetalheNFPItem.h"
 #include "platform/db/Errors.h"
@@ -85,16 +86,6 @@ void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas) {
     q.sql().setLines(std::move(linhas));
 }
 
-void gravaPor(db::Query& q, db::UpdateSQL& upd, std::vector<std::string> insere, std::vector<std::string> altera,
-              std::vector<std::string> exclui) {
-    q.setReadOnly(false);
-    q.setCachedUpdates(true);
-    upd.insertSQL().setLines(std::move(insere));
-    upd.modifySQL().setLines(std::move(altera));
-    upd.deleteSQL().setLines(std::move(exclui));
-    q.setUpdateObject(&upd);
-}
-
 void reabre(db::Query& q, const char* parametro, double valor) {
     q.close();
     q.paramByName(parametro).setAsFloat(valor);
@@ -122,14 +113,14 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     resize(840, 600);
 
     prepara(Q_NotaFiscal, "Q_NotaFiscal", SqlNotaFiscalProdutor());
-    gravaPor(Q_NotaFiscal, Upd_NotaFiscal, SqlInsereNotaFiscalProdutor(), SqlAlteraNotaFiscalProdutor(),
+    GravaPor(Q_NotaFiscal, Upd_NotaFiscal, SqlInsereNotaFiscalProdutor(), SqlAlteraNotaFiscalProdutor(),
              SqlExcluiNotaFiscalProdutor());
     Q_NotaFiscal.paramByName("ID_NOTA_FISCAL_PRODUTOR").setAsFloat(0);
     prepara(Q_ItemNotaFiscal, "Q_ItemNotaFiscal", SqlItensNotaFiscal());
-    gravaPor(Q_ItemNotaFiscal, Upd_ItemNotaFiscal, SqlInsereItemNotaFiscal(), SqlAlteraItemNotaFiscal(),
+    GravaPor(Q_ItemNotaFiscal, Upd_ItemNotaFiscal, SqlInsereItemNotaFiscal(), SqlAlteraItemNotaFiscal(),
              SqlExcluiItemNotaFiscal());
     prepara(Q_AtestadoSanitario, "Q_AtestadoSanitario", SqlAtestadosSanitarios());
-    gravaPor(Q_AtestadoSanitario, Upd_AtestadoSanitario, SqlInsereAtestadoSanitario(), SqlAlteraAtestadoSanitario(),
+    GravaPor(Q_AtestadoSanitario, Upd_AtestadoSanitario, SqlInsereAtestadoSanitario(), SqlAlteraAtestadoSanitario(),
              SqlExcluiAtestadoSanitario());
     prepara(Q_modeloDocumentoFiscal, "Q_modeloDocumentoFiscal", SqlModelosDocumentoFiscal());
     prepara(Q_Verifica_tributacao, "Q_Verifica_tributacao", SqlVerificaTributacao());
@@ -826,7 +817,8 @@ void TF_OrdemCompraDetalheNFP::Q_ItemNotaFiscalAfterInsert(db::Query& DataSet) {
 }
 
 void TF_OrdemCompraDetalheNFP::ItensClick(QObject* Sender) {
-    if (!static_cast<QWidget*>(qobject_cast<QWidget*>(Sender)) || !qobject_cast<QWidget*>(Sender)->isEnabled()) return;
+    auto* botao = qobject_cast<QWidget*>(Sender);
+    if (!botao || !botao->isEnabled()) return;
     GravaEmEdicao();
     auto item = ui::make<TF_OrdemCompraDetalheNFPItem>(this);
     F_OrdemCompraDetalheNFPItem = item.get();
