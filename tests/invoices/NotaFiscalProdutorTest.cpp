@@ -279,3 +279,20 @@ TEST_F(NotaFiscalProdutor, AnItemThatFailsToSaveLeavesTheInvoiceTotalsUntouched)
 }
 
 } // namespace
+
+namespace {
+
+using namespace apoio_nf;
+
+// The invoices page shows the number with the company's document mask in Paraguay only.
+TEST_F(NotaFiscalProdutor, TheInvoiceNumberFollowsTheDocumentMaskOnlyInParaguay) {
+    notaComItens(12345, 0, "");
+    for (const auto& [pais, numero] : {std::pair{55, "12345"}, std::pair{5860, "000-000-0012345"}}) {
+        comitado("UPDATE talvo.config_talvo SET codigo_pais_empresa = " + std::to_string(pais));
+        abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+            EXPECT_EQ(d.DBGrid2->cellText(0, d.DBGrid2->columnOf("Número Nota Fiscal")), numero) << pais;
+        });
+    }
+}
+
+} // namespace
