@@ -135,19 +135,19 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     ui::setAlign(Panel_Topo, ui::Align::alTop);
     QWidget* t = Panel_Topo;
     rotulo(t, " Número", 8, 6, 80);
-    DBEditNumero = edicao(t, "DBEditNumero", "Número Nota Fiscal", 8, 28, 90);
+    DBEditNumero = edicao(t, "DBEditNumero", "Número Nota Fiscal", 8, 28, 116);
     DBEditNumero->setMaxLength(9);
-    rotulo(t, "Modelo Documento Fiscal", 106, 6, 200);
-    DBLookupModelo = liga(new ui::DBLookupComboBox(t), "DBLookupModelo", "MODELO_DOCUMENTO_FISCAL", 106, 28, 210);
+    rotulo(t, "Modelo Documento Fiscal", 130, 6, 200);
+    DBLookupModelo = liga(new ui::DBLookupComboBox(t), "DBLookupModelo", "MODELO_DOCUMENTO_FISCAL", 130, 28, 200);
     DBLookupModelo->setListSource(&DS_modeloDocumentoFiscal);
     DBLookupModelo->setKeyField("MODELO_DOCUMENTO_FISCAL");
     DBLookupModelo->setListField("DESCRICAO");
-    rotulo(t, "Espécie", 324, 6, 60);
-    DBComboEspecie = liga(new ui::DBComboBox(t), "DBComboEspecie", "ESPECIE", 324, 28, 70);
+    rotulo(t, "Espécie", 338, 6, 60);
+    DBComboEspecie = liga(new ui::DBComboBox(t), "DBComboEspecie", "ESPECIE", 338, 28, 64);
     DBComboEspecie->setItems({"NF", "NFe", "NFP"});
     DBComboEspecie->setEnabled(false);
-    rotulo(t, "Chave de Acesso", 402, 6, 200);
-    DBEditChaveAcesso = edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 402, 28, 430);
+    rotulo(t, "Chave de Acesso", 410, 6, 200);
+    DBEditChaveAcesso = edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 410, 28, 422);
 
     // ---- Paraguay: stamped form and payment ----
     Panel_Paraguai = new ui::Panel(this);
@@ -359,6 +359,8 @@ void TF_OrdemCompraDetalheNFP::FormShow() {
     TCF_OrdemCompraNFP::FormShow();
     MainTable = &Q_NotaFiscal;
     Panel_Paraguai->setVisible(Paraguai());
+    // The query may have been opened before the company was known.
+    MascaraNumero();
 
     if (!Q_modeloDocumentoFiscal.active()) Q_modeloDocumentoFiscal.open();
     if (Q_NotaFiscal.state() == db::DataSetState::Insert)
@@ -464,15 +466,17 @@ void TF_OrdemCompraDetalheNFP::Q_NotaFiscalAfterInsert(db::Query& DataSet) {
     for (const char* f : {"BASE_CALCULO_ICMS", "Alíquota ICMS", "Valor Icms"}) DataSet.fieldByName(f).setAsFloat(0);
 }
 
+void TF_OrdemCompraDetalheNFP::MascaraNumero() {
+    if (!Q_NotaFiscal.active() || !Paraguai()) return;
+    reabre(Q_NotaEntradaParametro, "CODIGO_EMPRESA", CODIGO_EMPRESA);
+    if (Q_NotaEntradaParametro.isEmpty()) return;
+    const std::string mascara = Q_NotaEntradaParametro.fieldByName("MASCARA_NUMERO_DOCUMENTO").asString();
+    Q_NotaFiscal.fieldByName("Número Nota Fiscal").setDisplayFormat(mascara);
+    Q_NotaFiscal.fieldByName("Número Nota Fiscal").setEditMask(mascara);
+}
+
 void TF_OrdemCompraDetalheNFP::Q_NotaFiscalAfterOpen(db::Query& DataSet) {
-    if (Paraguai()) {
-        reabre(Q_NotaEntradaParametro, "CODIGO_EMPRESA", CODIGO_EMPRESA);
-        if (!Q_NotaEntradaParametro.isEmpty()) {
-            const std::string mascara = Q_NotaEntradaParametro.fieldByName("MASCARA_NUMERO_DOCUMENTO").asString();
-            DataSet.fieldByName("Número Nota Fiscal").setDisplayFormat(mascara);
-            DataSet.fieldByName("Número Nota Fiscal").setEditMask(mascara);
-        }
-    }
+    MascaraNumero();
     for (const char* f : {"Valor Total", "Valor Icms", "BASE_CALCULO_ICMS", "VALOR_ICMS_FRETE_REC_ORIGEM"})
         DataSet.fieldByName(f).setDisplayFormat(kMascaraMoeda);
     DataSet.fieldByName("CHAVE_ACESSO").setEditMask(kMascaraChave);

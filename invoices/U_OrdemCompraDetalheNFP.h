@@ -170,6 +170,8 @@ public:
 
 private:
     bool Paraguai() const;
+    // In Paraguay the number follows the company's document mask.
+    void MascaraNumero();
     void AplicaModelo();
     void AbreItens();
     void AbreAtestados();

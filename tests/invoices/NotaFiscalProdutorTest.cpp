@@ -136,7 +136,7 @@ TEST_F(NotaFiscalProdutor, TheChecksBeforeSavingRefuseWhatDoesNotMatch) {
                  (c.timbrado.empty() ? "55" : "5860"));
         abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
             naNota(d.SpeedButton11, [&](TF_OrdemCompraDetalheNFP& f) {
-                digita(f.DBEditNumero, "12345");
+                digita(f.DBEditNumero, c.timbrado.empty() ? "12345" : "0010010012345");
                 if (!c.chave.empty()) {
                     ASSERT_TRUE(f.DBLookupModelo->SetFocus());
                     QTest::keyClick(f.DBLookupModelo, Qt::Key_Down);
@@ -166,17 +166,20 @@ TEST_F(NotaFiscalProdutor, AStampedFormValidUntilTheEmissionDayIsAccepted) {
     comitado("UPDATE talvo.config_talvo SET codigo_pais_empresa = 5860");
     abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
         naNota(d.SpeedButton11, [&](TF_OrdemCompraDetalheNFP& f) {
-            digita(f.DBEditNumero, "77");
+            digita(f.DBEditNumero, "0010010000077"); // the company's mask: 000-000-0000000
             digita(f.DBEditTimbrado, "845002");
             digita(f.DBEditSerie, "1");
             EXPECT_EQ(f.Q_NotaFiscal.fieldByName("ID_CONTROLE_TIMBRADO").asInteger(), 8442);
             digita(f.DBNumValorTotal, "100,00");
+            if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
+                EXPECT_TRUE(ui::renderToPng(&f, std::string(dir) + "/F_OrdemCompraDetalheNFP_Paraguai.png"));
+            }
             f.B_Grava->click();
         });
     });
-    EXPECT_EQ(
-        valor("select id_controle_timbrado from talvo_pec.nota_fiscal_produtor where id_ordem_compra_gado = 840001"),
-        "8442");
+    EXPECT_EQ(valor("select numero_nota_fiscal_produtor || ':' || id_controle_timbrado"
+                    " from talvo_pec.nota_fiscal_produtor where id_ordem_compra_gado = 840001"),
+              "10010000077:8442");
 }
 
 // Items 0.01 short of the invoice's total keep the invoice open until one is corrected.
