@@ -824,6 +824,7 @@ void TF_OrdemCompraDetalheNFP::ItensClick(QObject* Sender) {
     auto* botao = qobject_cast<QWidget*>(Sender);
     if (!botao || !botao->isEnabled()) return;
     GravaEmEdicao();
+    F_OrdemCompraDetalheNFP = this; // the item form edits this form's items
     auto item = ui::make<TF_OrdemCompraDetalheNFPItem>(this);
     F_OrdemCompraDetalheNFPItem = item.get();
     // The invoice's totals are written in the item's own save, so that both are kept or neither.

@@ -256,29 +256,52 @@ TEST_F(NotaFiscalProdutor, DeletingAnInvoiceIsRefusedWhileItHasItemsOrASuppliesN
               "84001,84003");
 }
 
-// An item whose own save fails leaves the invoice's totals as they were: the item and the
-// totals that include it are written together or not at all.
+// An item whose save fails leaves the invoice's totals as they were, whether the item's own
+// statement fails or the invoice's checks refuse the new totals: the item and the totals that
+// include it are written together or not at all.
 TEST_F(NotaFiscalProdutor, AnItemThatFailsToSaveLeavesTheInvoiceTotalsUntouched) {
-    notaComItens(84001, 100, "(84101, 84001, 8401, 1, 100)");
-    abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
-        naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
-            noItem(f.B_IncluiItem, [&](TF_OrdemCompraDetalheNFPItem& i) {
-                digita(i.DBEditCodigo, std::to_string(VACA));
-                digita(i.DBNumQuantidade, "-1"); // the database refuses a negative head count
-                digita(i.DBNumValorTotal, "50,00");
-                i.DBEditObservacao->SetFocus();
-                EXPECT_THROW(i.Grava(), db::DatabaseError);
-                EXPECT_DOUBLE_EQ(f.Q_NotaFiscal.fieldByName("Valor Total").asFloat(), 100);
-                i.Cancela();
-                i.B_Sair->click();
+    struct Caso {
+        const char* nome;
+        const char* quantidade;
+        bool semRegraIcms; // the invoice's ICMS rule is removed meanwhile: the invoice refuses
+    };
+    for (const Caso& c : {Caso{"the item's statement fails", "-1", false}, Caso{"the invoice refuses", "1", true}}) {
+        SCOPED_TRACE(c.nome);
+        comitado("DELETE FROM talvo_pec.item_nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 84001;"
+                 "DELETE FROM talvo_pec.nota_fiscal_produtor WHERE id_nota_fiscal_produtor = 84001;"
+                 "INSERT INTO talvo_ven.item_grupo_icms (sequencial_grupo_icms, destino, codigo_natureza_operacao,"
+                 " codigo_situacao_tributaria) VALUES (8401, 'CO', 8201, 'T84') ON CONFLICT DO NOTHING");
+        notaComItens(84001, 100, "(84101, 84001, 8401, 1, 100)");
+        abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+            naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
+                noItem(f.B_IncluiItem, [&](TF_OrdemCompraDetalheNFPItem& i) {
+                    digita(i.DBEditCodigo, std::to_string(VACA));
+                    digita(i.DBNumQuantidade, c.quantidade); // the database refuses a negative head count
+                    digita(i.DBNumValorTotal, "50,00");
+                    i.DBEditObservacao->SetFocus();
+                    if (c.semRegraIcms) {
+                        comitado("DELETE FROM talvo_ven.item_grupo_icms WHERE sequencial_grupo_icms = 8401"
+                                 " AND codigo_natureza_operacao = 8201");
+                        dialogos_->answer(ui::mrOk);
+                        EXPECT_THROW(i.Grava(), db::EAbort);
+                        EXPECT_EQ(dialogos_->messages().back().text,
+                                  "Grupo de ICMS não cadastrado para Natureza Operação 8201 e região da propriedade "
+                                  "rural! Verifique o cadastro de Grupo de ICMS. ");
+                    } else {
+                        EXPECT_THROW(i.Grava(), db::DatabaseError);
+                    }
+                    EXPECT_DOUBLE_EQ(f.Q_NotaFiscal.fieldByName("Valor Total").asFloat(), 100);
+                    EXPECT_FALSE(f.Q_NotaFiscal.updatesPending());
+                    i.Cancela();
+                    i.B_Sair->click();
+                });
+                f.B_Sair->click();
             });
-            EXPECT_FALSE(f.Q_NotaFiscal.updatesPending());
-            f.B_Sair->click();
         });
-    });
-    EXPECT_EQ(valor("select valor_total from talvo_pec.nota_fiscal_produtor where id_nota_fiscal_produtor = 84001"),
-              "100.00");
-    EXPECT_EQ(itensGravados(OC), "8401:1:100.00:0.00:0.00");
+        EXPECT_EQ(valor("select valor_total from talvo_pec.nota_fiscal_produtor where id_nota_fiscal_produtor = 84001"),
+                  "100.00");
+        EXPECT_EQ(itensGravados(OC), "8401:1:100.00:0.00:0.00");
+    }
 }
 
 } // namespace
