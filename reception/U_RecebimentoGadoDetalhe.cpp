@@ -7,6 +7,7 @@
 
 #include "data/U_TALVO.h"
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
+#include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
 #include "platform/db/Errors.h"
@@ -93,17 +94,6 @@ void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas,
     for (const char* p : parametrosId) q.paramByName(p).setDataType(db::FieldType::Float);
 }
 
-// Makes the query writable: its changes are kept and written by `upd`.
-void gravaPor(db::Query& q, db::UpdateSQL& upd, std::vector<std::string> insere, std::vector<std::string> altera,
-              std::vector<std::string> exclui) {
-    q.setReadOnly(false);
-    q.setCachedUpdates(true);
-    upd.insertSQL().setLines(std::move(insere));
-    upd.modifySQL().setLines(std::move(altera));
-    upd.deleteSQL().setLines(std::move(exclui));
-    q.setUpdateObject(&upd);
-}
-
 } // namespace
 
 TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_DetailGrid5(owner) {
@@ -124,13 +114,13 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     B_FecharRecebimento = ToolBar1->addButton("B_FecharRecebimento", "&Fechar", "Fechar Recebimento Gado");
 
     prepara(Q_Recebimento, "Q_Recebimento", SqlRecebimentos(), {"ID_ORDEM_COMPRA"});
-    gravaPor(Q_Recebimento, Upd_Recebimento, SqlInsereRecebimento(), SqlAlteraRecebimento(), SqlExcluiRecebimento());
+    GravaPor(Q_Recebimento, Upd_Recebimento, SqlInsereRecebimento(), SqlAlteraRecebimento(), SqlExcluiRecebimento());
     prepara(Q_Total_Recebimento, "Q_Total_Recebimento", SqlTotalRecebimento(), {"ID_ORDEM_COMPRA"});
     prepara(Q_Consulta_Acerto, "Q_Consulta_Acerto", SqlConsultaAcerto(), {"ID_ORDEM_COMPRA"});
     prepara(Q_Parametro, "Q_Parametro", SqlParametro(), {});
     prepara(Q_VerificaSituacao, "Q_VerificaSituacao", SqlVerificaSituacao(), {});
     prepara(Q_Pesagem, "Q_Pesagem", SqlPesagens(), {"ID_ORDEM_COMPRA_GADO", "ID_PESAGEM_GADO"});
-    gravaPor(Q_Pesagem, UpdPesagem, SqlInserePesagem(), SqlAlteraPesagem(), SqlExcluiPesagem());
+    GravaPor(Q_Pesagem, UpdPesagem, SqlInserePesagem(), SqlAlteraPesagem(), SqlExcluiPesagem());
     prepara(Q_NotaFiscal, "Q_NotaFiscal", SqlNotasFiscais(), {"ID_ORDEM_COMPRA_GADO"});
     prepara(Q_TotalNota, "Q_TotalNota", SqlTotalNota(), {"ID_ORDEM_COMPRA_GADO"});
     prepara(Q_NotaEntradaParametro, "Q_NotaEntradaParametro", SqlNotaEntradaParametro(), {});
@@ -282,6 +272,7 @@ TF_RecebimentoGadoDetalhe::TF_RecebimentoGadoDetalhe(QWidget* owner) : TCF_Receb
     Modifica3->onClick = [this](QObject*) { SpeedButton6Click(SpeedButton6); };
     Exclui3->onClick = [this](QObject*) { SpeedButton7Click(SpeedButton7); };
     DBGrid3->onDblClick = [this](QObject* s) { DBGrid3DblClick(s); };
+    LigaNotasFiscais();
     for (ui::DBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->onTitleClick = [this, g](QObject*, ui::GridColumn& col, int) { CliqueTitulo(*g, col); };
 
@@ -459,6 +450,7 @@ void TF_RecebimentoGadoDetalhe::Q_NotaFiscalAfterOpen(db::Query& DataSet) {
     for (const char* f : {"Valor Total", "Valor Icms", "BASE_CALCULO_ICMS", "VALOR_ICMS_FRETE_REC_ORIGEM"})
         DataSet.fieldByName(f).setDisplayFormat("###,###,##0.00");
     DataSet.fieldByName("CHAVE_ACESSO").setEditMask("99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_");
+    FormatosNotasFiscais(DataSet);
 }
 
 void TF_RecebimentoGadoDetalhe::Q_TotalNotaAfterOpen(db::Query& DataSet) {

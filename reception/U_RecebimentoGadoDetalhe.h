@@ -159,6 +159,9 @@ public:
     void SpeedButton6Click(QObject* Sender);
     void SpeedButton7Click(QObject* Sender);
     void DBGrid3DblClick(QObject* Sender);
+    // The invoices page: include (SpeedButton11), change (SpeedButton1, the grid) and delete
+    // (SpeedButton13) in the producer invoice form.
+    void SpeedButton11Click(QObject* Sender);
     void B_FecharRecebimentoClick(QObject* Sender);
 
     void Q_RecebimentoAfterOpen(db::Query& DataSet);
@@ -167,6 +170,9 @@ public:
     void Q_PesagemAfterOpen(db::Query& DataSet);
     void Q_NotaFiscalAfterOpen(db::Query& DataSet);
     void Q_TotalNotaAfterOpen(db::Query& DataSet);
+    // The invoice list's emission dates as dates; in Paraguay the invoice number follows the
+    // company's document mask.
+    void FormatosNotasFiscais(db::Query& DataSet);
 
     // The vehicle rules of a reception; false after showing why it is refused.
     bool ValidaVeiculo(db::Query& DataSet);
@@ -209,6 +215,7 @@ private:
     // The arrival entry for one operation on the current reception.
     void AbreEntrada(const std::function<void(TF_RecebimentoGadoDetalheRecebimento&)>& operacao);
     void ReabreTotais();
+    void LigaNotasFiscais();
 };
 
 // Non-owning: clears itself when the window goes.

@@ -1,0 +1,207 @@
+#include "invoices/U_OrdemCompraDetalheNFPItem.h"
+
+#include <cmath>
+#include <string>
+
+#include "data/BancoDados.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "invoices/SqlOrdemCompraDetalheNFP.h"
+#include "invoices/U_OrdemCompraDetalheNFP.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Dialogs.h"
+
+QPointer<TF_OrdemCompraDetalheNFPItem> F_OrdemCompraDetalheNFPItem;
+
+namespace {
+
+bool editando(const db::Query& q) {
+    return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
+}
+
+ui::Label* rotulo(QWidget* pai, const std::string& texto, int y) {
+    auto* l = new ui::Label(pai, texto);
+    ui::setBounds(l, 12, y + 3, 120, 18);
+    return l;
+}
+
+template <class T>
+T* liga(T* c, const std::string& nome, const std::string& campo, int x, int y, int largura) {
+    c->setName(nome);
+    c->setDataField(campo);
+    ui::setBounds(c, x, y, largura, 22);
+    return c;
+}
+
+// The invoice form that owns the item query.
+TF_OrdemCompraDetalheNFP* nota() { return F_OrdemCompraDetalheNFP; }
+
+} // namespace
+
+TCF_OrdemCompraNFPItem::TCF_OrdemCompraNFPItem(QWidget* owner) : TF_DetailGrid5(owner) {
+    setObjectName("F_OrdemCompraDetalheNFPItem");
+    setCaption("Itens das Notas Fiscais dos Produtores");
+    resize(520, 320);
+
+    Panel_Item = new ui::Panel(this);
+    Panel_Item->setName("Panel_Item");
+    Panel_Item->setBevel(ui::Panel::Bevel::None);
+    ui::setAlign(Panel_Item, ui::Align::alClient);
+    QWidget* p = Panel_Item;
+    rotulo(p, "Espécie", 10);
+    DBEditCodigo = liga(new ui::DBEdit(p), "DBEditCodigo", "Código", 136, 10, 70);
+    B_PesquisaEspecie = new ui::SpeedButton(p, "...", "Pesquisa Código dos Produtos");
+    B_PesquisaEspecie->setName("B_PesquisaEspecie");
+    ui::setBounds(B_PesquisaEspecie, 208, 10, 24, 22);
+    DBTextEspecie = new ui::DBText(p);
+    DBTextEspecie->setName("DBTextEspecie");
+    DBTextEspecie->setDataField("Espécie");
+    ui::setBounds(DBTextEspecie, 240, 13, 260, 18);
+    rotulo(p, "Quantidade", 38);
+    DBNumQuantidade = liga(new ui::DBNumEdit(p, 0, true), "DBNumQuantidade", "Quantidade", 136, 38, 90);
+    rotulo(p, "Valor Total", 66);
+    DBNumValorTotal = liga(new ui::DBNumEdit(p, 2, true), "DBNumValorTotal", "Valor Total", 136, 66, 120);
+    rotulo(p, "Unitário", 94);
+    DBTextUnitario = new ui::DBText(p);
+    DBTextUnitario->setName("DBTextUnitario");
+    DBTextUnitario->setDataField("Unitário");
+    ui::setBounds(DBTextUnitario, 136, 97, 120, 18);
+    rotulo(p, "Observação", 122);
+    DBEditObservacao = liga(new ui::DBEdit(p), "DBEditObservacao", "OBSERVACAO", 136, 122, 360);
+    rotulo(p, "Base Cálculo ICMS", 150);
+    DBNumBaseIcms = liga(new ui::DBNumEdit(p, 2, true), "DBNumBaseIcms", "BASE_CALCULO_ICMS", 136, 150, 120);
+    rotulo(p, "ICMS", 178);
+    DBNumAliquota = liga(new ui::DBNumEdit(p, 4, false), "DBNumAliquota", "ALIQUOTA_ICMS", 136, 178, 80);
+    auto* pct = new ui::Label(p, "%");
+    ui::setBounds(pct, 220, 181, 16, 18);
+    rotulo(p, "Valor ICMS", 206);
+    DBNumValorIcms = liga(new ui::DBNumEdit(p, 2, true), "DBNumValorIcms", "VALOR_ICMS", 136, 206, 120);
+
+    FirstTabField = DBEditCodigo;
+}
+
+TF_OrdemCompraDetalheNFPItem::TF_OrdemCompraDetalheNFPItem(QWidget* owner) : TCF_OrdemCompraNFPItem(owner) {
+    if (nota()) {
+        db::DataSource* ds = &nota()->DS_ItemNotaFiscal;
+        for (ui::DataAware* c : std::initializer_list<ui::DataAware*>{DBEditCodigo, DBTextEspecie, DBNumQuantidade,
+                                                                      DBNumValorTotal, DBTextUnitario, DBEditObservacao,
+                                                                      DBNumBaseIcms, DBNumAliquota, DBNumValorIcms})
+            c->setDataSource(ds);
+    }
+    DBEditCodigo->onExit = [this](QObject* s) { DBEditCodigoExit(s); };
+    DBEditCodigo->onKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F3) {
+            key = 0;
+            B_PesquisaEspecie->click();
+        }
+    };
+    B_PesquisaEspecie->onClick = [this](QObject* s) { B_PesquisaEspecieClick(s); };
+    DBNumValorTotal->onEnter = [this](QObject* s) { DBNumValorTotalEnter(s); };
+    DBNumValorTotal->onExit = [this](QObject* s) { DBNumValorTotalExit(s); };
+    DBNumBaseIcms->onEnter = [this](QObject* s) { DBNumBaseIcmsEnter(s); };
+    DBNumBaseIcms->onExit = [this](QObject* s) { DBNumBaseIcmsExit(s); };
+    DBNumAliquota->onExit = [this](QObject* s) { DBNumAliquotaExit(s); };
+}
+
+void TF_OrdemCompraDetalheNFPItem::ZeraIcms() {
+    db::Query& i = *MainTable;
+    if (editando(i))
+        for (const char* f : {"BASE_CALCULO_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS"}) i.fieldByName(f).setAsFloat(0);
+    for (ui::DBNumEdit* e : {DBNumBaseIcms, DBNumAliquota, DBNumValorIcms}) {
+        e->setEnabled(false);
+        e->setColor(ui::clBtnFace);
+    }
+}
+
+void TF_OrdemCompraDetalheNFPItem::FormShow() {
+    TCF_OrdemCompraNFPItem::FormShow();
+    db::Query& i = *MainTable;
+    v_ValorTotalNew = v_ValorTotalOld = i.fieldByName("Valor Total").asFloat();
+    v_BaseICMSNew = v_BaseICMSOld = i.fieldByName("BASE_CALCULO_ICMS").asFloat();
+    if (!nota() || nota()->SomenteLeitura()) return;
+    if (nota()->VerificaTributacao()) {
+        for (ui::DBNumEdit* e : {DBNumBaseIcms, DBNumAliquota, DBNumValorIcms}) {
+            e->setEnabled(true);
+            e->setColor(ui::clWindow);
+        }
+    } else {
+        ZeraIcms();
+    }
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBEditCodigoExit(QObject*) {
+    db::Query& i = *MainTable;
+    if (!editando(i)) return;
+    const double codigo = i.fieldByName("Código").asFloat();
+    if (codigo == 0) {
+        i.fieldByName("Espécie").clear();
+        return;
+    }
+    db::Query q(kNomeBanco);
+    q.sql().setLines(SqlEspecieGado());
+    q.paramByName("ID_ESPECIE_GADO").setAsFloat(codigo);
+    q.open();
+    if (q.isEmpty() || q.fieldByName("ATIVO").asInteger() == 0) {
+        const std::string especie = q.isEmpty() ? std::string() : q.fieldByName("DESCRICAO").asString();
+        ui::messageDlg("Atenção! Esta espécie " + especie + " está inativado no sistema!", ui::Icon::Warning, ui::mbOK);
+        i.fieldByName("Espécie").clear();
+        ui::refocusLater(DBEditCodigo);
+        db::Abort();
+    }
+    i.fieldByName("Espécie").setValue(q.fieldByName("DESCRICAO").value());
+}
+
+void TF_OrdemCompraDetalheNFPItem::B_PesquisaEspecieClick(QObject*) {
+    if (!F_PesquisaGlobal5) return;
+    std::string sql;
+    for (const std::string& l : SqlPesquisaEspecie()) sql += l + "\n";
+    const rtl::Variant v = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch);
+    if (v.isNull()) return;
+    db::Query& i = *MainTable;
+    if (!editando(i)) i.edit();
+    i.fieldByName("Código").setValue(v);
+    DBEditCodigoExit(DBEditCodigo);
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBNumValorTotalEnter(QObject*) {
+    v_ValorTotalOld = MainTable->fieldByName("Valor Total").asFloat();
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBNumValorTotalExit(QObject*) {
+    db::Query& i = *MainTable;
+    const bool editandoLinha = editando(i);
+    const double valor = i.fieldByName("Valor Total").asFloat();
+    if (editandoLinha) {
+        const double quantidade = i.fieldByName("Quantidade").asFloat();
+        // Halves go to the even cent.
+        i.fieldByName("Unitário").setAsFloat(quantidade == 0 ? 0 : std::nearbyint(valor / quantidade * 100) / 100);
+    }
+    const bool tributado = nota() && nota()->VerificaTributacao();
+    if (!tributado) ZeraIcms();
+    v_ValorTotalNew = valor;
+    if (editandoLinha && tributado && ui::canFocus(DBNumBaseIcms) && v_ValorTotalNew != v_ValorTotalOld) {
+        i.fieldByName("BASE_CALCULO_ICMS").setAsFloat(valor);
+        i.fieldByName("VALOR_ICMS").setAsFloat(nota()->Valor_ICMS(valor, i.fieldByName("ALIQUOTA_ICMS").asFloat()));
+    }
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBNumBaseIcmsEnter(QObject*) {
+    v_BaseICMSOld = MainTable->fieldByName("BASE_CALCULO_ICMS").asFloat();
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBNumBaseIcmsExit(QObject*) {
+    db::Query& i = *MainTable;
+    v_BaseICMSNew = i.fieldByName("BASE_CALCULO_ICMS").asFloat();
+    if (editando(i) && nota() && v_BaseICMSNew != v_BaseICMSOld)
+        i.fieldByName("VALOR_ICMS")
+            .setAsFloat(nota()->Valor_ICMS(v_BaseICMSNew, i.fieldByName("ALIQUOTA_ICMS").asFloat()));
+}
+
+void TF_OrdemCompraDetalheNFPItem::DBNumAliquotaExit(QObject*) {
+    db::Query& i = *MainTable;
+    if (editando(i) && nota())
+        i.fieldByName("VALOR_ICMS")
+            .setAsFloat(nota()->Valor_ICMS(i.fieldByName("BASE_CALCULO_ICMS").asFloat(),
+                                           i.fieldByName("ALIQUOTA_ICMS").asFloat()));
+}

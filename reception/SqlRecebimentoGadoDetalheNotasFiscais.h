@@ -1,0 +1,7 @@
+#pragma once
+// Statements of the reception record's invoices page.
+#include <string>
+#include <vector>
+
+// The supplies entry note that took over a producer invoice, if any.
+std::vector<std::string> SqlNotaEntradaDaNotaProdutor();

@@ -1,0 +1,2 @@
+// The invoice tests show forms: one Qt application for the program.
+#include "tests/support/QtAppEnv.h"
