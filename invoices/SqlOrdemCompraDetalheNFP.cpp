@@ -326,7 +326,7 @@ std::vector<std::string> SqlGeraItensNota() {
     };
 }
 
-std::vector<std::string> SqlEspecieGado() {
+std::vector<std::string> SqlEspecieGadoNota() {
     return {
         "SELECT E.DESCRICAO, E.ATIVO",
         "  FROM TALVO_PEC.ESPECIE_GADO E",
@@ -363,7 +363,7 @@ std::vector<std::string> SqlPesquisaNatureza() {
     };
 }
 
-std::vector<std::string> SqlPesquisaEspecie() {
+std::vector<std::string> SqlPesquisaEspecieNota() {
     return {
         "SELECT E.ID_ESPECIE_GADO \"Código\", E.DESCRICAO \"Descrição\"",
         "  FROM TALVO_PEC.ESPECIE_GADO E",

@@ -39,10 +39,10 @@ std::vector<std::string> SqlTimbradoPecuarista();
 std::vector<std::string> SqlValorTotalNota();
 std::vector<std::string> SqlNotaPossuiItens();
 std::vector<std::string> SqlGeraItensNota();
-std::vector<std::string> SqlEspecieGado();
+std::vector<std::string> SqlEspecieGadoNota();
 
 // ---- search dialogs -----------------------------------------------------------------------------
 std::vector<std::string> SqlPesquisaPecuarista();
 std::vector<std::string> SqlPesquisaPropriedade();
 std::vector<std::string> SqlPesquisaNatureza();
-std::vector<std::string> SqlPesquisaEspecie();
+std::vector<std::string> SqlPesquisaEspecieNota();
