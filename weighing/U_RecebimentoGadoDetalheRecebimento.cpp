@@ -136,7 +136,7 @@ void editavel(QWidget* w, bool sim) {
 TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWidget* owner) : TF_DetailGrid5(owner) {
     setObjectName("F_RecebimentoGadoDetalheRecebimento");
     setCaption("Controle Recebimento Gado");
-    resize(800, 620);
+    resize(860, 620);
 
     ToolBar1->addSeparator("Panel_Separator_2", 8);
     b_Configuracao = ToolBar1->addButton("b_Configuracao", "Configurar", "Configurar a porta da balança");
@@ -189,7 +189,7 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     DBCheckBox1->setName("DBCheckBox1");
     DBCheckBox1->setDataField("PECUARISTA_PRINCIPAL");
     DBCheckBox1->setValues("1", "0");
-    ui::setBounds(DBCheckBox1, 520, 12, 270, 20);
+    ui::setBounds(DBCheckBox1, 520, 12, 330, 20);
     Label_Data = rotulo(c, "Data", 520, 46, 40);
     AdrockDBDateTimeEdit1 =
         campoData(c, "AdrockDBDateTimeEdit1", "Data Emissão", 560, 46, ui::DateTimeEdit::Kind::Date);
@@ -212,7 +212,7 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Panel_Pesagem = new ui::Panel(c, "");
     Panel_Pesagem->setName("Panel_Pesagem");
     Panel_Pesagem->setBevel(ui::Panel::Bevel::Lowered);
-    ui::setBounds(Panel_Pesagem, 516, 84, 276, 62);
+    ui::setBounds(Panel_Pesagem, 516, 84, 330, 62);
     rotulo(Panel_Pesagem, "Pesagem", 8, 6, 60);
     DBEdit3 = edicao(Panel_Pesagem, "DBEdit3", "Código Pesagem Gado", 70, 6, 80);
     SpeedButton1 = pesquisa(Panel_Pesagem, "SpeedButton1", "Pesquisa Pesagens da Ordem de Compra", 152, 6);
@@ -232,7 +232,7 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Panel_PesoBalanca = new ui::Panel(p, "");
     Panel_PesoBalanca->setName("Panel_PesoBalanca");
     Panel_PesoBalanca->setColor(ui::clBlack);
-    ui::setBounds(Panel_PesoBalanca, 470, 10, 300, 110);
+    ui::setBounds(Panel_PesoBalanca, 500, 10, 330, 110);
     Label_TituloPeso = new ui::Label(Panel_PesoBalanca, "Peso Bruto");
     Label_TituloPeso->setFontColor(ui::clWhite);
     ui::setBounds(Label_TituloPeso, 10, 6, 200, 20);
@@ -263,51 +263,51 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     DBMemo1 = new ui::DBMemo(p);
     DBMemo1->setName("DBMemo1");
     DBMemo1->setDataField("Observação");
-    ui::setBounds(DBMemo1, 10, 168, 760, 140);
+    ui::setBounds(DBMemo1, 10, 168, 820, 140);
 
     // Transporte
     QWidget* t = TabSheet_Transporte;
     Panel_Transportadora = painel(t, "Panel_Transportadora", ui::Align::alTop, 40);
-    rotulo(Panel_Transportadora, "Transportadora", 10, 8, 110);
-    DBEdit8 = edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 130, 8, 80);
-    SpeedButton2 = pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 212, 8);
-    DBText_RazaoSocial = texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 242, 8, 500);
+    rotulo(Panel_Transportadora, "Transportadora", 10, 8, 130);
+    DBEdit8 = edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 142, 8, 80);
+    SpeedButton2 = pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 224, 8);
+    DBText_RazaoSocial = texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 254, 8, 500);
 
     Panel_Veiculo = painel(t, "Panel_Veiculo", ui::Align::alClient, 300);
     QWidget* v = Panel_Veiculo;
-    rotulo(v, "Tipo Frota", 10, 6);
-    DBNumEdit4 = numero(v, "DBNumEdit4", "Codigo Frota", 130, 6, 80);
-    b_frota = pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 212, 6);
-    DBText_Frota = texto(v, "DBText_Frota", "Descrição Frota", 242, 6, 300);
-    rotulo(v, "Meio de Transporte", 10, 36);
-    DBEdit_MeioTransporte = edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 130, 36, 50);
+    rotulo(v, "Tipo Frota", 10, 6, 130);
+    DBNumEdit4 = numero(v, "DBNumEdit4", "Codigo Frota", 142, 6, 80);
+    b_frota = pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 224, 6);
+    DBText_Frota = texto(v, "DBText_Frota", "Descrição Frota", 254, 6, 300);
+    rotulo(v, "Meio de Transporte", 10, 36, 130);
+    DBEdit_MeioTransporte = edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 142, 36, 50);
     DBEdit_MeioTransporte->setCharCase(true);
-    rotulo(v, "Tempo de Viagem", 250, 36);
-    cxDBMaskEdit1 = edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 360, 36, 70);
-    rotulo(v, "Distância Percorrida", 10, 66, 120);
-    DBEdit_Km = edicao(v, "DBEdit_Km", "KM Recebimento", 130, 66, 80);
-    rotulo(v, "Km", 214, 66, 30);
-    rotulo(v, "Embarque", 10, 96);
+    rotulo(v, "Tempo de Viagem", 250, 36, 118);
+    cxDBMaskEdit1 = edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 372, 36, 70);
+    rotulo(v, "Distância Percorrida", 10, 66, 130);
+    DBEdit_Km = edicao(v, "DBEdit_Km", "KM Recebimento", 142, 66, 80);
+    rotulo(v, "Km", 226, 66, 30);
+    rotulo(v, "Embarque", 10, 96, 130);
     AdrockDBDateTimeEdit5 =
-        campoData(v, "AdrockDBDateTimeEdit5", "Data Embarque", 130, 96, ui::DateTimeEdit::Kind::DateTime);
+        campoData(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
     rotulo(v, "Chegada", 300, 96, 60);
     AdrockDBDateTimeEdit6 = campoData(v, "AdrockDBDateTimeEdit6", "Chegada", 360, 96, ui::DateTimeEdit::Kind::DateTime);
-    rotulo(v, "Placa / UF", 10, 126);
-    AdrockDBMaskEdit1 = edicao(v, "AdrockDBMaskEdit1", "Placa", 130, 126, 90);
+    rotulo(v, "Placa / UF", 10, 126, 130);
+    AdrockDBMaskEdit1 = edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
-    DBEdit9 = edicao(v, "DBEdit9", "UF Placa", 224, 126, 36);
+    DBEdit9 = edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
     DBEdit9->setCharCase(true);
     rotulo(v, "Minuta", 300, 126, 60);
     DBEdit_Minuta = edicao(v, "DBEdit_Minuta", "Minuta", 360, 126, 150);
-    rotulo(v, "Motorista", 10, 156);
-    edtMotorista = edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 130, 156, 80);
-    b_motorista = pesquisa(v, "b_motorista", "Pesquisa Motorista", 212, 156);
-    DBEdit_Motorista = edicao(v, "DBEdit_Motorista", "Motorista", 242, 156, 330);
+    rotulo(v, "Motorista", 10, 156, 130);
+    edtMotorista = edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
+    b_motorista = pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);
+    DBEdit_Motorista = edicao(v, "DBEdit_Motorista", "Motorista", 254, 156, 330);
     Panel_Carimbo = new ui::Panel(v, "Carimbo");
     Panel_Carimbo->setName("Panel_Carimbo");
     Panel_Carimbo->setBevel(ui::Panel::Bevel::Lowered);
     Panel_Carimbo->setCaptionAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    ui::setBounds(Panel_Carimbo, 590, 96, 180, 84);
+    ui::setBounds(Panel_Carimbo, 640, 96, 180, 84);
     DBText_Carimbo = texto(Panel_Carimbo, "DBText_Carimbo", "CARIMBO_RECEPCAO", 8, 40, 164);
     DBText_Carimbo->setAlignment(Qt::AlignCenter);
 
@@ -886,6 +886,11 @@ void TF_RecebimentoGadoDetalheRecebimento::LePeso(TPesoCaminhao qual, ui::DBDate
     origem.numero = Leitor->Numero;
     if (par.active() && !par.isEmpty()) origem.balanca = rtl::UpperCase(par.fieldByName("BALANCA").asString());
     origem.dataAbertura = Data;
+    // A scale that never settled has given no weight: a truck of 0 kg is not a reading.
+    if (edData->dateTime() && origem.arquivoBalancao.isNull() && origem.numero == 0) {
+        ui::messageBox("Peso não informado!", "Atenção", ui::Icon::Warning, ui::mbOK);
+        db::Abort();
+    }
     LerPesoCaminhao(pes, qual, edData, mensagemData, origem);
 }
 
