@@ -290,14 +290,14 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     rotulo(v, "Embarque", 10, 96, 130);
     AdrockDBDateTimeEdit5 =
         campoData(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
-    rotulo(v, "Chegada", 300, 96, 60);
+    rotulo(v, "Chegada", 306, 96, 56);
     AdrockDBDateTimeEdit6 = campoData(v, "AdrockDBDateTimeEdit6", "Chegada", 360, 96, ui::DateTimeEdit::Kind::DateTime);
     rotulo(v, "Placa / UF", 10, 126, 130);
     AdrockDBMaskEdit1 = edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
     DBEdit9 = edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
     DBEdit9->setCharCase(true);
-    rotulo(v, "Minuta", 300, 126, 60);
+    rotulo(v, "Minuta", 306, 126, 56);
     DBEdit_Minuta = edicao(v, "DBEdit_Minuta", "Minuta", 360, 126, 150);
     rotulo(v, "Motorista", 10, 156, 130);
     edtMotorista = edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
@@ -974,6 +974,16 @@ void TF_RecebimentoGadoDetalheRecebimento::HabilitarEdicao(bool editavelAgora) {
     SpeedButton17->setEnabled(true);
 }
 
+void TF_RecebimentoGadoDetalheRecebimento::GravaChegada() {
+    Grava();
+    // The arrival's own weighing was written and committed with it (the record posts it
+    // before the arrival): what its cache still holds is done.
+    if (F_RecebimentoGadoDetalhe) {
+        db::Query& pes = F_RecebimentoGadoDetalhe->Q_Pesagem;
+        if (pes.active() && !editando(pes) && pes.updatesPending()) pes.commitUpdates();
+    }
+}
+
 void TF_RecebimentoGadoDetalheRecebimento::B_NovoClick(QObject* Sender) {
     if (!B_Novo->isEnabled()) return;
     TCF_RecebimentoGadoDetalheRecebimento::B_NovoClick(Sender);
@@ -981,10 +991,10 @@ void TF_RecebimentoGadoDetalheRecebimento::B_NovoClick(QObject* Sender) {
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::PageControl1Change(QObject*) {
-    if (PageControl1->activePage() != TabSheet_Itens || !MainTable || !isVisible()) return;
+    if (PageControl1->activePage() != TabSheet_Itens || !MainTable) return;
     db::Query& r = Recebimento();
     if (editando(r)) {
-        Grava();
+        GravaChegada();
         r.edit();
         // the arrival's own weighing was saved with it and stays open for changes
         if (F_RecebimentoGadoDetalhe && PesagemPorRecebimento()) {
@@ -1056,12 +1066,13 @@ void TF_RecebimentoGadoDetalheRecebimento::SpeedButton4Click(QObject*) {
         if (editando(pes)) {
             pes.post();
             pes.applyUpdates();
+            pes.commitUpdates();
             pes.edit();
         }
     }
     db::Query& r = Recebimento();
     if (editando(r)) {
-        Grava();
+        GravaChegada();
         r.edit();
     }
     if (!PesagemPorItem()) {

@@ -195,6 +195,8 @@ private:
     void VerificarCarimboVeiculo();
     void HabilitarEdicao(bool editavel);
     void RecalcularPesoLiquido();
+    // Saves the arrival (and its own weighing, which the record writes along with it).
+    void GravaChegada();
     void AbreItens();
     void ItensAutomaticos();
     // The weight of a button: from the weight file when one is configured, else the scale's.

@@ -86,6 +86,10 @@ DELETE FROM talvo_pec.lote_abate_pesagem WHERE id_item_recebimento_gado IN
   (SELECT i.id_item_recebimento_gado FROM talvo_pec.item_recebimento_gado i
      JOIN talvo_pec.recebimento_gado r ON r.id_recebimento_gado = i.id_recebimento_gado
     WHERE r.id_ordem_compra_gado BETWEEN 220000 AND 229999);
+DELETE FROM talvo_pec.lote_abate_curral WHERE id_item_recebimento_gado IN
+  (SELECT i.id_item_recebimento_gado FROM talvo_pec.item_recebimento_gado i
+     JOIN talvo_pec.recebimento_gado r ON r.id_recebimento_gado = i.id_recebimento_gado
+    WHERE r.id_ordem_compra_gado BETWEEN 220000 AND 229999);
 DELETE FROM talvo_pec.lote_abate_curral WHERE id_lote_abate IN
   (SELECT id_lote_abate FROM talvo_pec.lote_abate WHERE id_ordem_compra_gado BETWEEN 220000 AND 229999);
 DELETE FROM talvo_pec.item_recebimento_gado WHERE id_recebimento_gado IN
@@ -144,11 +148,7 @@ protected:
         F_PesquisaGlobal5 = pesquisa_;
     }
     void TearDown() override {
-        if (lista_) {
-            TF_RecebimentoGado* f = lista_;
-            lista_ = nullptr;
-            f->release();
-        }
+        fechaLista();
         if (pesquisa_) pesquisa_->release();
         dialogos.reset();
         if (banco_->inTransaction()) banco_->rollback();
@@ -181,6 +181,14 @@ protected:
                std::string(1, comunicacao) + "', 0, " + ip + ", " + porta + ")");
     }
 
+    // Closes the reception list: the next order opens in a new one, which reads the lines again.
+    void fechaLista() {
+        if (!lista_) return;
+        TF_RecebimentoGado* f = lista_;
+        lista_ = nullptr;
+        f->release();
+    }
+
     // Opens the order in the record form as the list's "&Detalhe" opens it; `script` runs while
     // the record is on screen.
     void abreOrdem(int ordem, const std::function<void(TF_RecebimentoGadoDetalhe&)>& script) {
@@ -188,6 +196,8 @@ protected:
             lista_ = ui::create<TF_RecebimentoGado>();
             F_RecebimentoGado = lista_;
             lista_->Show();
+        } else {
+            lista_->BuscaOrdens(); // the orders as they are now
         }
         ASSERT_TRUE(lista_->MainTable.locate("Número Ordem Compra", rtl::Variant(ordem)));
         bool mostrou = false;

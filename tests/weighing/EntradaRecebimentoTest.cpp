@@ -103,7 +103,7 @@ protected:
                 EXPECT_EQ(e.DBText_Propriedade->caption(), "Fazenda Três Irmãos");
 
                 // transport
-                e.PageControl1->setActivePage(e.TabSheet_Transporte);
+                e.PageControl1->selectPage(e.TabSheet_Transporte);
                 digita(e.DBEdit8, "22040");
                 digita(e.DBEdit_Minuta, "MIN-22");
                 EXPECT_EQ(e.DBText_RazaoSocial->caption(), "Transportes Rápidos Ltda");
@@ -128,7 +128,7 @@ protected:
                 EXPECT_TRUE(e.DBEdit_Motorista->isReadOnly());
 
                 // the truck on the scale, loaded and then empty
-                e.PageControl1->setActivePage(e.TabSheet_Pesagem);
+                e.PageControl1->selectPage(e.TabSheet_Pesagem);
                 digita(e.AdrockDBDateTimeEdit2, hoje());
                 digita(e.AdrockDBDateTimeEdit3, hoje());
                 pesa(32540, true);
