@@ -557,6 +557,10 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     // ---- plate mask of the company's country ----
     r.fieldByName("Placa").setEditMask(MascaraPlaca(LeConfiguracao("CODIGO_PAIS_EMPRESA").toInt()));
     AdrockDBMaskEdit1->reset();
+    // travel times as hours and minutes
+    for (const char* f : {"TEMPO_VIAGEM", "TEMPO"}) r.fieldByName(f).setEditMask("!90:00;1;_");
+    cxDBMaskEdit1->reset();
+    cxDBMaskEdit2->reset();
 
     SomenteLeituraMotorista(r.fieldByName("CODIGO_MOTORISTA").asFloat() != 0);
 
@@ -564,7 +568,7 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     VerificarCarimboVeiculo();
     HabilitarEdicao(vazio(r.fieldByName("DATA_FECHAMENTO")));
 
-    B_Novo->setEnabled(!escalaFechada_ && editavel_);
+    B_Novo->setEnabled(!escalaFechada_);
     Novo1->setEnabled(B_Novo->isEnabled());
     if (escalaFechada_) AdrockDBDateTimeEdit1->setEnabled(false);
 }
