@@ -594,16 +594,25 @@ void TF_RecebimentoGadoDetalheRecebimento::FormClose(ui::CloseAction& Action) {
     Leitor->FormClose();
 }
 
+// ---- searches -----------------------------------------------------------------------------------
+
+void TF_RecebimentoGadoDetalheRecebimento::Pesquisa(ui::SpeedButton* botao, QWidget* edit, const std::string& sql,
+                                                    int coluna, int operador, const char* campo,
+                                                    void (TF_RecebimentoGadoDetalheRecebimento::*saida)(QObject*)) {
+    if (!botao->isEnabled()) return;
+    ui::setFocus(edit);
+    const rtl::Variant v = F_PesquisaGlobal5->Open(sql, 1, coluna, operador, pgWordSearch);
+    if (v.isNull()) return;
+    Recebimento().fieldByName(campo).setValue(v);
+    if (auto* controle = dynamic_cast<ui::DataAware*>(edit)) controle->reset();
+    (this->*saida)(edit);
+}
+
 // ---- rancher and property ----------------------------------------------------------------------
 
 void TF_RecebimentoGadoDetalheRecebimento::b_PecuaristaClick(QObject*) {
-    if (!b_Pecuarista->isEnabled()) return;
-    DBEditPecuarista->SetFocus();
-    const rtl::Variant v = F_PesquisaGlobal5->Open(SqlPesquisaPecuarista(), 1, 2, kContendo, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("Código Pecuarista").setValue(v);
-    DBEditPecuarista->reset();
-    DBEditPecuaristaExit(DBEditPecuarista);
+    Pesquisa(b_Pecuarista, DBEditPecuarista, SqlPesquisaPecuarista(), 2, kContendo, "Código Pecuarista",
+             &TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit(QObject*) {
@@ -635,15 +644,9 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit(QObject*) {
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::b_PropriedadeClick(QObject*) {
-    if (!b_Propriedade->isEnabled()) return;
-    DBEditPropriedade->SetFocus();
-    const rtl::Variant v =
-        F_PesquisaGlobal5->Open(SqlPesquisaPropriedade(Recebimento().fieldByName("ID_ENTIDADE_PROPRIETARIO").asFloat()),
-                                1, 1, kContendo, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("Código Propriedade Rural").setValue(v);
-    DBEditPropriedade->reset();
-    DBEditPropriedadeExit(DBEditPropriedade);
+    Pesquisa(b_Propriedade, DBEditPropriedade,
+             SqlPesquisaPropriedade(Recebimento().fieldByName("ID_ENTIDADE_PROPRIETARIO").asFloat()), 1, kContendo,
+             "Código Propriedade Rural", &TF_RecebimentoGadoDetalheRecebimento::DBEditPropriedadeExit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBEditPropriedadeExit(QObject*) {
@@ -691,14 +694,8 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
 // ---- link to a truck weighing of the order --------------------------------------------------------
 
 void TF_RecebimentoGadoDetalheRecebimento::SpeedButton1Click(QObject*) {
-    if (!SpeedButton1->isEnabled()) return;
-    DBEdit3->SetFocus();
-    const rtl::Variant v = F_PesquisaGlobal5->Open(
-        SqlPesquisaPesagemOrdem(Recebimento().fieldByName("Número Ordem").asFloat()), 1, 1, kFinalizado, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("Código Pesagem Gado").setValue(v);
-    DBEdit3->reset();
-    DBEdit3Exit(DBEdit3);
+    Pesquisa(SpeedButton1, DBEdit3, SqlPesquisaPesagemOrdem(Recebimento().fieldByName("Número Ordem").asFloat()), 1,
+             kFinalizado, "Código Pesagem Gado", &TF_RecebimentoGadoDetalheRecebimento::DBEdit3Exit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBEdit3Exit(QObject*) {
@@ -725,13 +722,8 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEdit3Exit(QObject*) {
 // ---- carrier, fleet type, driver --------------------------------------------------------------------
 
 void TF_RecebimentoGadoDetalheRecebimento::SpeedButton2Click(QObject*) {
-    if (!SpeedButton2->isEnabled()) return;
-    DBEdit8->SetFocus();
-    const rtl::Variant v = F_PesquisaGlobal5->Open(SqlPesquisaTransportadora(), 1, 2, kContendo, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("Transportadora").setValue(v);
-    DBEdit8->reset();
-    DBEdit8Exit(DBEdit8);
+    Pesquisa(SpeedButton2, DBEdit8, SqlPesquisaTransportadora(), 2, kContendo, "Transportadora",
+             &TF_RecebimentoGadoDetalheRecebimento::DBEdit8Exit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBEdit8Exit(QObject*) {
@@ -755,13 +747,8 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEdit8Exit(QObject*) {
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::b_frotaClick(QObject*) {
-    if (!b_frota->isEnabled()) return;
-    DBNumEdit4->SetFocus();
-    const rtl::Variant v = F_PesquisaGlobal5->Open(SqlPesquisaFrota(), 1, 1, kFinalizado, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("Codigo Frota").setValue(v);
-    DBNumEdit4->reset();
-    DBNumEdit4Exit(DBNumEdit4);
+    Pesquisa(b_frota, DBNumEdit4, SqlPesquisaFrota(), 1, kFinalizado, "Codigo Frota",
+             &TF_RecebimentoGadoDetalheRecebimento::DBNumEdit4Exit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit4Exit(QObject*) {
@@ -774,13 +761,8 @@ void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit4Exit(QObject*) {
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::b_motoristaClick(QObject*) {
-    if (!b_motorista->isEnabled()) return;
-    edtMotorista->SetFocus();
-    const rtl::Variant v = F_PesquisaGlobal5->Open(SqlPesquisaMotorista(), 1, 2, kContendo, pgWordSearch);
-    if (v.isNull()) return;
-    Recebimento().fieldByName("CODIGO_MOTORISTA").setValue(v);
-    edtMotorista->reset();
-    edtMotoristaExit(edtMotorista);
+    Pesquisa(b_motorista, edtMotorista, SqlPesquisaMotorista(), 2, kContendo, "CODIGO_MOTORISTA",
+             &TF_RecebimentoGadoDetalheRecebimento::edtMotoristaExit);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::SomenteLeituraMotorista(bool somenteLeitura) {
@@ -1079,24 +1061,23 @@ void TF_RecebimentoGadoDetalheRecebimento::SpeedButton4Click(QObject*) {
         GravaChegada();
         r.edit();
     }
+    AbreFormItem(&TF_DetailGrid5::NovoRegistro);
+}
+
+void TF_RecebimentoGadoDetalheRecebimento::AbreFormItem(void (TF_DetailGrid5::*operacao)(db::Query&)) {
     if (!PesagemPorItem()) {
-        F_RecebimentoGadoDetalheRecebimentoDetalhe->NovoRegistro(Q_Item);
+        (F_RecebimentoGadoDetalheRecebimentoDetalhe.data()->*operacao)(Q_Item);
         return;
     }
+    // items weighed group by group on the livestock scale
     auto lote = ui::make<TF_RecebimentoGadoDetalheRecebimentoPesagem>(this);
     lote->setCaption("Itens do Recebimento de Matéria Prima");
-    lote->NovoRegistro(Q_Item);
+    (lote.get()->*operacao)(Q_Item);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::SpeedButton17Click(QObject*) {
     if (!SpeedButton17->isEnabled() || !Q_Item.active() || Q_Item.isEmpty()) return;
-    if (!PesagemPorItem()) {
-        F_RecebimentoGadoDetalheRecebimentoDetalhe->AlteraRegistro(Q_Item);
-        return;
-    }
-    auto lote = ui::make<TF_RecebimentoGadoDetalheRecebimentoPesagem>(this);
-    lote->setCaption("Itens do Recebimento de Matéria Prima");
-    lote->AlteraRegistro(Q_Item);
+    AbreFormItem(&TF_DetailGrid5::AlteraRegistro);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::SpeedButton21Click(QObject*) {

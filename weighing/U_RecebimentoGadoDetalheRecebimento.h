@@ -199,8 +199,15 @@ private:
     void GravaChegada();
     void AbreItens();
     void ItensAutomaticos();
+    // The item form of the production line (typed counts, or weighed on the livestock scale)
+    // for a new item or the current one.
+    void AbreFormItem(void (TF_DetailGrid5::*operacao)(db::Query&));
     // The weight of a button: from the weight file when one is configured, else the scale's.
     void LePeso(TPesoCaminhao qual, ui::DBDateTimeEdit* edData, const char* mensagemData);
+    // A search button: the list in the search dialog (the code in its first column), the chosen
+    // code into `campo`, then the code's exit check as if the user had left `edit`.
+    void Pesquisa(ui::SpeedButton* botao, QWidget* edit, const std::string& sql, int coluna, int operador,
+                  const char* campo, void (TF_RecebimentoGadoDetalheRecebimento::*saida)(QObject*));
     // F3 on a code edit clicks its search button.
     void PesquisaComF3(ui::Control<QLineEdit>* edit, ui::SpeedButton* botao);
     void SomenteLeituraMotorista(bool somenteLeitura);

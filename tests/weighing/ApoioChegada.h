@@ -12,6 +12,8 @@
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +124,21 @@ DELETE FROM talvo_fis.empresa WHERE codigo_empresa = 22;
 UPDATE talvo.config_talvo SET arquivo_balancao = NULL, layout_ticket_balancao_receb = NULL,
        permite_pecuarista_nulo_oc = 0, codigo_pais_empresa = 55;
 )sql";
+
+// Types into an edit from its first position, as a person does after clicking into it.
+inline void digita(QWidget* w, const std::string& texto) {
+    ui::setFocus(w);
+    QTest::keyClick(w, Qt::Key_Home);
+    QTest::keyClicks(w, QString::fromStdString(texto));
+}
+
+// The bytes of a file.
+inline std::string arquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
 
 class Chegada : public ::testing::Test {
 protected:

@@ -6,8 +6,6 @@
 
 #include <QtTest/QTest>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +21,6 @@ namespace {
 
 using namespace chegada;
 
-void digita(QWidget* w, const std::string& texto) {
-    ui::setFocus(w);
-    QTest::keyClick(w, Qt::Key_Home);
-    QTest::keyClicks(w, QString::fromStdString(texto));
-}
-
 // Replaces what the edit holds by `texto`, typed.
 void substitui(QWidget* w, const std::string& texto) {
     ui::setFocus(w);
@@ -43,13 +35,6 @@ void sai(QWidget* w) {
         ui::setFocus(w);
     } catch (const db::EAbort&) {
     }
-}
-
-std::string arquivo(const std::string& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // A saved arrival of the order (with its truck weighing 22301 unless `pesagem` is 0).

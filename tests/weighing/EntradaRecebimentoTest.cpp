@@ -7,8 +7,6 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/devices/ClientSocket.h"
@@ -22,13 +20,6 @@ namespace {
 
 using namespace chegada;
 
-// Types into an edit from its first position, as a person does after clicking into it.
-void digita(QWidget* w, const std::string& texto) {
-    ui::setFocus(w);
-    QTest::keyClick(w, Qt::Key_Home);
-    QTest::keyClicks(w, QString::fromStdString(texto));
-}
-
 // F3 in an edit, the focus in it.
 void f3(QWidget* w) {
     ui::setFocus(w);
@@ -40,13 +31,6 @@ std::string trecho(const print::TicketPage& p, int linha, int coluna, int n) {
     const std::string l = p.lineText(linha);
     if (static_cast<int>(l.size()) < coluna) return {};
     return l.substr(static_cast<size_t>(coluna - 1), static_cast<size_t>(n));
-}
-
-std::string arquivo(const std::string& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 class EntradaRecebimento : public Chegada {
