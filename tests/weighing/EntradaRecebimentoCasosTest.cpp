@@ -6,6 +6,7 @@
 
 #include <QtTest/QTest>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,26 @@ TEST_F(EntradaRecebimentoCasos, ImportingAGeneralWeighingLeavesCancelledOnesOut)
         EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Líquido").asFloat(), 18000);
         EXPECT_EQ(campo(d, "Placa").asString(), "GHI 7J89");
         EXPECT_EQ(campo(d, "UF Placa").asString(), "GO");
+        dialogos->answer(ui::mrNo);
+        e.B_SairClick(e.B_Sair);
+    });
+}
+
+TEST_F(EntradaRecebimentoCasos, WeightsFromTheWeightFile) {
+    const std::string peso = pasta() + "/peso.txt";
+    commit("UPDATE talvo.config_talvo SET arquivo_balancao = '" + peso + "'");
+    nova(OC, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+        EXPECT_TRUE(e.Panel_PesoBalanca->isVisible()); // the station has its scale all the same
+        digita(e.AdrockDBDateTimeEdit2, valor("select to_char(current_date, 'DDMMYYYY')"));
+        // no file yet: the weighing stays as it was
+        dialogos->answer(ui::mrOk);
+        e.b_PesoBruto->click();
+        EXPECT_EQ(ultimaMensagem(), "Problemas com a balança! Verifique ou tente novamente!");
+        EXPECT_TRUE(d.Q_Pesagem.fieldByName("Peso Bruto").isNull());
+        std::ofstream(peso) << "PB:032540 kg\r\n";
+        e.b_PesoBruto->click();
+        EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 32540);
+        EXPECT_FALSE(std::ifstream(peso).good()); // taken: the next weight needs a new file
         dialogos->answer(ui::mrNo);
         e.B_SairClick(e.B_Sair);
     });
