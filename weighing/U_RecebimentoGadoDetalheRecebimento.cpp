@@ -489,6 +489,7 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
 
     db::Query& r = Recebimento();
     escalaFechada_ = EscalaFechada();
+    editavel_ = vazio(r.fieldByName("DATA_FECHAMENTO"));
     const bool porRecebimento = PesagemPorRecebimento();
     db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
 
@@ -674,11 +675,10 @@ void TF_RecebimentoGadoDetalheRecebimento::DBCheckBox1Click(QObject*) { AjustarF
 
 void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
     db::Query& r = Recebimento();
-    HabilitaControles(GroupBox_Fornecedor, marcado && editavel_);
-    db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
-    const bool recebimentoNaOrdem = oc && oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0;
+    HabilitaFornecedor(marcado);
     if (!marcado && editando(r)) {
-        if (recebimentoNaOrdem) {
+        db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
+        if (oc && oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0) {
             r.fieldByName("Código Pecuarista").setValue(oc->fieldByName("CODIGO_ENTIDADE_RECEB").value());
             r.fieldByName("Código Propriedade Rural").setValue(oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value());
         } else {
@@ -688,6 +688,13 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
         DBEditPecuaristaExit(DBEditPecuarista);
         DBEditPropriedadeExit(DBEditPropriedade);
     }
+}
+
+void TF_RecebimentoGadoDetalheRecebimento::HabilitaFornecedor(bool marcado) {
+    // the rancher and the property are typed only for another supplier than the order's
+    HabilitaControles(GroupBox_Fornecedor, marcado && editavel_);
+    db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
+    const bool recebimentoNaOrdem = oc && oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0;
     DBCheckBox1->setEnabled(!escalaFechada_ && !recebimentoNaOrdem && editavel_);
 }
 
@@ -953,8 +960,7 @@ void TF_RecebimentoGadoDetalheRecebimento::HabilitarEdicao(bool editavelAgora) {
                                                       DBEdit_Km})
         editavel(w, editavelAgora);
     SomenteLeituraMotorista(!editavelAgora || Recebimento().fieldByName("CODIGO_MOTORISTA").asFloat() != 0);
-    // the supplier follows the other-supplier box while the arrival is open
-    AjustarFornecedor(Recebimento().fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1);
+    HabilitaFornecedor(Recebimento().fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1);
     SpeedButton4->setEnabled(editavelAgora && !escalaFechada_);
     SpeedButton21->setEnabled(editavelAgora && !escalaFechada_);
     SpeedButton17->setEnabled(true);

@@ -192,6 +192,7 @@ public:
 
 private:
     void AjustarFornecedor(bool marcado);
+    void HabilitaFornecedor(bool marcado);
     void VerificarCarimboVeiculo();
     void HabilitarEdicao(bool editavel);
     void RecalcularPesoLiquido();
