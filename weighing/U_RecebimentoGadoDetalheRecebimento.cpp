@@ -4,6 +4,7 @@
 #include <QtCore/QScopedValueRollback>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 #include "data/U_TALVO.h"
@@ -532,15 +533,17 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
 
     AbreItens();
 
-    // Names of the rancher and the property as their codes say. A check that refuses here has
-    // shown its message; the form opens all the same.
-    for (auto saida : {&TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit,
-                       &TF_RecebimentoGadoDetalheRecebimento::DBEditPropriedadeExit}) {
+    // A check that refuses while the form opens has shown its message; the form opens all the
+    // same, with the code as it was.
+    const auto semInterromper = [](const std::function<void()>& passo) {
         try {
-            (this->*saida)(this);
+            passo();
         } catch (const db::EAbort&) {
         }
-    }
+    };
+    // Names of the rancher and the property as their codes say.
+    semInterromper([this] { DBEditPecuaristaExit(DBEditPecuarista); });
+    semInterromper([this] { DBEditPropriedadeExit(DBEditPropriedade); });
 
     DBCheckBox1->setVisible(LeConfiguracao("permite_pecuarista_nulo_oc").toInt() == 1 && !escalaFechada_);
 
@@ -565,7 +568,7 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
 
     SomenteLeituraMotorista(r.fieldByName("CODIGO_MOTORISTA").asFloat() != 0);
 
-    AjustarFornecedor(r.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1);
+    semInterromper([this, &r] { AjustarFornecedor(r.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1); });
     VerificarCarimboVeiculo();
     HabilitarEdicao(vazio(r.fieldByName("DATA_FECHAMENTO")));
 
