@@ -33,13 +33,26 @@ INSERT INTO talvo_ven.transportadora (sequencial_transportadora, id_entidade, ra
 
 class ChecagemRecebimento : public Registro {
 protected:
+    void SetUp() override {
+        Registro::SetUp();
+        // The plant's ranchers are registered as ranchers (the arrival entry names them by
+        // that), and the orders are not weighed on the truck scale here.
+        sql("INSERT INTO talvo_ven.tipo_entidade (id_tipo_entidade, codigo_tipo_entidade, descricao)"
+            " VALUES (7005, 5, 'Pecuarista');"
+            "INSERT INTO talvo_ven.relacionamento_entidade (id_entidade, id_tipo_entidade)"
+            " VALUES (7011, 7005), (7012, 7005), (7013, 7005);"
+            "UPDATE talvo_pec.ordem_compra_gado SET pesar_balanca = 0");
+    }
     // Opens the order, starts a new reception with "Inclui" and runs `script` on the arrival
     // entry with the record form; whatever was posted is dropped afterwards.
+    // `avisosAoAbrir` messages the arrival entry shows as it opens are answered with OK.
     void
     novaRecepcao(int ordem,
-                 const std::function<void(TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento&)>& script) {
+                 const std::function<void(TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento&)>& script,
+                 int avisosAoAbrir = 0) {
         abreOrdem(ordem, [&](TF_RecebimentoGadoDetalhe& d) {
             bool entrou = false;
+            for (int i = 0; i < avisosAoAbrir; ++i) dialogos_->answer(ui::mrOk);
             dialogos_->modal<TF_RecebimentoGadoDetalheRecebimento>([&](TF_RecebimentoGadoDetalheRecebimento& e) {
                 entrou = true;
                 ASSERT_EQ(d.Q_Recebimento.state(), db::DataSetState::Insert);
@@ -127,6 +140,10 @@ TEST_F(ChecagemRecebimento, DatesWithinThirtyDaysOfTheEmission) {
         {"Chegada", -30 - minuto, "Operação não permitida! Data de Chegada Inválida, Verifique!"},
     };
     novaRecepcao(OC_APROVADA, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+        // The travel time the arrival entry computes on leaving these edits is its own affair
+        // (tests/weighing): here only the record's check moves the focus between them.
+        e.AdrockDBDateTimeEdit5->onExit = nullptr;
+        e.AdrockDBDateTimeEdit6->onExit = nullptr;
         campo(d, "Data Emissão").setAsDateTime(emissao());
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.campo) + " " + std::to_string(c.desvio));
@@ -259,13 +276,17 @@ TEST_F(ChecagemRecebimento, AnotherRanchersCattle) {
     // A property whose latest block-history row blocks it, with its reason; a later release lets it in.
     sql("INSERT INTO talvo_pec.historico_bloqueio_propriedade (id_propriedade_rural, data, tipo, motivo) VALUES"
         " (7032, '2031-01-01 08:00', 'L', 'Liberada'), (7032, '2031-01-02 08:00', 'B', 'Vacina vencida')");
-    novaRecepcao(OC_APROVADA, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
-        dialogos_->answer(ui::mrOk);
-        EXPECT_FALSE(posta(d));
-        EXPECT_EQ(ultimaMensagem(), "Atenção! Propriedade Rural Bloqueada!\rMotivo: Vacina vencida");
-        EXPECT_TRUE(campo(d, "Propriedade Rural").isNull());
-        EXPECT_EQ(QApplication::focusWidget(), e.DBEditPropriedade);
-    });
+    // the arrival entry says so as it opens, too
+    novaRecepcao(
+        OC_APROVADA,
+        [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+            dialogos_->answer(ui::mrOk);
+            EXPECT_FALSE(posta(d));
+            EXPECT_EQ(ultimaMensagem(), "Atenção! Propriedade Rural Bloqueada!\rMotivo: Vacina vencida");
+            EXPECT_TRUE(campo(d, "Propriedade Rural").isNull());
+            EXPECT_EQ(QApplication::focusWidget(), e.DBEditPropriedade);
+        },
+        1);
     sql("INSERT INTO talvo_pec.historico_bloqueio_propriedade (id_propriedade_rural, data, tipo, motivo) VALUES"
         " (7032, '2031-01-03 08:00', 'L', 'Vacinada')");
     // The order already has its receiving property: another rancher's reception does not overwrite it.
