@@ -37,7 +37,7 @@ std::vector<std::string> SqlFuncionario() {
     };
 }
 
-std::string SqlPesquisaPecuarista() {
+std::string SqlPesquisaPecuaristaChegada() {
     return " Select distinct e.codigo_entidade \"Entidade\", e.nome \"Nome\", e.CPF_CNPJ \"CPF/CNPJ\"  from "
            "talvo_ven.v_entidade e, talvo_ven.relacionamento_entidade r, talvo_ven.tipo_entidade t  where "
            "e.id_entidade = r.id_entidade and r.id_tipo_entidade = t.id_tipo_entidade AND t.codigo_tipo_entidade = 5";
@@ -71,7 +71,7 @@ std::string SqlPesquisaMotorista() {
            "talvo_ven.v_entidade e    WHERE F.id_entidade = e.id_entidade and F.SITUACAO = 'A'   ORDER BY F.NOME   ";
 }
 
-std::vector<std::string> SqlPecuarista() {
+std::vector<std::string> SqlPecuaristaChegada() {
     return {
         "SELECT E.NOME, E.ID_ENTIDADE",
         "  FROM TALVO_VEN.ENTIDADE E",

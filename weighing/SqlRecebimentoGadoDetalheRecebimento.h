@@ -9,7 +9,7 @@ std::vector<std::string> SqlFuncionario();
 
 // ---- lists of the search buttons (the statement handed to the search dialog) ----
 // Ranchers: entities of the rancher type.
-std::string SqlPesquisaPecuarista();
+std::string SqlPesquisaPecuaristaChegada();
 // Properties of one rancher's entity.
 std::string SqlPesquisaPropriedade(double idEntidade);
 // Truck weighings of one purchase order.
@@ -19,7 +19,7 @@ std::string SqlPesquisaFrota();
 std::string SqlPesquisaMotorista();
 
 // ---- lookups ----
-std::vector<std::string> SqlPecuarista();
+std::vector<std::string> SqlPecuaristaChegada();
 std::vector<std::string> SqlPesagemVinculada();
 // Hours and minutes between :DATA_CHEGADA and :DATA_EMBARQUE.
 std::vector<std::string> SqlTempoViagemDatas();

@@ -615,7 +615,7 @@ void TF_RecebimentoGadoDetalheRecebimento::Pesquisa(ui::SpeedButton* botao, QWid
 // ---- rancher and property ----------------------------------------------------------------------
 
 void TF_RecebimentoGadoDetalheRecebimento::b_PecuaristaClick(QObject*) {
-    Pesquisa(b_Pecuarista, DBEditPecuarista, SqlPesquisaPecuarista(), 2, kContendo, "Código Pecuarista",
+    Pesquisa(b_Pecuarista, DBEditPecuarista, SqlPesquisaPecuaristaChegada(), 2, kContendo, "Código Pecuarista",
              &TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit);
 }
 
@@ -628,7 +628,7 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit(QObject*) {
         return;
     }
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlPecuarista());
+    q.sql().setLines(SqlPecuaristaChegada());
     q.paramByName("TIPO_PECUARISTA").setAsInteger(kTipoPecuarista);
     q.paramByName("CODIGO_ENTIDADE").setAsFloat(codigo.asFloat());
     q.open();
