@@ -18,6 +18,7 @@
 #include "reception/U_RecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
 #include "reception/U_RecebimentoGadoDetalheRecebimentoDetalhe.h"
+#include "platform/devices/SerialPort.h"
 #include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
 #include "weighing/SqlRecebimentoGadoDetalheRecebimento.h"
@@ -1081,6 +1082,8 @@ void TF_RecebimentoGadoDetalheRecebimento::AbreFormItem(void (TF_DetailGrid5::*o
     // items weighed group by group on the livestock scale
     auto lote = ui::make<TF_RecebimentoGadoDetalheRecebimentoPesagem>(this);
     lote->setCaption("Itens do Recebimento de Matéria Prima");
+    // One serial scale, one reader: the lot weighing form takes the arrival's port over.
+    if (Leitor) lote->ComPortEntrada = Leitor->ComPortBalanca;
     (lote.get()->*operacao)(Q_Item);
 }
 
