@@ -120,6 +120,8 @@ TEST_F(ConferenciaDocumentacao, TheSupervisorAuthorizesTheCheckAndTheArrivalEntr
             EXPECT_EQ(conferencias(OC_EXIGE), "");
 
             autoriza(supervisor());
+            // this workstation has no scale: the arrival entry says so as it opens
+            dialogos_->answer(ui::mrOk);
             dialogos_->modal<TF_RecebimentoGadoDetalheRecebimento>([&](TF_RecebimentoGadoDetalheRecebimento&) {
                 entrou = true;
                 ligada = d.Q_Recebimento.fieldByName("ID_RECEBIMENTO_GADO_ASSINATURA").value();

@@ -317,7 +317,7 @@ TEST_F(EntradaRecebimentoCasos, WeightsFromTheWeightFile) {
         dialogos->answer(ui::mrOk);
         e.b_PesoBruto->click();
         EXPECT_EQ(ultimaMensagem(), "Problemas com a balança! Verifique ou tente novamente!");
-        EXPECT_TRUE(d.Q_Pesagem.fieldByName("Peso Bruto").isNull());
+        EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 0); // as a new weighing starts
         std::ofstream(peso) << "PB:032540 kg\r\n";
         e.b_PesoBruto->click();
         EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 32540);
@@ -425,7 +425,7 @@ TEST_F(EntradaRecebimentoCasos, AddAndChangeOpenTheItemFormOfTheLineAndDeleteAsk
             const auto registra = [&](TF_DetailGrid5& f) {
                 aberto = f.caption();
                 EXPECT_EQ(f.MainTable, &e.Q_Item);
-                f.B_SairClick(f.B_Sair);
+                f.B_Sair->click();
             };
             const auto abre = [&] {
                 if (porItem)
@@ -434,7 +434,10 @@ TEST_F(EntradaRecebimentoCasos, AddAndChangeOpenTheItemFormOfTheLineAndDeleteAsk
                     dialogos->modal<TF_RecebimentoGadoDetalheRecebimentoDetalhe>(registra);
             };
             abre();
-            dialogos->answer(ui::mrNo); // leaving the new item unsaved
+            // leaving the new item unsaved; the lot weighing form first tries to save it on "&Sair" and
+            // is refused (no species), then asks
+            if (porItem) dialogos->answer(ui::mrOk);
+            dialogos->answer(ui::mrNo);
             e.SpeedButton4->click();
             EXPECT_EQ(aberto, porItem ? "Itens do Recebimento de Matéria Prima" : "Itens do Recebimento Gado");
             EXPECT_EQ(e.Q_Item.recordCount(), 1);

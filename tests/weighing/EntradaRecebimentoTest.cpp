@@ -221,12 +221,16 @@ TEST_F(EntradaRecebimento, AScaleThatNeverSettlesGivesNoWeight) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return leituras.size() >= 3; }, 5000));
             EXPECT_NE(e.LblPeso->caption(), "0"); // the weight moves on the label
             EXPECT_EQ(e.Leitor->Numero, 0);
+            // a new weighing starts at 0 with the session's user as its operator
+            const std::string balanceiro = d.Q_Pesagem.fieldByName("Balanceiro").asString();
+            const rtl::Variant dataBruto = d.Q_Pesagem.fieldByName("Data Peso Bruto").value();
             dialogos->answer(ui::mrOk);
             e.b_PesoBruto->click();
             EXPECT_EQ(ultimaMensagem(), "Peso não informado!");
             EXPECT_EQ(dialogos->messages().back().caption, "Atenção");
             EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 0);
-            EXPECT_TRUE(d.Q_Pesagem.fieldByName("Balanceiro").isNull());
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Balanceiro").asString(), balanceiro);
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Data Peso Bruto").value(), dataBruto);
             dialogos->answer(ui::mrNo); // nothing to keep
             e.B_SairClick(e.B_Sair);
         });
