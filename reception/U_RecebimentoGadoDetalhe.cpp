@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 #include "reception/U_RecebimentoGado.h"
+#include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 
 QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
@@ -685,14 +686,12 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         q.open();
         DataSet.fieldByName("cidade").setValue(q.isEmpty() ? rtl::Variant() : q.fieldByName("DESCRICAO").value());
     }
-    // 5. Travel time, as the database computes it from the weighing.
-    {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlTempoViagem());
-        q.paramByName("ID_PESAGEM_GADO").setValue(DataSet.fieldByName("Código Pesagem Gado").value());
-        q.open();
-        if (!q.isEmpty() && entrada && entrada->cxDBMaskEdit2->isVisible()) {
-            entrada->cxDBMaskEdit1->setText(q.fieldByName("tempo").asString());
+    // 5. Travel time of the truck weighing the arrival points at, in hours and minutes as the
+    // arrival entry computes it, into the row itself (both edits show it).
+    if (entrada && entrada->cxDBMaskEdit2->isVisible()) {
+        if (const auto tempo = TempoViagemPesagem(DataSet.fieldByName("Código Pesagem Gado").value())) {
+            DataSet.fieldByName("TEMPO_VIAGEM").setAsString(*tempo);
+            DataSet.fieldByName("TEMPO").setAsString(*tempo);
         }
     }
     // 6. Rancher active.

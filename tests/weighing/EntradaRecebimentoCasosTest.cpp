@@ -131,6 +131,25 @@ TEST_F(EntradaRecebimentoCasos, PagesOfEachWeighingMode) {
     });
 }
 
+TEST_F(EntradaRecebimentoCasos, SavingTakesTheLinkedWeighingsTravelTimeInHoursAndMinutes) {
+    // the gate corrected the truck's arrival after the arrival was linked: 06:00 to 16:45 is ten
+    // hours and three quarters, which the row keeps as "10:45"
+    commit(kChegadaGravada);
+    commit("UPDATE talvo_pec.parametros SET pesagem_recebimento = 1 WHERE codigo_empresa = 22;"
+           "UPDATE talvo_pec.pesagem_gado SET data_chegada = TIMESTAMP '2024-03-10 16:45:00'"
+           " WHERE id_pesagem_gado = 22301");
+    altera([&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+        ASSERT_TRUE(e.cxDBMaskEdit2->isVisible());
+        EXPECT_TRUE(campo(d, "TEMPO_VIAGEM").isNull());
+        e.B_GravaClick(e.B_Grava);
+        EXPECT_EQ(d.Q_Recebimento.state(), db::DataSetState::Browse) << ultimaMensagem();
+        EXPECT_EQ(e.cxDBMaskEdit2->text(), "10:45");
+        EXPECT_EQ(e.cxDBMaskEdit1->text(), "10:45");
+        e.B_SairClick(e.B_Sair);
+    });
+    EXPECT_EQ(valor("select tempo_viagem from talvo_pec.recebimento_gado where id_recebimento_gado = 22401"), "10:45");
+}
+
 TEST_F(EntradaRecebimentoCasos, TheOtherSupplierBoxAndTheRancherLookup) {
     commit("UPDATE talvo.config_talvo SET permite_pecuarista_nulo_oc = 1");
     nova(OC, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
