@@ -23,6 +23,18 @@ QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 namespace {
 
 const char* const kMsgEscalaFechada = "Atenção! Operação Não Permitida, Escala de Abate está Fechada!";
+const char* const kMsgRecebimentoComItens =
+    "Atenção! Este recebimento possui itens lançados. Exclua os itens do recebimento antes de excluí-lo!";
+
+// Whether the arrival has head counted in items (which pens and lot weighings may hang on).
+bool RecebimentoPossuiItens(const rtl::Variant& idRecebimento) {
+    db::Query q(kNomeBanco);
+    q.sql().setLines({"SELECT 1 FROM TALVO_PEC.ITEM_RECEBIMENTO_GADO",
+                      " WHERE ID_RECEBIMENTO_GADO = :ID_RECEBIMENTO_GADO", " LIMIT 1"});
+    q.paramByName("ID_RECEBIMENTO_GADO").setValue(idRecebimento);
+    q.open();
+    return !q.isEmpty();
+}
 
 ui::DBText* campo(QWidget* pai, db::DataSource* ds, const std::string& nome, const std::string& campo, int x, int y,
                   int largura) {
@@ -428,6 +440,12 @@ void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
 void TF_RecebimentoGadoDetalhe::SpeedButton7Click(QObject*) {
     RecusaSeEscalaFechada();
     if (Q_Recebimento.isEmpty()) return;
+    // The items are the arrival's head count and what the pens and lot weighings build on: they
+    // are removed one by one on the arrival's items page, never along with the arrival.
+    if (RecebimentoPossuiItens(Q_Recebimento.fieldByName("Número Recebimento").value())) {
+        ui::messageDlg(kMsgRecebimentoComItens, ui::Icon::Warning, ui::mbOK);
+        db::Abort();
+    }
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
     AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.ExcluiRegistro(Q_Recebimento, true); });
 }

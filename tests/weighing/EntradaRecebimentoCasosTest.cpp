@@ -405,6 +405,42 @@ TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayRece
     }
 }
 
+TEST_F(EntradaRecebimentoCasos, AnArrivalWithItemsIsNotDeletedUntilItsItemsAre) {
+    // the arrival's head count, already put in a pen
+    commit(kChegadaGravada);
+    commit("INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado,"
+           " id_especie_gado, quantidade) VALUES (22501, 22401, 22001, 30);"
+           "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral, quantidade)"
+           " VALUES (22501, 5, 30)");
+    const std::string chegada = "select count(*) from talvo_pec.recebimento_gado where id_recebimento_gado = 22401";
+    const std::string itens = "select count(*) from talvo_pec.item_recebimento_gado where id_recebimento_gado = 22401";
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_Recebimento.locate("Número Recebimento", rtl::Variant(22401)));
+        dialogos->answer(ui::mrOk);
+        d.SpeedButton7->click();
+        ASSERT_EQ(dialogos->messages().size(), 1u) << ultimaMensagem();
+        EXPECT_EQ(ultimaMensagem(), "Atenção! Este recebimento possui itens lançados. Exclua os itens do "
+                                    "recebimento antes de excluí-lo!");
+        EXPECT_EQ(d.Q_Recebimento.recordCount(), 1);
+        EXPECT_EQ(d.Q_Recebimento.fieldByName("Número Recebimento").asInteger(), 22401);
+    });
+    EXPECT_EQ(valor(chegada), "1");
+    EXPECT_EQ(valor(itens), "1");
+    EXPECT_EQ(valor("select count(*) from talvo_pec.lote_abate_curral where id_item_recebimento_gado = 22501"), "1");
+
+    // its items gone, the arrival goes after the usual question
+    commit("DELETE FROM talvo_pec.lote_abate_curral WHERE id_item_recebimento_gado = 22501;"
+           "DELETE FROM talvo_pec.item_recebimento_gado WHERE id_recebimento_gado = 22401");
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_Recebimento.locate("Número Recebimento", rtl::Variant(22401)));
+        dialogos->answer(ui::mrYes);
+        d.SpeedButton7->click();
+        EXPECT_EQ(ultimaMensagem(), "Deseja excluir registro?");
+        EXPECT_TRUE(d.Q_Recebimento.isEmpty());
+    });
+    EXPECT_EQ(valor(chegada), "0");
+}
+
 TEST_F(EntradaRecebimentoCasos, TheItemsPageSavesFirstAndFillsTheOrdersItemsOnce) {
     commit("UPDATE talvo_pec.parametros SET itens_compra_automatico = 1 WHERE codigo_empresa = 22");
     nova(OC_SEM_BALANCA, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
