@@ -334,16 +334,6 @@ std::vector<std::string> SqlCidadePropriedade() {
     };
 }
 
-std::vector<std::string> SqlTempoViagem() {
-    return {
-        "SELECT P.ID_PESAGEM_GADO,",
-        "       replace( to_char(TALVO.HORAS(TALVO.DIFERENCA_DATA_HORA(DATA_CHEGADA, DATA_EMBARQUE)) , 'FM999900D00') "
-        ", ',', ':' ) tempo",
-        "  FROM TALVO_PEC.PESAGEM_GADO P",
-        " WHERE P.ID_PESAGEM_GADO = :ID_PESAGEM_GADO",
-    };
-}
-
 std::vector<std::string> SqlGravaPropriedadeRecebimento() {
     return {
         "UPDATE TALVO_PEC.ORDEM_COMPRA_GADO",

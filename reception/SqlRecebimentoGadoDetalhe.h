@@ -40,8 +40,6 @@ std::vector<std::string> SqlFecharReabrirRecebimento();
 std::vector<std::string> SqlPropriedadeDoPecuarista();
 // The city of a property's postal code.
 std::vector<std::string> SqlCidadePropriedade();
-// The travel time of weighing :ID_PESAGEM_GADO as "hh:cc".
-std::vector<std::string> SqlTempoViagem();
 // Records the receiving property and rancher on the order.
 std::vector<std::string> SqlGravaPropriedadeRecebimento();
 // The truck of :PLACA / :UF_PLACA in the fleet register.

@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 #include "reception/U_RecebimentoGado.h"
+#include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 
 QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
@@ -22,6 +23,18 @@ QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 namespace {
 
 const char* const kMsgEscalaFechada = "Atenção! Operação Não Permitida, Escala de Abate está Fechada!";
+const char* const kMsgRecebimentoComItens =
+    "Atenção! Este recebimento possui itens lançados. Exclua os itens do recebimento antes de excluí-lo!";
+
+// Whether the arrival has head counted in items (which pens and lot weighings may hang on).
+bool RecebimentoPossuiItens(const rtl::Variant& idRecebimento) {
+    db::Query q(kNomeBanco);
+    q.sql().setLines({"SELECT 1 FROM TALVO_PEC.ITEM_RECEBIMENTO_GADO",
+                      " WHERE ID_RECEBIMENTO_GADO = :ID_RECEBIMENTO_GADO", " LIMIT 1"});
+    q.paramByName("ID_RECEBIMENTO_GADO").setValue(idRecebimento);
+    q.open();
+    return !q.isEmpty();
+}
 
 ui::DBText* campo(QWidget* pai, db::DataSource* ds, const std::string& nome, const std::string& campo, int x, int y,
                   int largura) {
@@ -427,6 +440,12 @@ void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
 void TF_RecebimentoGadoDetalhe::SpeedButton7Click(QObject*) {
     RecusaSeEscalaFechada();
     if (Q_Recebimento.isEmpty()) return;
+    // The items are the arrival's head count and what the pens and lot weighings build on: they
+    // are removed one by one on the arrival's items page, never along with the arrival.
+    if (RecebimentoPossuiItens(Q_Recebimento.fieldByName("Número Recebimento").value())) {
+        ui::messageDlg(kMsgRecebimentoComItens, ui::Icon::Warning, ui::mbOK);
+        db::Abort();
+    }
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
     AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.ExcluiRegistro(Q_Recebimento, true); });
 }
@@ -685,14 +704,12 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         q.open();
         DataSet.fieldByName("cidade").setValue(q.isEmpty() ? rtl::Variant() : q.fieldByName("DESCRICAO").value());
     }
-    // 5. Travel time, as the database computes it from the weighing.
-    {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlTempoViagem());
-        q.paramByName("ID_PESAGEM_GADO").setValue(DataSet.fieldByName("Código Pesagem Gado").value());
-        q.open();
-        if (!q.isEmpty() && entrada && entrada->cxDBMaskEdit2->isVisible()) {
-            entrada->cxDBMaskEdit1->setText(q.fieldByName("tempo").asString());
+    // 5. Travel time of the truck weighing the arrival points at, in hours and minutes as the
+    // arrival entry computes it, into the row itself (both edits show it).
+    if (entrada && entrada->cxDBMaskEdit2->isVisible()) {
+        if (const auto tempo = TempoViagemPesagem(DataSet.fieldByName("Código Pesagem Gado").value())) {
+            DataSet.fieldByName("TEMPO_VIAGEM").setAsString(*tempo);
+            DataSet.fieldByName("TEMPO").setAsString(*tempo);
         }
     }
     // 6. Rancher active.

@@ -88,10 +88,13 @@ std::string MensagemArquivoBalanca(const TLeituraArquivoBalanca& leitura, const 
 
 // ---- weighing --------------------------------------------------------------------------------------
 
+rtl::TDateTime MomentoPesagemCaminhao(const TOrigemPesoCaminhao& origem) {
+    if (origem.arquivoBalancao.isNull() && origem.balanca == "TOLEDO") return origem.dataAbertura;
+    return DataHoraServidor();
+}
+
 std::string HorarioPesagemCaminhao(const TOrigemPesoCaminhao& origem) {
-    if (origem.arquivoBalancao.isNull() && origem.balanca == "TOLEDO")
-        return rtl::FormatDateTime("hh:nn", origem.dataAbertura);
-    return rtl::FormatDateTime("hh:nn", DataHoraServidor());
+    return rtl::FormatDateTime("hh:nn", MomentoPesagemCaminhao(origem));
 }
 
 void CalculaPesoLiquido(db::Query& pesagem) {
@@ -119,9 +122,12 @@ void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* e
         }
         peso = leitura.peso;
     }
+    // The weighing keeps the day of the date edit and the time of the reading, the one its
+    // time text shows: the tickets print that time from the stored date.
+    const rtl::TDateTime momento = MomentoPesagemCaminhao(origem);
     pesagem.fieldByName(c.peso).setAsFloat(peso);
-    pesagem.fieldByName(c.data).setAsDateTime(*data);
-    pesagem.fieldByName(c.horario).setAsString(HorarioPesagemCaminhao(origem));
+    pesagem.fieldByName(c.data).setAsDateTime(data->datePart() + momento.timePart().value());
+    pesagem.fieldByName(c.horario).setAsString(rtl::FormatDateTime("hh:nn", momento));
     CalculaPesoLiquido(pesagem);
     pesagem.fieldByName("Balanceiro").setAsString(RetornaUsuario());
     // the file's weight is in the weighing: the next weight needs a new file

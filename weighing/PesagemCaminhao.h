@@ -59,8 +59,10 @@ std::string MensagemArquivoBalanca(const TLeituraArquivoBalanca& leitura, const 
 
 // ---- weighing ------------------------------------------------------------------------------
 
-// The time text of a weight taken now ("HH:NN"): the server's clock, or the moment the form was
-// shown for a "TOLEDO" scale when the weight comes from the scale.
+// When a weight taken now was read: the server's clock, or the moment the form was shown for a
+// "TOLEDO" scale when the weight comes from the scale.
+rtl::TDateTime MomentoPesagemCaminhao(const TOrigemPesoCaminhao& origem);
+// Its time text ("HH:NN").
 std::string HorarioPesagemCaminhao(const TOrigemPesoCaminhao& origem);
 
 // "Peso Líquido" := "Peso Bruto" - "Tara" (an empty weight counts as 0; a tare above the gross
@@ -69,9 +71,9 @@ void CalculaPesoLiquido(db::Query& pesagem);
 
 // A weight button. With no date in `editData`: `mensagemSemData`, the focus to that edit, and
 // db::Abort. Otherwise the weight (from the file, which is removed once its weight is in the
-// dataset, or from the scale), its date from the edit, its time text, the net weight and the
-// scale operator (the database user). A file that gives no weight is a warning, then db::Abort,
-// and the weighing stays as it was.
+// dataset, or from the scale), its date: the edit's day at the time of the reading, its time
+// text, the net weight and the scale operator (the database user). A file that gives no weight
+// is a warning, then db::Abort, and the weighing stays as it was.
 void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* editData,
                      const std::string& mensagemSemData, const TOrigemPesoCaminhao& origem);
 

@@ -95,6 +95,12 @@ std::vector<std::string> SqlTempoViagemDatas() {
                         " CAST(:DATA_EMBARQUE AS TIMESTAMP) DATA_EMBARQUE) D");
 }
 
+std::vector<std::string> SqlTempoViagemPesagem() {
+    std::vector<std::string> l = horasMinutos("  FROM TALVO_PEC.PESAGEM_GADO P");
+    l.push_back(" WHERE P.ID_PESAGEM_GADO = :ID_PESAGEM_GADO");
+    return l;
+}
+
 std::vector<std::string> SqlEquipamento() {
     return {
         " select eq.codigo_equipamento",

@@ -23,6 +23,8 @@ std::vector<std::string> SqlPecuaristaChegada();
 std::vector<std::string> SqlPesagemVinculada();
 // Hours and minutes between :DATA_CHEGADA and :DATA_EMBARQUE.
 std::vector<std::string> SqlTempoViagemDatas();
+// Hours and minutes of the truck weighing :ID_PESAGEM_GADO's travel.
+std::vector<std::string> SqlTempoViagemPesagem();
 std::vector<std::string> SqlEquipamento();
 
 // ---- items ----

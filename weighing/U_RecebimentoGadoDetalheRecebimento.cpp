@@ -22,6 +22,7 @@
 #include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
 #include "weighing/SqlRecebimentoGadoDetalheRecebimento.h"
+#include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
 QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimento;
@@ -723,10 +724,10 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEdit3Exit(QObject*) {
     r.fieldByName("Motorista").setValue(q.fieldByName("MOTORISTA").value());
     r.fieldByName("Placa").setValue(q.fieldByName("PLACA_CAMINHAO").value());
     r.fieldByName("UF Placa").setValue(q.fieldByName("UF_PLACA").value());
-    if (!PesagemPorRecebimento() && !q.fieldByName("HORAS").isNull()) {
-        const std::string tempo = q.fieldByName("HORAS").asString() + ":" + q.fieldByName("MINUTOS").asString();
-        r.fieldByName("TEMPO").setAsString(tempo);
-        r.fieldByName("TEMPO_VIAGEM").setAsString(tempo);
+    const std::optional<std::string> tempo = TempoViagem(q);
+    if (!PesagemPorRecebimento() && tempo) {
+        r.fieldByName("TEMPO").setAsString(*tempo);
+        r.fieldByName("TEMPO_VIAGEM").setAsString(*tempo);
     }
 }
 
@@ -861,13 +862,9 @@ void TF_RecebimentoGadoDetalheRecebimento::AdrockDBDateTimeEdit5Exit(QObject*) {
     }
     db::Query& r = Recebimento();
     if (!editando(r)) return;
-    db::Query q(kNomeBanco);
-    q.sql().setLines(SqlTempoViagemDatas());
-    q.paramByName("DATA_CHEGADA").setAsDateTime(*AdrockDBDateTimeEdit6->dateTime());
-    q.paramByName("DATA_EMBARQUE").setAsDateTime(*AdrockDBDateTimeEdit5->dateTime());
-    q.open();
-    r.fieldByName("TEMPO_VIAGEM")
-        .setAsString(q.fieldByName("HORAS").asString() + ":" + q.fieldByName("MINUTOS").asString());
+    const std::optional<std::string> tempo =
+        TempoViagemDatas(*AdrockDBDateTimeEdit6->dateTime(), *AdrockDBDateTimeEdit5->dateTime());
+    if (tempo) r.fieldByName("TEMPO_VIAGEM").setAsString(*tempo);
 }
 
 // ---- weighing page -----------------------------------------------------------------------------

@@ -131,6 +131,25 @@ TEST_F(EntradaRecebimentoCasos, PagesOfEachWeighingMode) {
     });
 }
 
+TEST_F(EntradaRecebimentoCasos, SavingTakesTheLinkedWeighingsTravelTimeInHoursAndMinutes) {
+    // the gate corrected the truck's arrival after the arrival was linked: 06:00 to 16:45 is ten
+    // hours and three quarters, which the row keeps as "10:45"
+    commit(kChegadaGravada);
+    commit("UPDATE talvo_pec.parametros SET pesagem_recebimento = 1 WHERE codigo_empresa = 22;"
+           "UPDATE talvo_pec.pesagem_gado SET data_chegada = TIMESTAMP '2024-03-10 16:45:00'"
+           " WHERE id_pesagem_gado = 22301");
+    altera([&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+        ASSERT_TRUE(e.cxDBMaskEdit2->isVisible());
+        EXPECT_TRUE(campo(d, "TEMPO_VIAGEM").isNull());
+        e.B_GravaClick(e.B_Grava);
+        EXPECT_EQ(d.Q_Recebimento.state(), db::DataSetState::Browse) << ultimaMensagem();
+        EXPECT_EQ(e.cxDBMaskEdit2->text(), "10:45");
+        EXPECT_EQ(e.cxDBMaskEdit1->text(), "10:45");
+        e.B_SairClick(e.B_Sair);
+    });
+    EXPECT_EQ(valor("select tempo_viagem from talvo_pec.recebimento_gado where id_recebimento_gado = 22401"), "10:45");
+}
+
 TEST_F(EntradaRecebimentoCasos, TheOtherSupplierBoxAndTheRancherLookup) {
     commit("UPDATE talvo.config_talvo SET permite_pecuarista_nulo_oc = 1");
     nova(OC, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
@@ -384,6 +403,42 @@ TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayRece
             e.B_SairClick(e.B_Sair);
         });
     }
+}
+
+TEST_F(EntradaRecebimentoCasos, AnArrivalWithItemsIsNotDeletedUntilItsItemsAre) {
+    // the arrival's head count, already put in a pen
+    commit(kChegadaGravada);
+    commit("INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado,"
+           " id_especie_gado, quantidade) VALUES (22501, 22401, 22001, 30);"
+           "INSERT INTO talvo_pec.lote_abate_curral (id_item_recebimento_gado, numero_curral, quantidade)"
+           " VALUES (22501, 5, 30)");
+    const std::string chegada = "select count(*) from talvo_pec.recebimento_gado where id_recebimento_gado = 22401";
+    const std::string itens = "select count(*) from talvo_pec.item_recebimento_gado where id_recebimento_gado = 22401";
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_Recebimento.locate("Número Recebimento", rtl::Variant(22401)));
+        dialogos->answer(ui::mrOk);
+        d.SpeedButton7->click();
+        ASSERT_EQ(dialogos->messages().size(), 1u) << ultimaMensagem();
+        EXPECT_EQ(ultimaMensagem(), "Atenção! Este recebimento possui itens lançados. Exclua os itens do "
+                                    "recebimento antes de excluí-lo!");
+        EXPECT_EQ(d.Q_Recebimento.recordCount(), 1);
+        EXPECT_EQ(d.Q_Recebimento.fieldByName("Número Recebimento").asInteger(), 22401);
+    });
+    EXPECT_EQ(valor(chegada), "1");
+    EXPECT_EQ(valor(itens), "1");
+    EXPECT_EQ(valor("select count(*) from talvo_pec.lote_abate_curral where id_item_recebimento_gado = 22501"), "1");
+
+    // its items gone, the arrival goes after the usual question
+    commit("DELETE FROM talvo_pec.lote_abate_curral WHERE id_item_recebimento_gado = 22501;"
+           "DELETE FROM talvo_pec.item_recebimento_gado WHERE id_recebimento_gado = 22401");
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_Recebimento.locate("Número Recebimento", rtl::Variant(22401)));
+        dialogos->answer(ui::mrYes);
+        d.SpeedButton7->click();
+        EXPECT_EQ(ultimaMensagem(), "Deseja excluir registro?");
+        EXPECT_TRUE(d.Q_Recebimento.isEmpty());
+    });
+    EXPECT_EQ(valor(chegada), "0");
 }
 
 TEST_F(EntradaRecebimentoCasos, TheItemsPageSavesFirstAndFillsTheOrdersItemsOnce) {

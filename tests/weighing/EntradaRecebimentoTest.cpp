@@ -126,6 +126,8 @@ protected:
                 EXPECT_EQ(pes.fieldByName("Tara").asFloat(), 14500);
                 EXPECT_EQ(pes.fieldByName("Peso Líquido").asFloat(), 18040);
                 EXPECT_EQ(e.DBText_Balanceiro->caption(), valor("select current_user"));
+                horarioBruto_ = pes.fieldByName("Horário Peso Bruto").asString();
+                horarioTara_ = pes.fieldByName("Horário Tara").asString();
                 if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
                     ui::renderToPng(&e, std::string(dir) + "/F_RecebimentoGadoDetalheRecebimento_pesagem.png");
                     e.PageControl1->setActivePage(e.TabSheet_Transporte);
@@ -163,14 +165,17 @@ protected:
                         numero),
                   "22011/22032/1/22040/22050/ABC 1D23/MS/08:30/22070/Zé Motorista/MIN-22/22060");
         EXPECT_EQ(valor("select p.peso_bruto::int || '/' || p.tara::int || '/' || p.peso_liquido::int || '/' ||"
-                        " p.placa_caminhao || '/' || (p.data_peso_bruto::date = current_date)"
+                        " p.placa_caminhao || '/' || (p.data_peso_bruto::date = current_date) || '/' ||"
+                        " to_char(p.data_peso_bruto, 'HH24:MI') || '/' || to_char(p.data_tara, 'HH24:MI')"
                         " from talvo_pec.pesagem_gado p join talvo_pec.recebimento_gado r"
                         " on r.id_pesagem_gado = p.id_pesagem_gado where r.id_recebimento_gado = " +
                         numero),
-                  "32540/14500/18040/ABC 1D23/true");
+                  "32540/14500/18040/ABC 1D23/true/" + horarioBruto_ + "/" + horarioTara_);
     }
 
     std::string numero_;
+    // the time texts the weighing page showed for the two readings
+    std::string horarioBruto_, horarioTara_;
 };
 
 TEST_F(EntradaRecebimento, AnArrivalWeighedOnTheSerialScaleIsSavedAndItsTicketPrinted) {
@@ -192,6 +197,10 @@ TEST_F(EntradaRecebimento, AnArrivalWeighedOnTheSerialScaleIsSavedAndItsTicketPr
     EXPECT_EQ(trecho(p, 5, 32, 10), valor("select to_char(current_date, 'DD/MM/YYYY')"));
     EXPECT_EQ(trecho(p, 7, 12, 8), "ABC 1D23");
     EXPECT_EQ(trecho(p, 11, 15, 10), valor("select to_char(current_date, 'DD/MM/YYYY')"));
+    // the readings' times, as the weighing page showed them
+    ASSERT_EQ(horarioBruto_.size(), 5u) << horarioBruto_;
+    EXPECT_EQ(trecho(p, 11, 26, 5), horarioBruto_);
+    EXPECT_EQ(trecho(p, 13, 26, 5), horarioTara_);
     EXPECT_EQ(trecho(p, 11, 35, 10), " 32.540,00");
     EXPECT_EQ(trecho(p, 11, 45, 2), "Kg");
     EXPECT_EQ(trecho(p, 13, 35, 10), " 14.500,00");

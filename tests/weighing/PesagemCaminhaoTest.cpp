@@ -99,6 +99,10 @@ protected:
     }
     std::string texto(const char* campo) { return pesagem.fieldByName(campo).asString(); }
     double numero(const char* campo) { return pesagem.fieldByName(campo).asFloat(); }
+    std::string dataHora(const char* campo) {
+        return rtl::FormatDateTime("dd/mm/yyyy hh:nn", pesagem.fieldByName(campo).asDateTime(),
+                                   rtl::FormatSettings::ptBR());
+    }
     // The server's clock as the time text, for the minute before and the one after a step.
     static std::string agora() { return rtl::FormatDateTime("hh:nn", DataHoraServidor()); }
 
@@ -118,11 +122,11 @@ TEST_F(PesagemCaminhao, GrossWeightFromTheFileThenTheFileIsGone) {
                     {rtl::Variant(arquivo), 999, "TOLEDO", rtl::TDateTime::fromTime(10, 31, 0)});
     const std::string depois = agora();
     EXPECT_EQ(numero("Peso Bruto"), 32000);
-    EXPECT_EQ(pesagem.fieldByName("Data Peso Bruto").asDateTime(),
-              rtl::TDateTime::fromDateTime(2026, 12, 15, 6, 30, 0));
     // a weight from the file takes the server's time even for a TOLEDO scale
     EXPECT_TRUE(texto("Horário Peso Bruto") == antes || texto("Horário Peso Bruto") == depois)
         << texto("Horário Peso Bruto");
+    // the edit's day, the reading's time (not the edit's 06:30)
+    EXPECT_EQ(dataHora("Data Peso Bruto"), "15/12/2026 " + texto("Horário Peso Bruto"));
     EXPECT_EQ(numero("Peso Líquido"), 17500);
     EXPECT_EQ(texto("Balanceiro"), RetornaUsuario());
     EXPECT_FALSE(std::filesystem::exists(arquivo));
@@ -198,6 +202,7 @@ TEST_F(PesagemCaminhao, ScaleWeightTakesTheServerTimeOrTheShowTimeOfAToledoScale
         } else {
             EXPECT_TRUE(horario == antes || horario == depois) << horario;
         }
+        EXPECT_EQ(dataHora("Data Peso Bruto"), "15/12/2026 " + horario);
         EXPECT_EQ(numero("Peso Bruto"), 32000);
         EXPECT_EQ(numero("Peso Líquido"), 17500);
     }

@@ -22,6 +22,7 @@
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/IndicatorSimulator.h"
 #include "platform/print/TicketPrinter.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reception/U_RecebimentoGado.h"
@@ -332,6 +333,51 @@ TEST_F(PesagemRecebimento, WeightFileImportedWeighingAndTypedWeightsGiveTheSameN
     EXPECT_EQ(valor("select string_agg(coalesce(placa_caminhao, '-'), ' ' order by id_pesagem_gado)"
                     " from talvo_pec.pesagem_gado where id_ordem_compra_gado = 960001"),
               "- GER1A23 -");
+}
+
+TEST_F(PesagemRecebimento, TheReadingsTimeIsStoredAndPrintedAfterAReload) {
+    // a TOLEDO scale stamps its weights with the moment the form was shown, any other with the
+    // server's clock at the click; either way the weighing keeps that time, not midnight
+    struct Caso {
+        const char* balanca;
+        int ordem;
+    };
+    const std::string hoje = valor("select to_char(current_date, 'DD/MM/YYYY')");
+    for (const Caso c : {Caso{"FILIZOLA", OC}, Caso{"TOLEDO", OC_VAZIA}}) {
+        SCOPED_TRACE(c.balanca);
+        comitado(std::string("UPDATE talvo_pec.parametros SET balanca = '") + c.balanca +
+                 "' WHERE codigo_empresa = 96");
+        std::string bruto, tara;
+        abreOrdem(c.ordem, [&](TF_RecebimentoGadoDetalhe& d) {
+            incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+                pesoEstavel(f, 32000);
+                f.b_PesoBruto->click();
+                pesoEstavel(f, 14500);
+                f.b_Tara->click();
+                bruto = d.Q_Pesagem.fieldByName("Horário Peso Bruto").asString();
+                tara = d.Q_Pesagem.fieldByName("Horário Tara").asString();
+                if (std::string(c.balanca) == "TOLEDO") {
+                    EXPECT_EQ(bruto, rtl::FormatDateTime("hh:nn", f.Data));
+                    EXPECT_EQ(tara, bruto);
+                }
+                f.B_Grava->click();
+            });
+        });
+        ASSERT_EQ(bruto.size(), 5u) << bruto;
+        EXPECT_EQ(valor("select to_char(data_peso_bruto, 'DD/MM/YYYY HH24:MI') || ' ' ||"
+                        " to_char(data_tara, 'DD/MM/YYYY HH24:MI') from talvo_pec.pesagem_gado"
+                        " where id_ordem_compra_gado = " +
+                        std::to_string(c.ordem)),
+                  hoje + " " + bruto + " " + hoje + " " + tara);
+        // the record opened again reads the weighing from the database
+        abreOrdem(c.ordem, [&](TF_RecebimentoGadoDetalhe& d) {
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Horário Peso Bruto").asString(), bruto);
+            const escpread::Decoded t = imprimeTicket(d, std::string("hora-") + c.balanca + ".prn");
+            ASSERT_EQ(t.pages.size(), 1u);
+            EXPECT_EQ(trecho(t.pages[0], 18, 13, 16), hoje + " " + bruto);
+            EXPECT_EQ(trecho(t.pages[0], 20, 13, 16), hoje + " " + tara);
+        });
+    }
 }
 
 TEST_F(PesagemRecebimento, TicketOfLargeAndZeroWeightsALongNoteAndTheCondensedFont) {
