@@ -667,6 +667,11 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void Edit::mousePressEvent(QMouseEvent* e) {
     QLineEdit::mousePressEvent(e);
+    // An empty masked edit fills from its first position wherever it was clicked: typing
+    // from the place of the click would put a date's first digits in its year.
+    if (!mask_.isEmpty() && e->button() == Qt::LeftButton && !hasSelectedText() &&
+        mask_.isBlank(str(QLineEdit::displayText())))
+        setCursorPosition(0);
     fire(onClick, this);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 
 #include <cstdio>
 #include <string>
@@ -121,6 +122,29 @@ TEST(Edits, DateEditShowsTheEmptyMaskAndReadsDates) {
     EXPECT_EQ(changes.front(), "  /  /    ");
     EXPECT_EQ(changes[7], "15/02/202 ");
     EXPECT_EQ(changes.back(), "15/02/2024");
+    f->Hide();
+}
+
+// A person clicks anywhere in an empty masked edit and types: the digits fill it from the start,
+// not from the place of the click (a date typed after a click on its right half landed in the year).
+TEST(Edits, AClickInAnEmptyMaskedEditTypesFromTheStart) {
+    auto f = ui::make<Host>();
+    auto* d = new ui::DateTimeEdit(f.get(), ui::DateTimeEdit::Kind::DateTime);
+    ui::setBounds(d, 10, 10, 180, 21);
+    auto* outro = new ui::Edit(f.get());
+    ui::setBounds(outro, 10, 40, 180, 21);
+    uitest::showActive(*f);
+    for (int x : {d->width() / 2, d->width() - 4}) {
+        SCOPED_TRACE(x);
+        ui::setFocus(outro);
+        d->setDateTime(std::nullopt);
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(x, d->height() / 2));
+        QTest::keyClicks(d, "16122026");
+        EXPECT_EQ(d->text(), "16/12/2026   :  :  ");
+    }
+    // with something typed already, the click places the caret where it lands
+    QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, d->height() / 2));
+    EXPECT_EQ(d->cursorPosition(), 0);
     f->Hide();
 }
 
