@@ -358,26 +358,27 @@ INSERT INTO talvo_fro.tipo_frota (codigo_tipo, descricao, visibilidade_compras) 
   (1, 'Carreta Boiadeira', 1), (2, 'Truck Boiadeiro', 1), (3, 'Veículo Administrativo', 0)
 ON CONFLICT DO NOTHING;
 
+-- Plates as the gate's screens keep them: the three letters, a space, the rest ("LLL 0A00").
 INSERT INTO talvo_fro.equipamento (codigo_equipamento, numero_placa, uf_placa, carimbo_recepcao, ativo_inativo, codigo_tipo) VALUES
-  (1, 'ABC1D23', 'MS', 'CR-000123', 'A', 1),
-  (2, 'QWE4R56', 'MS', NULL, 'A', 2),
-  (3, 'JKL7M89', 'MT', 'CR-000456', 'I', 1),
-  (4, 'BRA2E19', 'MS', 'CR-000789', 'A', 2),
-  (5, 'HAB123', 'PY', 'CR-PY-001', 'A', 1),
-  (6, 'XYZ9A87', 'MS', NULL, 'A', 3),
+  (1, 'ABC 1D23', 'MS', 'CR-000123', 'A', 1),
+  (2, 'QWE 4R56', 'MS', NULL, 'A', 2),
+  (3, 'JKL 7M89', 'MT', 'CR-000456', 'I', 1),
+  (4, 'BRA 2E19', 'MS', 'CR-000789', 'A', 2),
+  (5, 'HAB 123', 'PY', 'CR-PY-001', 'A', 1),
+  (6, 'XYZ 9A87', 'MS', NULL, 'A', 3),
   -- the cattle trailers of the carriers that bring the week's orders
-  (7, 'RVA3E52', 'MS', 'CR-001207', 'A', 1),
-  (8, 'QAZ6H18', 'MS', 'CR-001208', 'A', 1),
-  (9, 'NRT2J66', 'MS', 'CR-001209', 'A', 1),
-  (10, 'REH8B04', 'MS', 'CR-001210', 'A', 1),
-  (11, 'QJP9D30', 'MT', 'CR-001211', 'A', 1),
-  (12, 'OOK4B18', 'MT', 'CR-001212', 'A', 1),
-  (13, 'RBE3F41', 'GO', 'CR-001213', 'A', 1),
-  (14, 'QAX8C12', 'MT', 'CR-001214', 'A', 1),
-  (15, 'RCL5H07', 'MS', 'CR-001215', 'A', 1),
-  (16, 'NRS1G93', 'MS', 'CR-001216', 'A', 1),
-  (17, 'QBT7A25', 'MT', 'CR-001217', 'A', 1),
-  (18, 'RFD2C71', 'GO', 'CR-001218', 'A', 1)
+  (7, 'RVA 3E52', 'MS', 'CR-001207', 'A', 1),
+  (8, 'QAZ 6H18', 'MS', 'CR-001208', 'A', 1),
+  (9, 'NRT 2J66', 'MS', 'CR-001209', 'A', 1),
+  (10, 'REH 8B04', 'MS', 'CR-001210', 'A', 1),
+  (11, 'QJP 9D30', 'MT', 'CR-001211', 'A', 1),
+  (12, 'OOK 4B18', 'MT', 'CR-001212', 'A', 1),
+  (13, 'RBE 3F41', 'GO', 'CR-001213', 'A', 1),
+  (14, 'QAX 8C12', 'MT', 'CR-001214', 'A', 1),
+  (15, 'RCL 5H07', 'MS', 'CR-001215', 'A', 1),
+  (16, 'NRS 1G93', 'MS', 'CR-001216', 'A', 1),
+  (17, 'QBT 7A25', 'MT', 'CR-001217', 'A', 1),
+  (18, 'RFD 2C71', 'GO', 'CR-001218', 'A', 1)
 ON CONFLICT DO NOTHING;
 
 ------------------------------------------------------------------------------------------
@@ -555,15 +556,15 @@ ON CONFLICT DO NOTHING;
 -- General weighbridge weighings of the last days (offered by the reception's import button).
 INSERT INTO talvo_pec.pesagem (id_pesagem, placa, uf_placa, data_criacao, peso_bruto, data_peso_bruto, tara, data_tara,
        peso_liquido, observacao, id_categoria_pesagem, cancelado) VALUES
-  (1, 'ABC1D23', 'MS', CURRENT_DATE, 32000, CURRENT_DATE + TIME '06:10', 14500, CURRENT_DATE + TIME '07:05', 17500,
+  (1, 'ABC 1D23', 'MS', CURRENT_DATE, 32000, CURRENT_DATE + TIME '06:10', 14500, CURRENT_DATE + TIME '07:05', 17500,
    'Carreta com 38 cabeças', 1, 0),
-  (2, 'BRA2E19', 'MS', CURRENT_DATE - 1, 21400, CURRENT_DATE - 1 + TIME '15:20', 9800, CURRENT_DATE - 1 + TIME '16:00', 11600,
+  (2, 'BRA 2E19', 'MS', CURRENT_DATE - 1, 21400, CURRENT_DATE - 1 + TIME '15:20', 9800, CURRENT_DATE - 1 + TIME '16:00', 11600,
    'Truck com 24 cabeças', 1, 0),
-  (3, 'QWE4R56', 'MS', CURRENT_DATE - 1, 20000, CURRENT_DATE - 1 + TIME '11:00', 9500, CURRENT_DATE - 1 + TIME '11:40', 10500,
+  (3, 'QWE 4R56', 'MS', CURRENT_DATE - 1, 20000, CURRENT_DATE - 1 + TIME '11:00', 9500, CURRENT_DATE - 1 + TIME '11:40', 10500,
    'Pesagem cancelada', 1, 1),
-  (4, 'XYZ9A87', 'MS', CURRENT_DATE, 5200, CURRENT_DATE + TIME '08:00', 2100, CURRENT_DATE + TIME '08:10', 3100,
+  (4, 'XYZ 9A87', 'MS', CURRENT_DATE, 5200, CURRENT_DATE + TIME '08:00', 2100, CURRENT_DATE + TIME '08:10', 3100,
    'Ração', 2, 0),
-  (5, 'JKL7M89', 'MT', CURRENT_DATE - 5, 30500, CURRENT_DATE - 5 + TIME '05:40', 14200, CURRENT_DATE - 5 + TIME '06:30', 16300,
+  (5, 'JKL 7M89', 'MT', CURRENT_DATE - 5, 30500, CURRENT_DATE - 5 + TIME '05:40', 14200, CURRENT_DATE - 5 + TIME '06:30', 16300,
    'Pesagem antiga', 1, 0)
 ON CONFLICT (id_pesagem) DO UPDATE
   SET data_criacao = excluded.data_criacao, data_peso_bruto = excluded.data_peso_bruto, data_tara = excluded.data_tara;
@@ -661,16 +662,16 @@ INSERT INTO talvo_pec.pesagem_gado (id_pesagem_gado, id_ordem_compra_gado, id_pr
        data_peso_bruto, data_tara, data, balanceiro, quantidade_bovino, placa_caminhao, uf_placa, km_rodado, motorista,
        data_embarque, data_chegada, observacao) VALUES
   (1, 1003, 4, 31240, 14520, 16720, CURRENT_DATE - 1 + TIME '06:12', CURRENT_DATE - 1 + TIME '07:03',
-   CURRENT_DATE - 1 + TIME '06:12', 'demo_operador', 30, 'ABC1D23', 'MS', 238, 'Valdir Souza Lima',
+   CURRENT_DATE - 1 + TIME '06:12', 'demo_operador', 30, 'ABC 1D23', 'MS', 238, 'Valdir Souza Lima',
    CURRENT_DATE - 2 + TIME '21:30', CURRENT_DATE - 1 + TIME '05:50', 'Chegada sem ocorrências'),
   (2, 1007, 3, 29800, 14400, 15400, CURRENT_DATE - 2 + TIME '06:40', CURRENT_DATE - 2 + TIME '07:20',
-   CURRENT_DATE - 2 + TIME '06:40', 'demo_operador', 25, 'BRA2E19', 'MS', 330, 'Edson Pereira Gomes',
+   CURRENT_DATE - 2 + TIME '06:40', 'demo_operador', 25, 'BRA 2E19', 'MS', 330, 'Edson Pereira Gomes',
    CURRENT_DATE - 3 + TIME '20:00', CURRENT_DATE - 2 + TIME '06:30', NULL),
   (3, 2002, 6, 30120, 14300, 15820, CURRENT_DATE - 1 + TIME '09:10', CURRENT_DATE - 1 + TIME '10:00',
-   CURRENT_DATE - 1 + TIME '09:10', 'demo_operador', 30, 'JKL7M89', 'MT', 255, 'Valdir Souza Lima',
+   CURRENT_DATE - 1 + TIME '09:10', 'demo_operador', 30, 'JKL 7M89', 'MT', 255, 'Valdir Souza Lima',
    CURRENT_DATE - 1 + TIME '02:00', CURRENT_DATE - 1 + TIME '08:45', NULL),
   (4, 1011, 1, 23100, 9900, 13200, CURRENT_DATE - 1 + TIME '10:30', CURRENT_DATE - 1 + TIME '11:00',
-   CURRENT_DATE - 1 + TIME '10:30', 'demo_operador', 22, 'BRA2E19', 'MS', 97, 'Edson Pereira Gomes',
+   CURRENT_DATE - 1 + TIME '10:30', 'demo_operador', 22, 'BRA 2E19', 'MS', 97, 'Edson Pereira Gomes',
    CURRENT_DATE - 1 + TIME '06:00', CURRENT_DATE - 1 + TIME '08:30', NULL)
 ON CONFLICT (id_pesagem_gado) DO NOTHING;
 
@@ -689,16 +690,16 @@ INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gad
        cabecas_negociada, id_recebimento_gado_assinatura, id_recebimento_gado_integra, usuario_fechamento, data_fechamento) VALUES
   (1, 1003, 'demo_operador', CURRENT_DATE + 1, 4, 103, 0, 'Dois animais mancando.', 1, '08:33', 'CA',
    1, 'Valdir Souza Lima', 1, CURRENT_DATE - 2 + TIME '21:30', CURRENT_DATE - 1 + TIME '05:50', 238, 0,
-   8, 'ABC1D23', 'MS', '000123', 1, 1, 2850.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '08:00'),
+   8, 'ABC 1D23', 'MS', '000123', 1, 1, 2850.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '08:00'),
   (2, 1007, 'demo_operador', CURRENT_DATE - 1, 3, 102, 0, NULL, 2, '10:50', 'CA',
    1, 'Edson Pereira Gomes', 2, CURRENT_DATE - 3 + TIME '20:00', CURRENT_DATE - 2 + TIME '06:30', 330, 0,
-   20, 'BRA2E19', 'MS', '000124', 2, 4, 3600.00, 25, 1, NULL, 'demo_operador', CURRENT_DATE - 2 + TIME '09:00'),
+   20, 'BRA 2E19', 'MS', '000124', 2, 4, 3600.00, 25, 1, NULL, 'demo_operador', CURRENT_DATE - 2 + TIME '09:00'),
   (3, 2002, 'demo_operador', CURRENT_DATE + 1, 6, 105, 0, NULL, 3, '06:75', 'CA',
    2, 'Valdir Souza Lima', 1, CURRENT_DATE - 1 + TIME '02:00', CURRENT_DATE - 1 + TIME '08:45', 255, 0,
-   40, 'JKL7M89', 'MT', '000125', 1, 3, 3100.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '12:00'),
+   40, 'JKL 7M89', 'MT', '000125', 1, 3, 3100.00, 30, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '12:00'),
   (4, 1011, 'demo_operador', CURRENT_DATE + 1, 1, 101, 0, NULL, 4, '02:50', 'CA',
    1, 'Edson Pereira Gomes', 2, CURRENT_DATE - 1 + TIME '06:00', CURRENT_DATE - 1 + TIME '08:30', 97, 0,
-   12, 'BRA2E19', 'MS', '000126', 2, 4, 1250.00, 22, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '11:30')
+   12, 'BRA 2E19', 'MS', '000126', 2, 4, 1250.00, 22, NULL, NULL, 'demo_operador', CURRENT_DATE - 1 + TIME '11:30')
 ON CONFLICT (id_recebimento_gado) DO NOTHING;
 
 INSERT INTO talvo_pec.item_recebimento_gado (id_item_recebimento_gado, id_recebimento_gado, id_especie_gado, quantidade, id_raca) VALUES
