@@ -18,6 +18,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
 #include "tests/support/TestDb.h"
@@ -307,6 +308,7 @@ TEST_F(DataControls, NumberInADigitMaskKeepsItsLeadingZeros) {
     EXPECT_EQ(q.fieldByName("nota").asString(), "20030000123");
     EXPECT_EQ(nota->text(), "002-003-0000123");
     EXPECT_EQ(q.fieldByName("nota").displayText(), "002-003-0000123");
+    EXPECT_TRUE(ui::renderToPng(form.get(), ::testing::TempDir() + "masked_number.png"));
     q.next(); // no number yet
     EXPECT_EQ(nota->text(), "___-___-_______");
     form->Hide();
@@ -351,6 +353,9 @@ TEST_F(DataControls, GridCellBeingTypedIsWrittenByEverySave) {
         QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(cell, QString::fromStdString(typed));
         EXPECT_EQ(q.state(), db::DataSetState::Edit); // typing in a cell edits the record
+        if (n == 1) {
+            EXPECT_TRUE(ui::renderToPng(form.get(), ::testing::TempDir() + "grid_cell_typed.png"));
+        }
         c.save();
         EXPECT_EQ(q.fieldByName("observacao").asString(), typed);
         if (q.state() != db::DataSetState::Browse) q.cancel();
