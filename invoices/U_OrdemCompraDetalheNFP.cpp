@@ -1,7 +1,6 @@
 #include "invoices/U_OrdemCompraDetalheNFP.h"
 
 #include <QtCore/QScopeGuard>
-#include <QtWidgets/QLineEdit>
 
 #include <cmath>
 #include <stdexcept>
@@ -927,9 +926,6 @@ void TF_OrdemCompraDetalheNFP::B_ModificaAtestadoClick(QObject*) {
 
 void TF_OrdemCompraDetalheNFP::B_GravaAtestadoClick(QObject*) {
     db::Query& a = Q_AtestadoSanitario;
-    // A number still being typed in the grid's cell is taken as it stands.
-    for (QLineEdit* celula : DBGridAtestados->findChildren<QLineEdit*>())
-        if (celula->isVisible()) QMetaObject::invokeMethod(DBGridAtestados, "commitData", Q_ARG(QWidget*, celula));
     DBGridAtestados->setReadOnly(true);
     if (!editando(a)) return;
     a.updateRecord();

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QValidator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
@@ -909,9 +910,43 @@ void ComboBox::hidePopup() {
 
 // ---- NumEdit -------------------------------------------------------------------------------
 
+namespace {
+
+// The count of digits after the decimal separator.
+int decimalsIn(const QString& t) {
+    int at = t.indexOf(QLatin1Char(rtl::formatSettings().decimalSeparator));
+    if (at < 0) return 0;
+    int n = 0;
+    for (int i = at + 1; i < t.size(); ++i)
+        if (t[i].isDigit()) ++n;
+    return n;
+}
+
+// A text with more decimals than the edit keeps (pasted, dropped or set) is rounded to them,
+// as the number column it is saved in would round it. Typing never gets here with too many:
+// the edit refuses the key.
+class DecimalsValidator : public QValidator {
+public:
+    explicit DecimalsValidator(NumEdit* e) : QValidator(e), edit_(e) {}
+    State validate(QString& input, int& pos) const override {
+        if (decimalsIn(input) <= edit_->decimals()) return Acceptable;
+        double v = 0;
+        if (!NumEdit::parse(str(input), v)) return Acceptable;
+        input = qstr(edit_->hasFocus() ? edit_->editingText(v) : edit_->format(v));
+        pos = static_cast<int>(input.size());
+        return Acceptable;
+    }
+
+private:
+    NumEdit* edit_;
+};
+
+} // namespace
+
 NumEdit::NumEdit(QWidget* parent, int decimals, bool thousands)
     : Control<QLineEdit>(parent), decimals_(decimals), thousands_(thousands) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new DecimalsValidator(this));
     setValue(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString&) { fire(onChange, this); });
 }
@@ -920,6 +955,24 @@ std::string NumEdit::format(double v) const {
     std::string pattern = thousands_ ? "#,##0" : "0";
     if (decimals_ > 0) pattern += "." + std::string(static_cast<size_t>(decimals_), '0');
     return rtl::FormatFloat(pattern, v);
+}
+
+std::string NumEdit::editingText(double v) const {
+    std::string pattern = "0";
+    if (decimals_ > 0) pattern += "." + std::string(static_cast<size_t>(decimals_), '0');
+    return rtl::FormatFloat(pattern, v);
+}
+
+bool NumEdit::parse(const std::string& t, double& v) {
+    std::string plain;
+    const rtl::FormatSettings& fs = rtl::formatSettings();
+    for (char c : t)
+        if (c != fs.thousandSeparator && c != ' ') plain += c;
+    v = 0;
+    if (plain.empty() || plain == "-") return true;
+    if (rtl::TryStrToFloat(plain, v)) return true;
+    v = 0;
+    return false;
 }
 
 void NumEdit::setDecimals(int d) {
@@ -935,28 +988,14 @@ void NumEdit::setThousandSeparator(bool on) {
 }
 
 double NumEdit::value() const {
-    std::string t = str(QLineEdit::text());
-    std::string plain;
-    const rtl::FormatSettings& fs = rtl::formatSettings();
-    for (char c : t)
-        if (c != fs.thousandSeparator && c != ' ') plain += c;
-    if (plain.empty() || plain == "-") return 0;
     double v = 0;
-    if (!rtl::TryStrToFloat(plain, v)) return 0;
+    parse(str(QLineEdit::text()), v);
     return v;
 }
 
 bool NumEdit::isEmpty() const { return QLineEdit::text().trimmed().isEmpty(); }
 
-void NumEdit::setValue(double v) {
-    if (hasFocus()) {
-        std::string pattern = "0";
-        if (decimals_ > 0) pattern += "." + std::string(static_cast<size_t>(decimals_), '0');
-        QLineEdit::setText(qstr(rtl::FormatFloat(pattern, v)));
-    } else {
-        QLineEdit::setText(qstr(format(v)));
-    }
-}
+void NumEdit::setValue(double v) { QLineEdit::setText(qstr(hasFocus() ? editingText(v) : format(v))); }
 
 void NumEdit::setReadOnly(bool on) {
     QLineEdit::setReadOnly(on);
@@ -971,7 +1010,8 @@ void NumEdit::applyReadOnlyColour() {
 }
 
 bool NumEdit::acceptChar(QChar c) const {
-    if (c.isDigit()) return true;
+    // A digit may not go beyond the decimals the edit keeps.
+    if (c.isDigit()) return decimalsIn(typed(c)) <= decimals_;
     const rtl::FormatSettings& fs = rtl::formatSettings();
     QString t = QLineEdit::text();
     if (c == QLatin1Char('-')) {
@@ -981,9 +1021,20 @@ bool NumEdit::acceptChar(QChar c) const {
         return at == 0 && !rest.contains(QLatin1Char('-'));
     }
     if ((c == QLatin1Char(fs.decimalSeparator) || c == QLatin1Char('.') || c == QLatin1Char(',')) && decimals_ > 0)
-        return !t.contains(QLatin1Char(fs.decimalSeparator)) ||
-               selectedText().contains(QLatin1Char(fs.decimalSeparator));
+        return (!t.contains(QLatin1Char(fs.decimalSeparator)) ||
+                selectedText().contains(QLatin1Char(fs.decimalSeparator))) &&
+               decimalsIn(typed(QChar(QLatin1Char(fs.decimalSeparator)))) <= decimals_;
     return false;
+}
+
+QString NumEdit::typed(QChar c) const {
+    QString t = QLineEdit::text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        t.remove(at, static_cast<int>(selectedText().size()));
+    }
+    return t.insert(at, c);
 }
 
 void NumEdit::keyPressEvent(QKeyEvent* e) {
@@ -1009,9 +1060,7 @@ void NumEdit::focusInEvent(QFocusEvent* e) {
     bool empty = isEmpty();
     QLineEdit::focusInEvent(e);
     if (!empty && thousands_ && !isReadOnly()) {
-        std::string pattern = "0";
-        if (decimals_ > 0) pattern += "." + std::string(static_cast<size_t>(decimals_), '0');
-        QLineEdit::setText(qstr(rtl::FormatFloat(pattern, v)));
+        QLineEdit::setText(qstr(editingText(v)));
         if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) selectAll();
     }
 }

@@ -387,7 +387,8 @@ protected:
 
 // A number with a set count of decimals and an optional thousands separator, in the
 // workstation's format ("1.234,56"). Typing accepts digits, one decimal separator (the
-// keypad's "." too) and a leading minus.
+// keypad's "." too) and a leading minus, and no digit beyond the set decimals; a pasted or
+// set text with more decimals is rounded to them.
 class NumEdit : public Control<QLineEdit> {
 public:
     explicit NumEdit(QWidget* parent, int decimals = 0, bool thousands = false);
@@ -403,6 +404,11 @@ public:
     std::string text() const { return str(QLineEdit::text()); }
     // The text shown for a value.
     std::string format(double v) const;
+    // The text of a value while it is being typed (no thousands separator).
+    std::string editingText(double v) const;
+    // Reads a text in the workstation's format (thousands separators skipped); an empty text
+    // or a lone minus reads 0. False when it is not a number.
+    static bool parse(const std::string& text, double& v);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -411,6 +417,8 @@ protected:
     void applyReadOnlyColour();
     void reformat();
     bool acceptChar(QChar c) const;
+    // The text the edit would hold with `c` typed at the cursor (over the selection).
+    QString typed(QChar c) const;
     int decimals_;
     bool thousands_;
 };

@@ -7,6 +7,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+
 #include "platform/rtl/Format.h"
 #include "platform/ui/Action.h"
 
@@ -105,6 +107,27 @@ void updateRecords(QWidget* w) {
 
 // ---- DBEdit --------------------------------------------------------------------------------
 
+namespace {
+
+// The field's value as the mask takes it. A number keeps no leading zeros, so in a mask of
+// digits it fills the positions from the right: invoice 10010000077 in "000-000-0000000"
+// reads "001-001-0000077", not "100-100-00077__".
+std::string maskInput(const rtl::EditMask& mask, const db::Field& f) {
+    std::string v = f.editText();
+    if (!f.isNumeric() || v.empty()) return v;
+    std::size_t positions = 0;
+    for (std::size_t i = 0; i < mask.length(); ++i) {
+        if (mask.isLiteral(i)) continue;
+        if (!mask.accept(i, U'0') || mask.accept(i, U'x')) return v; // a position for more than digits
+        ++positions;
+    }
+    if (v.size() >= positions || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return v;
+    return std::string(positions - v.size(), '0') + v;
+}
+
+} // namespace
+
 DBEdit::DBEdit(QWidget* parent) : Edit(parent) {
     link_.onDataChange = [this] { dataChange(); };
     link_.onUpdateData = [this] { updateRecord(); };
@@ -139,12 +162,12 @@ void DBEdit::dataChange() {
         setMaxLength(f->size());
     // The same text is not set again: a selection the user is typing over stays.
     QString now = mask_.isEmpty() ? QLineEdit::text() : QLineEdit::displayText();
-    QString want = !mask_.isEmpty()                    ? qstr(mask_.editText(f->editText()))
+    QString want = !mask_.isEmpty()                    ? qstr(mask_.editText(maskInput(mask_, *f)))
                    : (hasFocus() && link_.canModify()) ? qstr(f->editText())
                                                        : qstr(f->displayText());
     if (now != want) {
         if (!mask_.isEmpty())
-            Edit::setText(f->editText());
+            Edit::setText(maskInput(mask_, *f));
         else
             QLineEdit::setText(want);
     }

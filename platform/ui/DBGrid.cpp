@@ -38,6 +38,8 @@ protected:
     }
     void recordChanged(db::Field*) override;
     void editingChanged() override;
+    // The query is about to post: a cell still being typed goes into the record first.
+    void updateData() override { grid->commitCellEditor(); }
 };
 
 // ---- model ---------------------------------------------------------------------------------
@@ -115,35 +117,37 @@ public:
         return f;
     }
 
-    bool setData(const QModelIndex& ix, const QVariant& value, int role) override {
+    // Writes a cell's text (or check) into its record; throws what the field refuses. A cell of
+    // another row moves the query there first; `mayPost` lets postOnCellExit post the record.
+    bool write(const QModelIndex& ix, const QVariant& value, int role, bool mayPost) {
         if (!ix.isValid() || !editable(ix.column())) return false;
         const GridColumn& c = grid->column(ix.column());
         db::Field* f = grid->fieldOf(ix.column());
         db::Query* q = grid->dataSet();
         if (!f || !q) return false;
+        QPointer<DBGrid> g(grid);
+        if (q->displayIndex() != ix.row()) q->setRecNo(ix.row() + 1);
+        if (role == Qt::CheckStateRole) {
+            if (!c.checkBox) return false;
+            bool on = value.toInt() == Qt::Checked;
+            q->edit();
+            f->setAsString(on ? c.valueChecked : c.valueUnchecked);
+        } else if (role == Qt::EditRole) {
+            std::string text = value.toString().toStdString();
+            if (text == f->editText()) return true;
+            q->edit();
+            f->setText(text);
+        } else {
+            return false;
+        }
+        if (mayPost && g && g->postOnCellExit) q->post();
+        return true;
+    }
+
+    bool setData(const QModelIndex& ix, const QVariant& value, int role) override {
         bool ok = false;
         QPointer<DBGrid> g(grid);
-        runAction(grid, [&] {
-            if (q->displayIndex() != ix.row()) q->setRecNo(ix.row() + 1);
-            if (role == Qt::CheckStateRole) {
-                if (!c.checkBox) return;
-                bool on = value.toInt() == Qt::Checked;
-                q->edit();
-                f->setAsString(on ? c.valueChecked : c.valueUnchecked);
-            } else if (role == Qt::EditRole) {
-                std::string text = value.toString().toStdString();
-                if (text == f->editText()) {
-                    ok = true;
-                    return;
-                }
-                q->edit();
-                f->setText(text);
-            } else {
-                return;
-            }
-            if (g && g->postOnCellExit) q->post();
-            ok = true;
-        });
+        runAction(grid, [&] { ok = write(ix, value, role, true); });
         if (g && ok) Q_EMIT dataChanged(index(ix.row(), 0), index(ix.row(), columnCount({}) - 1));
         return ok;
     }
@@ -197,10 +201,14 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& ix) const override {
         const GridColumn& c = grid->column(ix.column());
+        // Opening a cell for typing edits its record, as typing into any data control does (a
+        // record that cannot be edited keeps the cell closed).
+        if (!grid->beginCellEdit(ix.row())) return nullptr;
         if (!c.pickList.empty()) {
             auto* cb = new QComboBox(parent);
             cb->setEditable(true);
             for (const std::string& s : c.pickList) cb->addItem(qstr(s));
+            grid->cellEditor_ = cb;
             return cb;
         }
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, ix);
@@ -208,6 +216,7 @@ public:
             db::Field* f = grid->fieldOf(ix.column());
             if (f && f->dataType() == db::FieldType::String && f->size() > 0) le->setMaxLength(f->size());
         }
+        grid->cellEditor_ = w;
         return w;
     }
 
@@ -416,7 +425,37 @@ void DBGrid::selectCell(int row, int c) {
     setCurrentIndex(ix);
 }
 
+bool DBGrid::beginCellEdit(int row) {
+    db::Query* q = dataSet();
+    if (!q || !q->active() || q->displayIndex() != row) return false;
+    bool ok = false;
+    runAction(this, [&] {
+        q->edit();
+        ok = q->state() == db::DataSetState::Edit || q->state() == db::DataSetState::Insert;
+    });
+    return ok;
+}
+
+void DBGrid::commitCellEditor() {
+    QWidget* editor = cellEditor_;
+    QModelIndex ix = currentIndex();
+    db::Query* q = dataSet();
+    if (!editor || state() != QAbstractItemView::EditingState || !ix.isValid() || !q || q->displayIndex() != ix.row())
+        return;
+    QString text;
+    if (auto* cb = qobject_cast<QComboBox*>(editor))
+        text = cb->currentText();
+    else if (auto* le = qobject_cast<QLineEdit*>(editor))
+        text = le->text();
+    else
+        return;
+    // Written directly (not through the view): a text the field refuses stops the save.
+    model_->write(ix, text, Qt::EditRole, false);
+}
+
 void DBGrid::setReadOnly(bool on) {
+    // What was typed in an open cell is kept before the grid stops taking input.
+    if (on) commitCellEditor();
     readOnly_ = on;
     setEditTriggers(
         on ? QAbstractItemView::NoEditTriggers

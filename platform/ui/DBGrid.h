@@ -10,6 +10,7 @@
 //
 // Two kinds: Plain (the classic data grid: the forms move its selected column with Enter)
 // and Suite (the grid of the grid component suite: Enter is left to the grid).
+#include <QtCore/QPointer>
 #include <QtWidgets/QTableView>
 
 #include <functional>
@@ -90,12 +91,14 @@ public:
     // With no column added, the grid shows every visible field of the query.
     bool autoColumns() const { return columns_.empty(); }
 
-    // The selected column (index into the columns), as the forms move it with Enter.
+    // The selected column (index into the columns), as the forms move it with Enter; the
+    // selected row is the query's current record.
     int selectedIndex() const;
     void setSelectedIndex(int i);
     // Visible columns in display order.
     std::vector<int> visibleColumns() const;
 
+    // Making the grid read-only first writes what was being typed in a cell.
     void setReadOnly(bool on);
     bool readOnly() const { return readOnly_; }
     // Each cell left after an edit posts the record (otherwise leaving the row does).
@@ -136,6 +139,10 @@ private:
     class Link;
     void rebuild();
     void syncRow();
+    // Puts the record of a cell about to be typed into edit state; false when it cannot be edited.
+    bool beginCellEdit(int row);
+    // Writes the text of the cell being typed into its field (what a save needs first).
+    void commitCellEditor();
     void applyWidths();
     void updateFooter();
     void layoutFooter();
@@ -153,6 +160,7 @@ private:
     bool syncing_ = false;
     bool footerVisible_ = false;
     bool drawFailed_ = false;
+    QPointer<QWidget> cellEditor_; // the editor of the cell being typed, while open
     QWidget* footer_ = nullptr;
     std::vector<QLabel*> footerLabels_;
 };

@@ -2,6 +2,7 @@
 // editing controls of a container, translations and pictures of forms.
 #include <gtest/gtest.h>
 
+#include <QtGui/QClipboard>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -171,6 +172,60 @@ TEST(Edits, NumericEditFormatsWithDecimalsAndThousands) {
     auto* whole = new ui::NumEdit(f.get(), 0, false);
     whole->setValue(4.6);
     EXPECT_EQ(whole->text(), "5");
+    f->Hide();
+}
+
+// Typing stops at the configured decimals. A pasted or set text with more is rounded to them,
+// as the number column a value is saved in rounds it.
+TEST(Edits, NumericEditKeepsToItsDecimals) {
+    auto f = ui::make<Host>();
+    auto* n = new ui::NumEdit(f.get(), 4, false);
+    ui::setBounds(n, 10, 10, 120, 24);
+    uitest::showActive(*f);
+    ui::setFocus(n);
+    struct Case {
+        int decimals;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {4, "0,0000123456", "0,0000"},
+        {2, "12,345", "12,34"},
+        {2, "-7.129", "-7,12"},
+        {0, "3,5", "35"},
+    };
+    for (const Case& c : cases) {
+        n->setDecimals(c.decimals);
+        n->selectAll();
+        QTest::keyClicks(n, c.typed);
+        EXPECT_EQ(n->text(), c.shown) << c.typed;
+    }
+
+    // A separator typed among the digits may not leave more decimals behind it than allowed.
+    n->setDecimals(2);
+    n->selectAll();
+    QTest::keyClicks(n, "12345");
+    n->setCursorPosition(1);
+    QTest::keyClicks(n, ",");
+    EXPECT_EQ(n->text(), "12345");
+    n->setCursorPosition(3);
+    QTest::keyClicks(n, ",");
+    EXPECT_EQ(n->text(), "123,45");
+    n->setCursorPosition(0);
+    QTest::keyClicks(n, "9"); // the whole part still takes digits
+    EXPECT_EQ(n->text(), "9123,45");
+
+    n->setDecimals(4);
+    const std::pair<const char*, const char*> pasted[] = {{"0,0000123456", "0,0000"}, {"1,23456", "1,2346"}};
+    for (auto [text, shown] : pasted) {
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        n->selectAll();
+        QTest::keyClick(n, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(n->text(), shown) << text;
+    }
+    EXPECT_DOUBLE_EQ(n->value(), 1.2346);
+    n->QLineEdit::setText("2,71828");
+    EXPECT_EQ(n->text(), "2,7183");
     f->Hide();
 }
 

@@ -1,8 +1,11 @@
 // Data-aware controls and the grid on a real query of the test database.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
 #include "tests/support/TestDb.h"
@@ -26,10 +30,11 @@ protected:
     static void SetUpTestSuite() {
         database = new db::Database("Data_Base");
         database->attach(testdb::conn());
-        testdb::exec(testdb::conn(),
-                     "CREATE TABLE IF NOT EXISTS ui_pesagem ("
-                     " id integer PRIMARY KEY, placa varchar(8), peso numeric(12,3), data date,"
-                     " rastreado numeric(1), situacao char(1), observacao varchar(200), linha integer)");
+        testdb::exec(
+            testdb::conn(),
+            "CREATE TABLE IF NOT EXISTS ui_pesagem ("
+            " id integer PRIMARY KEY, placa varchar(8), peso numeric(12,3), data date,"
+            " rastreado numeric(1), situacao char(1), observacao varchar(200), linha integer, nota numeric(15))");
         testdb::exec(testdb::conn(),
                      "CREATE TABLE IF NOT EXISTS ui_linha (id_linha integer PRIMARY KEY, descricao varchar(40))");
     }
@@ -41,9 +46,9 @@ protected:
     void SetUp() override {
         testdb::exec(testdb::conn(), "DELETE FROM ui_pesagem");
         testdb::exec(testdb::conn(), "INSERT INTO ui_pesagem VALUES"
-                                     " (1, 'ABC1D23', 1234.5, '2026-12-15', 1, 'R', 'primeira', 10),"
-                                     " (2, 'XYZ9876', 800, NULL, NULL, 'C', NULL, 20),"
-                                     " (3, 'KLM4455', 15000.25, '2026-12-16', 0, 'R', 'terceira', 20)");
+                                     " (1, 'ABC1D23', 1234.5, '2026-12-15', 1, 'R', 'primeira', 10, 10010000077),"
+                                     " (2, 'XYZ9876', 800, NULL, NULL, 'C', NULL, 20, NULL),"
+                                     " (3, 'KLM4455', 15000.25, '2026-12-16', 0, 'R', 'terceira', 20, NULL)");
         testdb::exec(testdb::conn(), "DELETE FROM ui_linha");
         testdb::exec(testdb::conn(), "INSERT INTO ui_linha VALUES (10, 'Bovinos'), (20, 'Bubalinos'), (30, 'Ovinos')");
         q.setName("Q_Pesagem");
@@ -277,6 +282,118 @@ TEST_F(DataControls, NumericEditShowsAndWritesNumbers) {
     ui::setFocus(other);
     EXPECT_TRUE(q.fieldByName("peso").isNull());
     form->Hide();
+}
+
+// A number laid into a digit mask keeps the zeros its value drops: the company's document
+// mask shows invoice 10010000077 as "001-001-0000077", and what is typed there is stored as
+// the number again.
+TEST_F(DataControls, NumberInADigitMaskKeepsItsLeadingZeros) {
+    const std::string mascara = "000-000-0000000;0;_";
+    q.fieldByName("nota").setDisplayFormat(mascara);
+    q.fieldByName("nota").setEditMask(mascara);
+    auto* nota = new ui::DBEdit(form.get());
+    ui::setBounds(nota, 10, 10, 140, 24);
+    nota->setDataSource(&ds);
+    nota->setDataField("nota");
+    auto* other = new ui::Edit(form.get());
+    ui::setBounds(other, 10, 50, 100, 24);
+    EXPECT_EQ(nota->text(), "001-001-0000077");
+    uitest::showActive(*form);
+    ui::setFocus(nota);
+    EXPECT_EQ(nota->text(), "001-001-0000077");
+    nota->setCursorPosition(0);
+    QTest::keyClicks(nota, "0020030000123");
+    EXPECT_EQ(nota->text(), "002-003-0000123");
+    ui::setFocus(other);
+    EXPECT_EQ(q.fieldByName("nota").asString(), "20030000123");
+    EXPECT_EQ(nota->text(), "002-003-0000123");
+    EXPECT_EQ(q.fieldByName("nota").displayText(), "002-003-0000123");
+    EXPECT_TRUE(ui::renderToPng(form.get(), ::testing::TempDir() + "masked_number.png"));
+    q.next(); // no number yet
+    EXPECT_EQ(nota->text(), "___-___-_______");
+    form->Hide();
+}
+
+// The cell editor the grid has open, if any.
+QLineEdit* openCellEditor(ui::DBGrid* grid) {
+    for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+// Text still being typed in a grid cell reaches the record whichever way the form saves it,
+// and a text the field refuses stops the save.
+TEST_F(DataControls, GridCellBeingTypedIsWrittenByEverySave) {
+    auto* grid = new ui::DBGrid(form.get());
+    ui::setBounds(grid, 0, 0, 480, 200);
+    grid->addColumn("placa", "Placa", 90);
+    grid->addColumn("observacao", "Observação", 150);
+    grid->addColumn("peso", "Peso", 90);
+    grid->setDataSource(&ds);
+    uitest::showActive(*form);
+    struct Case {
+        const char* how;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"post", [&] { q.post(); }},
+        {"updateRecord", [&] { q.updateRecord(); }},
+        {"grid made read-only", [&] { grid->setReadOnly(true); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string typed = "anotada " + std::to_string(++n);
+        grid->setReadOnly(false);
+        ui::setFocus(grid);
+        grid->selectCell(1, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* cell = openCellEditor(grid);
+        ASSERT_TRUE(cell);
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cell, QString::fromStdString(typed));
+        EXPECT_EQ(q.state(), db::DataSetState::Edit); // typing in a cell edits the record
+        if (n == 1) {
+            EXPECT_TRUE(ui::renderToPng(form.get(), ::testing::TempDir() + "grid_cell_typed.png"));
+        }
+        c.save();
+        EXPECT_EQ(q.fieldByName("observacao").asString(), typed);
+        if (q.state() != db::DataSetState::Browse) q.cancel();
+    }
+
+    grid->setReadOnly(false);
+    ui::setFocus(grid);
+    grid->selectCell(0, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* cell = openCellEditor(grid);
+    ASSERT_TRUE(cell);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cell, "12,5,3");
+    EXPECT_ANY_THROW(q.post());
+    EXPECT_EQ(q.state(), db::DataSetState::Edit);
+    q.cancel();
+    EXPECT_DOUBLE_EQ(q.fieldByName("peso").asFloat(), 1234.5);
+    form->Hide();
+}
+
+// The selected index is the column of the current cell (what Enter moves); the row is the
+// query's current record.
+TEST_F(DataControls, GridSelectedIndexIsTheColumnOfTheCurrentCell) {
+    auto* grid = new ui::DBGrid(form.get());
+    grid->addColumn("placa", "Placa");
+    grid->addColumn("peso", "Peso");
+    grid->addColumn("data", "Data");
+    grid->setDataSource(&ds);
+    EXPECT_EQ(grid->selectedIndex(), 0);
+    const std::pair<int, int> cells[] = {{2, 0}, {0, 2}, {1, 1}};
+    for (auto [row, col] : cells) {
+        grid->selectCell(row, col);
+        EXPECT_EQ(grid->selectedIndex(), col) << row << "," << col;
+        EXPECT_EQ(q.recNo(), row + 1);
+    }
+    grid->setSelectedIndex(2);
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    EXPECT_EQ(q.recNo(), 2); // another column, the same record
 }
 
 TEST_F(DataControls, GridFollowsTheQueryAndTheQueryFollowsTheGrid) {
