@@ -56,7 +56,7 @@ std::vector<ScreenTour::Group> passeio() {
     const QString linha4 = QStringLiteral("Abate Bovinos - Unidade Jatobá");
     // Orders of tomorrow's slaughter: received and closed, being received (an arrival still open,
     // with its invoice and truck weighing), and one whose destination requires the document check.
-    const QString kRecebida1 = "1003", kRecebendo1 = "10164", kConferida1 = "1002";
+    const QString kRecebida1 = "10165", kRecebendo1 = "10164", kConferida1 = "1002";
     const QString kRecebida2 = "2002", kRecebendo2 = "10186";
     return {
         {kLista, {shot()}},

@@ -134,15 +134,20 @@ private:
     int porta_ = 0;
 };
 
-// Every table a screen of the walk could write to, with its row count.
-std::string contagens(PGconn* c) {
+// Every table a screen of the walk could write to, with its row count and a digest of its rows
+// (a row saved again with other values changes the digest, not the count).
+std::string retratoDasTabelas(PGconn* c) {
     std::string out;
     for (const char* t :
          {"talvo_pec.ordem_compra_gado", "talvo_pec.recebimento_gado", "talvo_pec.item_recebimento_gado",
           "talvo_pec.pesagem_gado", "talvo_pec.pesagem", "talvo_pec.lote_abate", "talvo_pec.lote_abate_curral",
           "talvo_pec.lote_abate_pesagem", "talvo_pec.nota_fiscal_produtor", "talvo_pec.item_nota_fiscal_produtor",
           "talvo_pec.atestado_sanitario", "talvo_pec.recebimento_gado_assinatura", "talvo.talvo_session"})
-        out += std::string(t) + "=" + testdb::scalar(c, std::string("select count(*) from ") + t) + "\n";
+        out += std::string(t) + "=" +
+               testdb::scalar(c, std::string("select count(*) || ' ' || coalesce(md5(string_agg(t::text, '|' order "
+                                             "by t::text)), '') from ") +
+                                     t + " t") +
+               "\n";
     return out;
 }
 
@@ -157,7 +162,7 @@ TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
             erro = carregaDemo(f, "-v balanca_porta=" + std::to_string(balanca.porta()));
         ASSERT_EQ(erro, "");
     }
-    const std::string antes = contagens(c_);
+    const std::string antes = retratoDasTabelas(c_);
     const std::string pasta = ::testing::TempDir() + "host_telas";
     QDir(QString::fromStdString(pasta)).removeRecursively();
     int rc = -1;
@@ -181,7 +186,7 @@ TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
     }
     EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
     // Every window was left with its cancel or close: the walk wrote nothing.
-    EXPECT_EQ(contagens(c_), antes);
+    EXPECT_EQ(retratoDasTabelas(c_), antes);
     // Its connection went with it (the server lets a closed session go shortly after).
     std::string sessoes;
     QElapsedTimer espera;
