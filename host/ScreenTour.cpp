@@ -184,20 +184,14 @@ void ScreenTour::runStep(const Step& s, QWidget* front) {
     switch (s.op) {
     case Op::Shot:
         // After a click: wait for the new window to come to the front and settle.
-        if (front == previous_ || !front) {
-            if (ticks_ > kPatienceTicks) skip(QStringLiteral("no window opened"));
-            return;
-        }
+        if (absent(front == previous_ || !front, QStringLiteral("no window opened"))) return;
         if (ticks_ < kSettleTicks) return;
         save(front, s.text);
         advance(front);
         return;
     case Op::Click: {
         auto* b = control<QAbstractButton>(s);
-        if (!b) {
-            if (ticks_ > kPatienceTicks) skip(s.control + " is not available");
-            return;
-        }
+        if (absent(!b, s.control + " is not available")) return;
         advance(front);
         // Queued: the click may open a modal window whose loop runs this timer.
         QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
@@ -215,10 +209,7 @@ void ScreenTour::runStep(const Step& s, QWidget* front) {
         for (QWidget* p = pagina ? pagina->parentWidget() : nullptr; p && !abas; p = p->parentWidget())
             abas = qobject_cast<QTabWidget*>(p);
         const int i = abas ? abas->indexOf(pagina) : -1;
-        if (i < 0 || !abas->isTabVisible(i) || !abas->isTabEnabled(i)) {
-            if (ticks_ > kPatienceTicks) skip(s.control + " is not available");
-            return;
-        }
+        if (absent(i < 0 || !abas->isTabVisible(i) || !abas->isTabEnabled(i), s.control + " is not available")) return;
         abas->setCurrentIndex(i);
         // The next picture is of the same window.
         advance(nullptr);
@@ -234,16 +225,13 @@ void ScreenTour::runStep(const Step& s, QWidget* front) {
                     advance(front);
                     return;
                 }
-        if (ticks_ > kPatienceTicks) skip(s.control + " shows no row " + s.text);
+        absent(true, s.control + " shows no row " + s.text);
         return;
     }
     case Op::Choose: {
         auto* combo = control<QComboBox>(s);
         const int i = combo ? combo->findText(s.text) : -1;
-        if (i < 0) {
-            if (ticks_ > kPatienceTicks) skip(s.control + " offers no " + s.text);
-            return;
-        }
+        if (absent(i < 0, s.control + " offers no " + s.text)) return;
         advance(front);
         combo->setCurrentIndex(i);
         QMetaObject::invokeMethod(combo, "activated", Qt::QueuedConnection, Q_ARG(int, i));
@@ -251,10 +239,7 @@ void ScreenTour::runStep(const Step& s, QWidget* front) {
     }
     case Op::Type: {
         QWidget* edit = control<QWidget>(s);
-        if (!edit) {
-            if (ticks_ > kPatienceTicks) skip(s.control + " is not available");
-            return;
-        }
+        if (absent(!edit, s.control + " is not available")) return;
         edit->setFocus(Qt::TabFocusReason);
         for (const QChar ch : s.text) {
             const int key = ch.isDigit() || ch.isLetter() ? int(ch.toUpper().unicode()) : int(Qt::Key_Space);
@@ -274,10 +259,15 @@ void ScreenTour::runStep(const Step& s, QWidget* front) {
                 QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
                 return;
             }
-        if (ticks_ > kPatienceTicks) skip(QStringLiteral("no message offers \"%1\"").arg(s.text));
+        absent(true, QStringLiteral("no message offers \"%1\"").arg(s.text));
         return;
     }
     }
+}
+
+bool ScreenTour::absent(bool missing, const QString& why) {
+    if (missing && ticks_ > kPatienceTicks) skip(why);
+    return missing;
 }
 
 void ScreenTour::advance(QWidget* front) {

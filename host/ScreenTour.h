@@ -47,6 +47,8 @@ private:
     QWidget* window(const QString& name) const;
     template <class T>
     T* control(const Step& s) const;
+    // What the step needs is not there (yet): true, and the group is given up after a while.
+    bool absent(bool missing, const QString& why);
     void advance(QWidget* front);
     void skip(const QString& why);
     void nextGroup();

@@ -92,24 +92,6 @@ TEST_F(Host, ReportsAFailingDBSyncAndLeavesNoRows) {
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
 }
 
-std::string aspasShell(const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return out + "'";
-}
-
-// Loads a file of the demo into this program's database; "" when it went well.
-std::string carregaDemo(const std::string& arquivo, const std::string& variaveis) {
-    const std::string cmd = "psql " + aspasShell(testdb::conninfo()) + " -X -q -v ON_ERROR_STOP=1 " + variaveis +
-                            " -f " + aspasShell(testpaths::sourceDir() + "/" + arquivo) + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "cannot run psql";
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    return pclose(p) == 0 ? "" : arquivo + ": " + out;
-}
-
 // The scale's TCP port as the station finds it when the indicator is on: a socket listening on
 // 127.0.0.1 (the screens connect; the picture needs no weight).
 class PortaBalanca {
@@ -154,14 +136,7 @@ std::string retratoDasTabelas(PGconn* c) {
 TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
     PortaBalanca balanca;
     ASSERT_NE(balanca.porta(), 0);
-    for (const char* f : {"data/sql/demo/10_demo.sql", "data/sql/demo/60_conferencia.sql"}) {
-        // The demo's logins belong to the whole cluster: another program loading the demo at the
-        // same moment can make the first try fail. Loading again is harmless.
-        std::string erro = carregaDemo(f, "-v balanca_porta=" + std::to_string(balanca.porta()));
-        for (int tentativa = 0; !erro.empty() && tentativa < 2; ++tentativa)
-            erro = carregaDemo(f, "-v balanca_porta=" + std::to_string(balanca.porta()));
-        ASSERT_EQ(erro, "");
-    }
+    ASSERT_EQ(testdb::loadDemo("-v balanca_porta=" + std::to_string(balanca.porta())), "");
     const std::string antes = retratoDasTabelas(c_);
     const std::string pasta = ::testing::TempDir() + "host_telas";
     QDir(QString::fromStdString(pasta)).removeRecursively();
