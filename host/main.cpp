@@ -4,11 +4,9 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ScreenTour.h"
 #include "module/ModuleApi.h"
 
 namespace {
@@ -163,26 +162,10 @@ std::string writeSessionRows(PGconn* c, const Options& o) {
     return {};
 }
 
-// The module's windows that a person sees: normal windows and dialogs, not menus or tips.
-bool isScreen(const QWidget* w) {
-    const Qt::WindowType t = w->windowType();
-    return w->isVisible() && (t == Qt::Window || t == Qt::Dialog);
-}
-
 bool anyScreenVisible() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (isScreen(w)) return true;
+        if (ScreenTour::isScreen(w)) return true;
     return false;
-}
-
-// The window in front: the modal one, else the active one, else any shown.
-QWidget* frontWindow() {
-    if (QWidget* m = QApplication::activeModalWidget()) return m;
-    if (QWidget* a = QApplication::activeWindow(); a && isScreen(a)) return a;
-    QWidget* last = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (isScreen(w)) last = w;
-    return last;
 }
 
 // The module runs its non-modal screens under the host's loop and never calls back: the
@@ -200,130 +183,6 @@ protected:
             });
         return false;
     }
-};
-
-// --screenshot: walks through the screens the demo data reaches, as a person would with the
-// tool bar, saves each window in front as <form name>.png, and leaves with "Sair".
-class ScreenTour : public QObject {
-public:
-    ScreenTour(QString dir, QObject* parent) : QObject(parent), dir_(std::move(dir)) {
-        QDir().mkpath(dir_);
-        const QString lista = QStringLiteral("F_RecebimentoGado");
-        // Each group runs as far as it can; a command that is not available skips the rest of it.
-        groups_ = {
-            {{Op::Shot, {}, {}}},
-            {{Op::Click, lista, "B_Filtro"}, {Op::Shot, {}, {}}, {Op::Close, {}, {}}},
-            {{Op::Click, lista, "B_Altera"}, {Op::Shot, {}, {}}, {Op::Close, {}, {}}},
-            {{Op::Click, lista, "B_Print"},
-             {Op::Shot, {}, {}},
-             {Op::Click, "F_VisualizacaoRelatorio", "B_Imprime"},
-             {Op::Shot, {}, {}},
-             {Op::Close, {}, {}},
-             {Op::Close, {}, {}}},
-            {{Op::Click, lista, "B_Sair"}},
-        };
-        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-        timer_.start(100);
-    }
-
-private:
-    enum class Op { Shot, Click, Close };
-    struct Step {
-        Op op;
-        QString window;
-        QString control;
-    };
-
-    void tick() {
-        if (group_ >= groups_.size()) {
-            // "Sair" was pressed: the host ends by itself; if it does not, that is a fault.
-            if (++ticks_ > 100) {
-                std::fprintf(stderr, "talvo_host: the module's windows stayed open after Sair\n");
-                QCoreApplication::exit(8);
-            }
-            return;
-        }
-        const std::vector<Step>& g = groups_[group_];
-        if (step_ >= g.size()) {
-            nextGroup();
-            return;
-        }
-        ++ticks_;
-        const Step& s = g[step_];
-        QWidget* front = frontWindow();
-        switch (s.op) {
-        case Op::Shot:
-            // After a click: wait for the new window (painted) to come to the front.
-            if (front == previous_ || !front) {
-                if (ticks_ > 50) skip("opened no window");
-                return;
-            }
-            if (ticks_ < 4) return;
-            save(front);
-            advance(front);
-            return;
-        case Op::Click: {
-            QWidget* w = nullptr;
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (isScreen(t) && t->objectName() == s.window) w = t;
-            auto* b = w ? w->findChild<QAbstractButton*>(s.control) : nullptr;
-            if (!b || !b->isVisible() || !b->isEnabled()) {
-                skip("is not available");
-                return;
-            }
-            advance(front);
-            // Queued: the click may open a modal window whose loop runs this timer.
-            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-            return;
-        }
-        case Op::Close:
-            if (!front) return;
-            front->close();
-            advance(nullptr);
-            return;
-        }
-    }
-
-    void advance(QWidget* front) {
-        previous_ = front;
-        ++step_;
-        ticks_ = 0;
-    }
-
-    void skip(const char* why) {
-        const Step& s = groups_[group_][step_];
-        std::fprintf(stdout, "screenshot: %s %s; skipped\n",
-                     (s.control.isEmpty() ? QStringLiteral("the screen") : s.control).toLocal8Bit().constData(), why);
-        // Close whatever the group opened, back to the list.
-        while (QWidget* m = QApplication::activeModalWidget()) {
-            m->close();
-            if (m->isVisible()) m->hide();
-        }
-        nextGroup();
-    }
-
-    void nextGroup() {
-        ++group_;
-        step_ = 0;
-        ticks_ = 0;
-        previous_ = frontWindow();
-    }
-
-    void save(QWidget* w) {
-        const QString name = w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName();
-        const QString path = QDir(dir_).filePath(name + ".png");
-        if (w->grab().save(path))
-            std::fprintf(stdout, "screenshot: %s\n", path.toLocal8Bit().constData());
-        else
-            std::fprintf(stderr, "talvo_host: cannot write %s\n", path.toLocal8Bit().constData());
-    }
-
-    QString dir_;
-    std::vector<std::vector<Step>> groups_;
-    size_t group_ = 0, step_ = 0;
-    int ticks_ = 0;
-    QPointer<QWidget> previous_;
-    QTimer timer_;
 };
 
 } // namespace

@@ -198,11 +198,11 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     Pagina pesagem = montaPagina(TabSheet1, "DBGrid1", &DS_Pesagem, false);
     DBGrid1 = pesagem.grade;
     DBGrid1->addColumn("Placa", "Placa", 80);
-    DBGrid1->addColumn("Km Rodado", "Km Rodado", 70);
-    DBGrid1->addColumn("Data Embarque", "Data Embarque", 120);
-    DBGrid1->addColumn("Data Chegada", "Data Chegada", 120);
+    DBGrid1->addColumn("Km Rodado", "Km Rodado", 80);
+    DBGrid1->addColumn("Data Embarque", "Data Embarque", 136);
+    DBGrid1->addColumn("Data Chegada", "Data Chegada", 136);
     DBGrid1->addColumn("Motorista", "Motorista", 160);
-    DBGrid1->addColumn("Quantidade Bovino", "Quantidade Bovino", 100);
+    DBGrid1->addColumn("Quantidade Bovino", "Quantidade Bovino", 120);
     DBGrid1->addColumn("OBSERVACAO_MOSTRA", "Observação", 200);
     b_IncluiPesagem = botaoLateral(pesagem.botoes, "b_IncluiPesagem", "Inclui", "Inclui Recebimento do Gado", 4);
     b_AlteraPesagem = botaoLateral(pesagem.botoes, "b_AlteraPesagem", "Altera", "Altera Recebimento do Gado", 34);
@@ -228,7 +228,7 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     DBGrid3->addColumn("Cidade", "Cidade", 100);
     DBGrid3->addColumn("UF", "UF", 28);
     DBGrid3->addColumn("Conferente", "Conferente", 90);
-    DBGrid3->addColumn("Transportadora", "Transportadora", 90);
+    DBGrid3->addColumn("Transportadora", "Transportadora", 100);
     DBGrid3->addColumn("Razão Social", "Razão Social", 140);
     DBGrid3->addColumn("Placa", "Placa", 70);
     DBGrid3->addColumn("Cabeças", "Cabeças", 60);

@@ -293,15 +293,15 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     rotulo(v, "Embarque", 10, 96, 130);
     AdrockDBDateTimeEdit5 =
         campoData(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
-    rotulo(v, "Chegada", 306, 96, 56);
-    AdrockDBDateTimeEdit6 = campoData(v, "AdrockDBDateTimeEdit6", "Chegada", 360, 96, ui::DateTimeEdit::Kind::DateTime);
+    rotulo(v, "Chegada", 306, 96, 64);
+    AdrockDBDateTimeEdit6 = campoData(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
     rotulo(v, "Placa / UF", 10, 126, 130);
     AdrockDBMaskEdit1 = edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
     DBEdit9 = edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
     DBEdit9->setCharCase(true);
-    rotulo(v, "Minuta", 306, 126, 56);
-    DBEdit_Minuta = edicao(v, "DBEdit_Minuta", "Minuta", 360, 126, 150);
+    rotulo(v, "Minuta", 306, 126, 64);
+    DBEdit_Minuta = edicao(v, "DBEdit_Minuta", "Minuta", 372, 126, 150);
     rotulo(v, "Motorista", 10, 156, 130);
     edtMotorista = edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
     b_motorista = pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);

@@ -2,30 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <random>
 
 namespace apoiodoc {
 
 namespace {
-
-std::string aspasShell(const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return out + "'";
-}
-
-// Runs psql on a file of the sources against this program's database; "" when it went well.
-std::string psql(const std::string& arquivo) {
-    const std::string cmd = "psql " + aspasShell(testdb::conninfo()) + " -X -q -v ON_ERROR_STOP=1 -f " +
-                            aspasShell(testpaths::sourceDir() + "/" + arquivo) + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "cannot run psql";
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    return pclose(p) == 0 ? "" : arquivo + ": " + out;
-}
 
 struct Logins {
     Login supervisor, semLogin, vencido;
@@ -39,13 +20,7 @@ public:
         return l;
     }
     void SetUp() override {
-        // The demo's logins belong to the whole cluster: another program loading the demo at the
-        // same moment can make the first try fail. Loading again is harmless.
-        for (const char* f : {"data/sql/demo/10_demo.sql", "data/sql/demo/60_conferencia.sql"}) {
-            std::string erro = psql(f);
-            for (int tentativa = 0; !erro.empty() && tentativa < 2; ++tentativa) erro = psql(f);
-            ASSERT_EQ(erro, "");
-        }
+        ASSERT_EQ(testdb::loadDemo(), "");
         const std::string sufixo = std::to_string(getpid());
         Logins& l = logins();
         l.supervisor = {"test_doc_supervisor_" + sufixo, senhaAleatoria()};

@@ -1,8 +1,12 @@
 // The host program and the loaded library together: the session rows written and consumed in
 // one transaction, a failing DBSync reported with a non-zero exit, the host ending when the
-// list is left with "Sair" (after a walk through every screen for the pictures), and a
-// library loaded again after LibExit.
+// list is left with "Sair" (after a walk through every screen of the demo for the pictures,
+// which writes nothing), and a library loaded again after LibExit.
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -21,8 +25,8 @@
 namespace {
 
 std::string executaHost(const std::string& argumentos, int& rc, const std::string& maisConexao = {},
-                        int limiteSegundos = 60) {
-    const std::string cmd = "QT_QPA_PLATFORM=offscreen timeout " + std::to_string(limiteSegundos) + " '" +
+                        int limiteSegundos = 60, const std::string& ambiente = {}) {
+    const std::string cmd = ambiente + " QT_QPA_PLATFORM=offscreen timeout " + std::to_string(limiteSegundos) + " '" +
                             testpaths::hostPath() + "' --conninfo '" + testdb::conninfo() + " " + maisConexao + "' " +
                             argumentos + " 2>&1";
     std::string out;
@@ -88,35 +92,76 @@ TEST_F(Host, ReportsAFailingDBSyncAndLeavesNoRows) {
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
 }
 
-// A line with one order due tomorrow, so that every screen of the list can be reached.
-const char* const PlantaPequena = R"sql(
-INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (91, 'Frigorífico do Teste');
-INSERT INTO talvo_pec.parametros (codigo_empresa, balanca, aprovacao_ordem_compra) VALUES (91, 'toledo', 1);
-INSERT INTO talvo_pec.parametro_ordem_compra_gado (codigo_empresa, exibicao_assessor_recebimento) VALUES (91, 'R');
-INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo,
-                                      pesagem_item_recebimento) VALUES (9101, 91, 'Abate Teste', 1, 'M', 0);
-INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome) VALUES (9110, 99110, 'Pecuarista do Teste');
-INSERT INTO talvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao, data_abate,
-                                         id_entidade_proprietario, situacao)
-  VALUES (910001, 91, 9101, current_date + 1, 9110, 'AP');
-)sql";
+// The scale's TCP port as the station finds it when the indicator is on: a socket listening on
+// 127.0.0.1 (the screens connect; the picture needs no weight).
+class PortaBalanca {
+public:
+    PortaBalanca() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) == 0 && ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            porta_ = ntohs(a.sin_port);
+    }
+    ~PortaBalanca() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int porta() const { return porta_; }
+
+private:
+    int fd_ = -1;
+    int porta_ = 0;
+};
+
+// Every table a screen of the walk could write to, with its row count and a digest of its rows
+// (a row saved again with other values changes the digest, not the count).
+std::string retratoDasTabelas(PGconn* c) {
+    std::string out;
+    for (const char* t :
+         {"talvo_pec.ordem_compra_gado", "talvo_pec.recebimento_gado", "talvo_pec.item_recebimento_gado",
+          "talvo_pec.pesagem_gado", "talvo_pec.pesagem", "talvo_pec.lote_abate", "talvo_pec.lote_abate_curral",
+          "talvo_pec.lote_abate_pesagem", "talvo_pec.nota_fiscal_produtor", "talvo_pec.item_nota_fiscal_produtor",
+          "talvo_pec.atestado_sanitario", "talvo_pec.recebimento_gado_assinatura", "talvo.talvo_session"})
+        out += std::string(t) + "=" +
+               testdb::scalar(c, std::string("select count(*) || ' ' || coalesce(md5(string_agg(t::text, '|' order "
+                                             "by t::text)), '') from ") +
+                                     t + " t") +
+               "\n";
+    return out;
+}
 
 TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
-    testdb::exec(c_, PlantaPequena);
+    PortaBalanca balanca;
+    ASSERT_NE(balanca.porta(), 0);
+    ASSERT_EQ(testdb::loadDemo("-v balanca_porta=" + std::to_string(balanca.porta())), "");
+    const std::string antes = retratoDasTabelas(c_);
     const std::string pasta = ::testing::TempDir() + "host_telas";
     QDir(QString::fromStdString(pasta)).removeRecursively();
     int rc = -1;
     // The host runs the list without a modal loop of its own: only the list's "Sair" (pressed
-    // last by the picture walk) can end it; a host left running is killed by the timeout.
-    const std::string out = executaHost("--screenshot '" + pasta + "'", rc, "application_name=host_sair", 120);
+    // last by the picture walk) can end it; a host left running is killed by the timeout. The
+    // demo's scale parameters belong to its workstation.
+    const std::string out =
+        executaHost("--screenshot '" + pasta + "'", rc, "application_name=host_sair", 120, "ClientName=DEMO");
     EXPECT_EQ(rc, 0) << out;
-    for (const char* tela : {"F_RecebimentoGado", "F_FiltroGlobal2", "F_RecebimentoGadoDetalhe",
-                             "F_VisualizacaoRelatorio", "PrinterSetupDialog"}) {
+    for (const char* tela :
+         {"F_RecebimentoGado", "F_FiltroGlobal2", "F_RecebimentoGadoDetalhe", "F_VisualizacaoRelatorio",
+          "PrinterSetupDialog", "F_RecebimentoGadoDetalhe_Pesagem", "F_RecebimentoGadoDetalhe_NotasFiscais",
+          "F_RecebimentoGadoDetalheRecebimento_Pesagem", "F_RecebimentoGadoDetalheRecebimento_Transporte",
+          "F_RecebimentoGadoDetalheRecebimento_Itens", "F_RecebimentoGadoDetalheRecebimentoPesagem",
+          "F_RecebimentoGadoDetalheRecebimentoDetalhe", "F_RecebimentoGadoDetalhePesagem", "F_OrdemCompraDetalheNFP",
+          "F_OrdemCompraDetalheNFP_Atestados", "F_OrdemCompraDetalheNFPItem", "F_RecebimentoConferenciaDocumentacao",
+          "F_LoginOrdemCompra"}) {
         const std::string png = pasta + "/" + tela + ".png";
         EXPECT_TRUE(QFileInfo(QString::fromStdString(png)).size() > 0) << png << "\n" << out;
         EXPECT_NE(out.find("screenshot: " + png), std::string::npos) << out;
     }
     EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+    // Every window was left with its cancel or close: the walk wrote nothing.
+    EXPECT_EQ(retratoDasTabelas(c_), antes);
     // Its connection went with it (the server lets a closed session go shortly after).
     std::string sessoes;
     QElapsedTimer espera;
@@ -127,12 +172,6 @@ TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
         QThread::msleep(20);
     } while (espera.elapsed() < 5000);
     EXPECT_EQ(sessoes, "0");
-    testdb::exec(c_, "DELETE FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 910001;"
-                     "DELETE FROM talvo_ven.entidade WHERE id_entidade = 9110;"
-                     "DELETE FROM talvo_pcp.linha_producao WHERE id_linha_producao = 9101;"
-                     "DELETE FROM talvo_pec.parametro_ordem_compra_gado WHERE codigo_empresa = 91;"
-                     "DELETE FROM talvo_pec.parametros WHERE codigo_empresa = 91;"
-                     "DELETE FROM talvo_fis.empresa WHERE codigo_empresa = 91;");
 }
 
 TEST(Exports, StartAgainAfterLibExit) {

@@ -166,6 +166,38 @@ std::string scalar(PGconn* c, const std::string& sql) {
     return out;
 }
 
+namespace {
+
+std::string aspasShell(const std::string& s) {
+    std::string out = "'";
+    for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+std::string psqlFile(const std::string& arquivo, const std::string& variaveis) {
+    const std::string cmd = "psql " + aspasShell(conninfo()) + " -X -q -v ON_ERROR_STOP=1 " + variaveis + " -f " +
+                            aspasShell(testpaths::sourceDir() + "/" + arquivo) + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "cannot run psql";
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    return pclose(p) == 0 ? "" : arquivo + ": " + out;
+}
+
+} // namespace
+
+std::string loadDemo(const std::string& variables) {
+    // The demo's logins belong to the whole cluster: another program loading the demo at the
+    // same moment can make the first try fail. Loading again is harmless.
+    for (const char* f : {"data/sql/demo/10_demo.sql", "data/sql/demo/60_conferencia.sql"}) {
+        std::string erro = psqlFile(f, variables);
+        for (int tentativa = 0; !erro.empty() && tentativa < 2; ++tentativa) erro = psqlFile(f, variables);
+        if (!erro.empty()) return erro;
+    }
+    return {};
+}
+
 } // namespace testdb
 
 namespace testpaths {

@@ -19,6 +19,9 @@ PGconn* connect();
 void exec(PGconn* c, const std::string& sql);
 // First column of the first row of a query, "" when there is no row.
 std::string scalar(PGconn* c, const std::string& sql);
+// Loads the demo plant (data/sql/demo, with its document checks) into this program's database;
+// `variables` are psql settings ("-v balanca_porta=4123"). "" when it went well, else psql's output.
+std::string loadDemo(const std::string& variables = {});
 
 } // namespace testdb
 
