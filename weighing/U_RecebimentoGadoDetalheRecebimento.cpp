@@ -986,7 +986,8 @@ void TF_RecebimentoGadoDetalheRecebimento::B_NovoClick(QObject* Sender) {
 void TF_RecebimentoGadoDetalheRecebimento::PageControl1Change(QObject*) {
     if (PageControl1->activePage() != TabSheet_Itens || !MainTable) return;
     db::Query& r = Recebimento();
-    if (editando(r)) {
+    // A closed arrival is only looked at: nothing of it is saved on the way to its items.
+    if (editando(r) && editavel_) {
         GravaChegada();
         r.edit();
         // the arrival's own weighing was saved with it and stays open for changes

@@ -209,6 +209,7 @@ public:
             cb->setEditable(true);
             for (const std::string& s : c.pickList) cb->addItem(qstr(s));
             grid->cellEditor_ = cb;
+            grid->cellEditorIndex_ = ix;
             return cb;
         }
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, ix);
@@ -217,6 +218,7 @@ public:
             if (f && f->dataType() == db::FieldType::String && f->size() > 0) le->setMaxLength(f->size());
         }
         grid->cellEditor_ = w;
+        grid->cellEditorIndex_ = ix;
         return w;
     }
 
@@ -438,7 +440,8 @@ bool DBGrid::beginCellEdit(int row) {
 
 void DBGrid::commitCellEditor() {
     QWidget* editor = cellEditor_;
-    QModelIndex ix = currentIndex();
+    // the cell the editor was opened on: the current cell may already be another one
+    QModelIndex ix = cellEditorIndex_;
     db::Query* q = dataSet();
     if (!editor || state() != QAbstractItemView::EditingState || !ix.isValid() || !q || q->displayIndex() != ix.row())
         return;

@@ -161,6 +161,7 @@ private:
     bool footerVisible_ = false;
     bool drawFailed_ = false;
     QPointer<QWidget> cellEditor_; // the editor of the cell being typed, while open
+    QPersistentModelIndex cellEditorIndex_;
     QWidget* footer_ = nullptr;
     std::vector<QLabel*> footerLabels_;
 };

@@ -297,6 +297,12 @@ TEST_F(EntradaRecebimentoCasos, AClosedArrivalOpensReadOnly) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_TRUE(e.SpeedButton17->isEnabled());
         foto(&e, "F_RecebimentoGadoDetalheRecebimento_fechado.png");
+        // looking at its items writes nothing back (the arrival's note and distance would go onto
+        // its weighing)
+        e.PageControl1->selectPage(e.TabSheet_Itens);
+        EXPECT_EQ(valor("select coalesce(observacao, '-') || ' ' || km_rodado from talvo_pec.pesagem_gado"
+                        " where id_pesagem_gado = 22301"),
+                  "- 150.00");
         e.B_SairClick(e.B_Sair);
     });
 }
