@@ -685,9 +685,13 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
             ui::Icon::Warning, ui::mbOK);
         db::Abort();
     }
-    // 3. The reception's own truck weighing goes with it.
+    // 3. The reception's own truck weighing goes with it. A weighing written by a save that was
+    // refused afterwards was rolled back with it and is still waiting in the cache: it goes again.
+    const bool pesagemEmEdicao =
+        Q_Pesagem.state() == db::DataSetState::Insert || Q_Pesagem.state() == db::DataSetState::Edit;
     if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0 &&
-        (Q_Pesagem.state() == db::DataSetState::Insert || Q_Pesagem.state() == db::DataSetState::Edit)) {
+        (pesagemEmEdicao || Q_Pesagem.updatesPending())) {
+        if (!pesagemEmEdicao) Q_Pesagem.edit();
         Q_Pesagem.fieldByName("Placa").setValue(DataSet.fieldByName("Placa").value());
         Q_Pesagem.fieldByName("UF Placa").setValue(DataSet.fieldByName("UF Placa").value());
         Q_Pesagem.fieldByName("Km Rodado").setValue(km.value());

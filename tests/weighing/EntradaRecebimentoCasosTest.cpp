@@ -352,6 +352,42 @@ TEST_F(EntradaRecebimentoCasos, WeightsFromTheWeightFile) {
     });
 }
 
+// A save refused after the truck weighing was written (and rolled back with the arrival) keeps
+// the weighing for the next save: the gate corrects what was refused and saves again.
+TEST_F(EntradaRecebimentoCasos, AWeighingSurvivesARefusedSave) {
+    nova(OC, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+        digita(e.AdrockDBDateTimeEdit2, valor("select to_char(current_date, 'DDMMYYYY')"));
+        for (auto [edit, peso] : {std::pair{e.DBNumEdit1, "32000"}, std::pair{e.DBNumEdit2, "14500"}}) {
+            ui::setFocus(edit);
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClick(edit, Qt::Key_Backspace); // the 0 a new weighing starts with
+            QTest::keyClicks(edit, peso);
+        }
+        e.PageControl1->selectPage(e.TabSheet_Transporte);
+        digita(e.DBEdit8, "22040");
+        // the carrier is put out of business between typing and saving
+        commit("UPDATE talvo_ven.entidade SET ativa = 0 WHERE id_entidade = 22012");
+        dialogos->answer(ui::mrOk);                   // leaving the carrier's code
+        dialogos->answer(ui::mrOk);                   // the save
+        e.PageControl1->selectPage(e.TabSheet_Itens); // the items page saves the arrival first
+        EXPECT_NE(ultimaMensagem().find("Transportadora encontra-se inativada"), std::string::npos) << ultimaMensagem();
+        EXPECT_EQ(
+            valor("select count(*) from talvo_pec.pesagem_gado where id_ordem_compra_gado = " + std::to_string(OC)),
+            "0");
+        commit("UPDATE talvo_ven.entidade SET ativa = 1 WHERE id_entidade = 22012");
+        e.PageControl1->selectPage(e.TabSheet_Transporte);
+        e.PageControl1->selectPage(e.TabSheet_Itens);
+        e.B_Grava->click();
+        EXPECT_EQ(d.Q_Recebimento.state(), db::DataSetState::Browse) << ultimaMensagem();
+        e.B_SairClick(e.B_Sair);
+    });
+    EXPECT_EQ(valor("select string_agg(p.peso_bruto || ' ' || p.tara || ' ' || p.peso_liquido, ',')"
+                    "  from talvo_pec.recebimento_gado r join talvo_pec.pesagem_gado p"
+                    "    on p.id_pesagem_gado = r.id_pesagem_gado where r.id_ordem_compra_gado = " +
+                    std::to_string(OC)),
+              "32000.000 14500.000 17500.000");
+}
+
 // ---- items -----------------------------------------------------------------------------------
 
 TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayReceiveIt) {
