@@ -252,6 +252,7 @@ void TF_DetailGrid5::Grava() {
         voltaAEdicao.dismiss();
     }
     q.commitUpdates();
+    if (OnCommitted) OnCommitted();
 }
 
 void TF_DetailGrid5::ExecutaOnExit() {

@@ -66,6 +66,8 @@ public:
     QPointer<QWidget> FirstTabField;
     // Runs inside the save (false) and delete (true) transactions, before the commit.
     std::function<void(bool excluindo)> OnCommit;
+    // Runs once a save has been committed (what other queries wrote in it is then final).
+    std::function<void()> OnCommitted;
 
     // ---- entry operations ----
     // New row: inserts into MTable and shows the form.

@@ -616,6 +616,17 @@ void avisoAtencao(const std::string& texto) { ui::messageBox(texto, "Atenção",
 
 } // namespace
 
+bool TF_RecebimentoGadoDetalhe::PesagemNovaPerdida() {
+    if (!Q_Pesagem.active() || Q_Pesagem.isEmpty() || !Q_Pesagem.updatesPending() ||
+        Q_Pesagem.updateStatus() != db::UpdateStatus::Inserted)
+        return false;
+    db::Query q(kNomeBanco);
+    q.sql().setLines({"SELECT 1 FROM TALVO_PEC.PESAGEM_GADO WHERE ID_PESAGEM_GADO = :ID_PESAGEM_GADO"});
+    q.paramByName("ID_PESAGEM_GADO").setValue(Q_Pesagem.fieldByName("ID_PESAGEM_GADO").value());
+    q.open();
+    return q.isEmpty();
+}
+
 bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet) {
     db::Field& placa = DataSet.fieldByName("Placa");
     db::Field& ufPlaca = DataSet.fieldByName("UF Placa");
@@ -689,8 +700,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
     // refused afterwards was rolled back with it and is still waiting in the cache: it goes again.
     const bool pesagemEmEdicao =
         Q_Pesagem.state() == db::DataSetState::Insert || Q_Pesagem.state() == db::DataSetState::Edit;
-    if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0 &&
-        (pesagemEmEdicao || Q_Pesagem.updatesPending())) {
+    if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0 && (pesagemEmEdicao || PesagemNovaPerdida())) {
         if (!pesagemEmEdicao) Q_Pesagem.edit();
         Q_Pesagem.fieldByName("Placa").setValue(DataSet.fieldByName("Placa").value());
         Q_Pesagem.fieldByName("UF Placa").setValue(DataSet.fieldByName("UF Placa").value());

@@ -176,6 +176,9 @@ public:
 
     // The vehicle rules of a reception; false after showing why it is refused.
     bool ValidaVeiculo(db::Query& DataSet);
+    // A new truck weighing still in the cache whose row is not in the table: the save that wrote it
+    // was rolled back.
+    bool PesagemNovaPerdida();
 
     // Closes ('F') or reopens ('R') the order's reception through the stored routine.
     void FecharReabrirRecebimento(const std::string& operacao, double idOrdemCompraGado);

@@ -341,6 +341,7 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
 
 TF_RecebimentoGadoDetalheRecebimento::TF_RecebimentoGadoDetalheRecebimento(QWidget* owner)
     : TCF_RecebimentoGadoDetalheRecebimento(owner) {
+    OnCommitted = [this] { PesagemGravada(); };
     Leitor = new TLeitorBalanca(this);
     Leitor->setLabelPeso(LblPeso);
     Leitor->setPainelPeso(Panel_PesoBalanca);
@@ -967,10 +968,12 @@ void TF_RecebimentoGadoDetalheRecebimento::HabilitarEdicao(bool editavelAgora) {
     SpeedButton17->setEnabled(true);
 }
 
-void TF_RecebimentoGadoDetalheRecebimento::GravaChegada() {
-    Grava();
+void TF_RecebimentoGadoDetalheRecebimento::GravaChegada() { Grava(); }
+
+void TF_RecebimentoGadoDetalheRecebimento::PesagemGravada() {
     // The arrival's own weighing was written and committed with it (the record posts it
-    // before the arrival): what its cache still holds is done.
+    // before the arrival): what its cache still holds is done. Until then (a save refused
+    // after the weighing was written) the cache keeps it for the next save.
     if (F_RecebimentoGadoDetalhe) {
         db::Query& pes = F_RecebimentoGadoDetalhe->Q_Pesagem;
         if (pes.active() && !editando(pes) && pes.updatesPending()) pes.commitUpdates();

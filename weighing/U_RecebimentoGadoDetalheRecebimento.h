@@ -198,6 +198,7 @@ private:
     void RecalcularPesoLiquido();
     // Saves the arrival (and its own weighing, which the record writes along with it).
     void GravaChegada();
+    void PesagemGravada();
     void AbreItens();
     void ItensAutomaticos();
     // The item form of the production line (typed counts, or weighed on the livestock scale)
