@@ -68,8 +68,8 @@ public:
     void setSplit(bool on) { split_ = on; }
     // While in motion, each continuous frame moves the weight by up to this many units.
     void setDrift(int units) { drift_ = units < 0 ? 0 : units; }
-    // Noise bytes, drift and split points come from this generator: the same seed sends the
-    // same bytes again, so a run that found a fault can be repeated.
+    // Noise bytes, drift and split points are drawn from one random generator; starting it from
+    // the same number sends the same bytes again, so a run that found a fault can be repeated.
     void setSeed(unsigned seed) { random_.seed(seed); }
 
     void start();
