@@ -89,6 +89,29 @@ Pagina montaPagina(ui::TabSheet* aba, const std::string& nomeGrade, db::DataSour
     return p;
 }
 
+// A page's three commands: the side buttons and the grid's pop-up menu, named after the page's
+// menu number.
+struct Comandos {
+    ui::SpeedButton* inclui;
+    ui::SpeedButton* altera;
+    ui::SpeedButton* exclui;
+    ui::PopupMenu* menu;
+};
+
+Comandos comandos(QWidget* dono, const Pagina& p, const std::string& menu, const std::string (&botoes)[3],
+                  const std::string (&dicas)[3]) {
+    Comandos c{};
+    c.inclui = botaoLateral(p.botoes, botoes[0], "Inclui", dicas[0], 4);
+    c.altera = botaoLateral(p.botoes, botoes[1], "Altera", dicas[1], 34);
+    c.exclui = botaoLateral(p.botoes, botoes[2], "Exclui", dicas[2], 64);
+    c.menu = new ui::PopupMenu(dono, "PopupMenu" + menu);
+    c.menu->addItem("Adiciona" + menu, "Adiciona", "Insert");
+    c.menu->addItem("Modifica" + menu, "Modifica", "Enter");
+    c.menu->addItem("Exclui" + menu, "Exclui", "Ctrl+Del");
+    p.grade->setPopupMenu(c.menu);
+    return c;
+}
+
 // A total: caption above, value below.
 ui::DBText* total(ui::Panel* painel, db::DataSource* ds, const std::string& nome, const std::string& titulo,
                   const std::string& nomeCampo, int x) {
@@ -204,20 +227,20 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     DBGrid1->addColumn("Motorista", "Motorista", 160);
     DBGrid1->addColumn("Quantidade Bovino", "Quantidade Bovino", 120);
     DBGrid1->addColumn("OBSERVACAO_MOSTRA", "Observação", 200);
-    b_IncluiPesagem = botaoLateral(pesagem.botoes, "b_IncluiPesagem", "Inclui", "Inclui Recebimento do Gado", 4);
-    b_AlteraPesagem = botaoLateral(pesagem.botoes, "b_AlteraPesagem", "Altera", "Altera Recebimento do Gado", 34);
-    b_ExcluiPesagem = botaoLateral(pesagem.botoes, "b_ExcluiPesagem", "Exclui", "Exclui Recebimento do Gado", 64);
+    const std::string dicasRecebimento[3] = {"Inclui Recebimento do Gado", "Altera Recebimento do Gado",
+                                             "Exclui Recebimento do Gado"};
+    const Comandos cp =
+        comandos(this, pesagem, "4", {"b_IncluiPesagem", "b_AlteraPesagem", "b_ExcluiPesagem"}, dicasRecebimento);
+    b_IncluiPesagem = cp.inclui;
+    b_AlteraPesagem = cp.altera;
+    b_ExcluiPesagem = cp.exclui;
+    PopupMenu4 = cp.menu;
     b_ImprimeTicket =
         botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
     b_ImprimeTicket->setEnabled(false);
     // the strip is as wide as the ticket button's caption
     ui::setBounds(pesagem.botoes, 0, 0, 112, 100);
     ui::setBounds(b_ImprimeTicket, 4, 104, 104, 26);
-    PopupMenu4 = new ui::PopupMenu(this, "PopupMenu4");
-    PopupMenu4->addItem("Adiciona4", "Adiciona", "Insert");
-    PopupMenu4->addItem("Modifica4", "Modifica", "Enter");
-    PopupMenu4->addItem("Exclui4", "Exclui", "Ctrl+Del");
-    DBGrid1->setPopupMenu(PopupMenu4);
 
     // Reception page
     Pagina recebimento = montaPagina(TabSheet2, "DBGrid3", &DS_Recebimento, true);
@@ -233,14 +256,15 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     DBGrid3->addColumn("Placa", "Placa", 70);
     DBGrid3->addColumn("Cabeças", "Cabeças", 60);
     DBGrid3->addColumn("OBSERVACAO_MOSTRA", "Observação", 200);
-    SpeedButton5 = botaoLateral(recebimento.botoes, "SpeedButton5", "Inclui", "Inclui Recebimento do Gado", 4);
-    SpeedButton6 = botaoLateral(recebimento.botoes, "SpeedButton6", "Altera", "Altera Recebimento do Gado", 34);
-    SpeedButton7 = botaoLateral(recebimento.botoes, "SpeedButton7", "Exclui", "Exclui Recebimento do Gado", 64);
-    PopupMenu3 = new ui::PopupMenu(this, "PopupMenu3");
-    Adiciona3 = PopupMenu3->addItem("Adiciona3", "Adiciona", "Insert");
-    Modifica3 = PopupMenu3->addItem("Modifica3", "Modifica", "Enter");
-    Exclui3 = PopupMenu3->addItem("Exclui3", "Exclui", "Ctrl+Del");
-    DBGrid3->setPopupMenu(PopupMenu3);
+    const Comandos cr =
+        comandos(this, recebimento, "3", {"SpeedButton5", "SpeedButton6", "SpeedButton7"}, dicasRecebimento);
+    SpeedButton5 = cr.inclui;
+    SpeedButton6 = cr.altera;
+    SpeedButton7 = cr.exclui;
+    PopupMenu3 = cr.menu;
+    Adiciona3 = PopupMenu3->items()[0];
+    Modifica3 = PopupMenu3->items()[1];
+    Exclui3 = PopupMenu3->items()[2];
     Panel_TotalRecebimento = recebimento.totais;
     Panel_TotalRecebimento->setName("Panel_TotalRecebimento");
     db::DataSource* tr = &DS_Total_Recebimento;
@@ -259,14 +283,12 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     DBGrid2->addColumn("Propriedade Rural", "Propriedade Rural", 180);
     DBGrid2->addColumn("Valor Total", "Valor Total", 100);
     DBGrid2->addColumn("Valor Icms", "Valor ICMS", 90);
-    SpeedButton11 = botaoLateral(notas.botoes, "SpeedButton11", "Inclui", "Inclui Nota Fiscal ", 4);
-    SpeedButton1 = botaoLateral(notas.botoes, "SpeedButton1", "Altera", "Altera Nota Fiscal", 34);
-    SpeedButton13 = botaoLateral(notas.botoes, "SpeedButton13", "Exclui", "Exclui Nota Fiscal", 64);
-    PopupMenu5 = new ui::PopupMenu(this, "PopupMenu5");
-    PopupMenu5->addItem("Adiciona5", "Adiciona", "Insert");
-    PopupMenu5->addItem("Modifica5", "Modifica", "Enter");
-    PopupMenu5->addItem("Exclui5", "Exclui", "Ctrl+Del");
-    DBGrid2->setPopupMenu(PopupMenu5);
+    const Comandos cn = comandos(this, notas, "5", {"SpeedButton11", "SpeedButton1", "SpeedButton13"},
+                                 {"Inclui Nota Fiscal ", "Altera Nota Fiscal", "Exclui Nota Fiscal"});
+    SpeedButton11 = cn.inclui;
+    SpeedButton1 = cn.altera;
+    SpeedButton13 = cn.exclui;
+    PopupMenu5 = cn.menu;
     Panel_TotalNota = notas.totais;
     Panel_TotalNota->setName("Panel_TotalNota");
     db::DataSource* tn = &DS_TotalNota;
