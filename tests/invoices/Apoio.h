@@ -24,6 +24,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "reception/SqlRecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
+#include "tests/support/OrdensDeAmanha.h"
 #include "tests/support/TestDb.h"
 
 namespace apoio_nf {
@@ -143,14 +144,7 @@ protected:
         banco_->execScript("select set_config('talvo.empresa', '84', false)");
         dialogos_ = std::make_unique<ui::ScriptedDialogs>();
 
-        ordens_ = std::make_unique<db::Query>("Data_Base");
-        ordens_->setReadOnly(true);
-        ordens_->sql().setLines(SqlOrdensCompraRecebimento());
-        ordens_->paramByName("ID_LINHA_PRODUCAO").setAsFloat(8401);
-        ordens_->paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
-        ordens_->paramByName("DATA_ABATE")
-            .setAsDate(rtl::TDateTime(std::stod(valor("select (current_date + 1 - DATE '1899-12-30')::text"))));
-        ordens_->open();
+        ordens_ = OrdensDeAmanha(8401);
         registro_ = ui::create<TF_RecebimentoGadoDetalhe>();
         F_RecebimentoGadoDetalhe = registro_;
     }
