@@ -137,11 +137,11 @@ std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std:
 std::string TConexao::RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico) {
     const std::string chave = ANomeApi + '\n' + AServico;
     if (auto it = FNomesRecurso.find(chave); it != FNomesRecurso.end()) return it->second;
-    db::Query q(FDataBase);
+    db::Query q(FConexao.Conexao());
     q.sql().setLines(SqlNomeRecurso());
     q.paramByName("nome_api").setAsString(ANomeApi);
     q.paramByName("servico").setAsString(AServico);
-    q.open();
+    FConexao.Consulta(q);
     return FNomesRecurso[chave] = q.isEmpty() ? AServico : q.fieldByName("nome_recurso").asString();
 }
 
@@ -219,8 +219,11 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
     const int codigoHttp = RetornaCodigoOperacao(AOperacao);
     const int codigoLog = RetornaCodigoOperacao(AMetodoLog);
 
+    FUltimaEntrega = TEntrega::NaoEnviada;
     const DadosAPI& api = TDadosAPI(rtl::UpperCase(ANomeApi));
     if (!api.temUrl) return json::compactText(RetornaErroJson("URL API não informado."));
+    // What the log of this attempt needs, read before anything leaves.
+    TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
 
     auto grava = [&](const std::string& mensagem, const std::string& retorno, int status) {
         GravaLog(AServico, codigoLog, mensagem, ANomeApi, retorno, corpo, Aid_integracao, status);
@@ -243,6 +246,8 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
             req.body = corpo;
             net::HttpResponse resp = idHTTP->send(req);
             AStatusCode = static_cast<int>(resp.status);
+            // Taken or refused once the answer is read below.
+            FUltimaEntrega = resp.success() ? TEntrega::Incerta : TEntrega::Recusada;
             if (!resp.success()) {
                 // An error answer is the result; the attempt is logged with its status and
                 // what was answered.
@@ -263,6 +268,8 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
             const auto doc = json::parse(retorno);
             if (!doc || !doc->is_object() || !doc->contains("status")) return retorno;
             const json::Json& status = (*doc)["status"];
+            FUltimaEntrega = status.is_string() && status.get<std::string>() == "OK" ? TEntrega::Aceita
+                                                                                      : TEntrega::Recusada;
             if (!(status.is_string() && status.get<std::string>() == "OK")) {
                 const json::Json* m = doc->contains("message") ? &(*doc)["message"] : nullptr;
                 throw std::runtime_error(!m ? std::string() : m->is_string() ? m->get<std::string>() : m->dump());
@@ -278,6 +285,12 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
         // does not resolve.
         const bool recusada = http && http->kind() == net::HttpError::Kind::Connect && http->curlCode() == 7;
         if (recusada) AStatusCode = kConexaoRecusada;
+        // A document that never reached the endpoint (nobody listening, certificate refused).
+        if (http && (recusada || http->kind() == net::HttpError::Kind::Tls ||
+                     http->kind() == net::HttpError::Kind::InvalidRequest))
+            FUltimaEntrega = TEntrega::Recusada;
+        else if (http)
+            FUltimaEntrega = TEntrega::Incerta;
         const std::string resultado = foraDoPadrao ? retorno : json::compactText(RetornaErroJson(mensagem));
         try {
             grava(foraDoPadrao ? mensagem : std::string(), resultado, recusada ? kConexaoRecusada : 404);

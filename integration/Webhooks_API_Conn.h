@@ -7,7 +7,9 @@
 //
 // The log is written through a database connection of its own (the shared database's server,
 // user, password and company, with the suite's role), committed at once: every attempt stays
-// recorded whatever happens to the transaction of the screen that asked for it.
+// recorded whatever happens to the transaction of the screen that asked for it. What the log
+// needs (the API's row, the resource) is read through that connection too, never through the
+// screen's: a screen whose connection was lost after a document left still logs it.
 //
 // One HTTP client serves every request of the connection's life, so the posts of one
 // operation share one kept-alive connection and one TLS session. An https address is always
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "integration/Entrega.h"
 #include "integration/U_ConexaoLog.h"
 #include "platform/json/JsonText.h"
 
@@ -65,6 +68,8 @@ public:
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).
     TConexaoLog& Conexao() { return FConexao; }
+    // What became of the document of the last RequestJson.
+    TEntrega UltimaEntrega() const { return FUltimaEntrega; }
 
 private:
     struct DadosAPI {
@@ -92,4 +97,5 @@ private:
     std::map<std::string, DadosAPI> FDadosAPI;
     std::map<std::string, Recurso> FRecursos;
     std::map<std::string, std::string> FNomesRecurso;
+    TEntrega FUltimaEntrega = TEntrega::NaoEnviada;
 };

@@ -72,6 +72,12 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         changed_.notify_all();
 
         const Answer a = takeAnswer();
+        if (a.onArrival) a.onArrival();
+        if (a.goDown) {
+            // The listening socket closes now; this answer still leaves, and the kept-alive
+            // connection ends after it.
+            impl_->server->stop();
+        }
         if (a.delay.count() > 0) {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait_for(lock, a.delay, [this] { return stopping_; });

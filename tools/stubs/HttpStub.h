@@ -6,13 +6,15 @@
 // Every method and every target is accepted, including the full URL a client sends when it
 // talks to the server as its proxy ("PUT http://host/path HTTP/1.1"). Answers come from a
 // queue, one per request, and then from the default answer. An answer may wait before it is
-// sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
-// connection after its status line and headers, before the body.
+// sent (to run past a client's timeout; stopping the server cuts the wait short), drop the
+// connection after its status line and headers, before the body, run a test's action as the
+// request arrives, or take the server down once it has been sent.
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,8 +31,18 @@ struct Answer {
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    // Runs on the server's thread once the request has arrived, before the answer leaves
+    // (a test acting at that very moment: ending the client's database session...).
+    std::function<void()> onArrival;
+    // After this answer the server stops listening: the peer is down for every later request.
+    bool goDown = false;
 
-    static Answer json(int status, std::string body) { return Answer{status, std::move(body)}; }
+    static Answer json(int status, std::string body) {
+        Answer a;
+        a.status = status;
+        a.body = std::move(body);
+        return a;
+    }
 };
 
 struct Received {
