@@ -143,8 +143,17 @@ TEST_F(MorvantaAPI, ContingencySendsNothingAndLogsOffline) {
     EXPECT_EQ(r.jsonRetorno, "");
     EXPECT_NE(r.jsonEnvio.find("\"recebimento\":["), std::string::npos);
     EXPECT_TRUE(stub_.received().empty());
+    // The queued message is part of the caller's transaction: nobody sees it before the commit,
+    // and a rollback takes it away with the change it announced.
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), "0");
+    banco_->commit();
     EXPECT_EQ(ultimoLog(), "Offline|810001|enviarRecebimento (Ordem Compra Gado)||55");
     EXPECT_EQ(valor("SELECT json_envio FROM talvo_mat.integracao_log"), r.jsonEnvio);
+
+    banco_->startTransaction();
+    api.integrarRecebimentoGado(810001, tDelete);
+    banco_->rollback();
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), "1");
 }
 
 TEST_F(MorvantaAPI, AnswersThatAreNotAnAcceptance) {

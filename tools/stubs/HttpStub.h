@@ -33,7 +33,7 @@ struct Answer {
     bool drop = false;
     // Runs on the server's thread once the request has arrived, before the answer leaves
     // (a test acting at that very moment: ending the client's database session...).
-    std::function<void()> onArrival;
+    std::function<void()> onArrival{};
     // After this answer the server stops listening: the peer is down for every later request.
     bool goDown = false;
 
