@@ -7,7 +7,9 @@
 // talks to the server as its proxy ("PUT http://host/path HTTP/1.1"). Answers come from a
 // queue, one per request, and then from the default answer. An answer may wait before it is
 // sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
-// connection after its status line and headers, before the body.
+// connection after its status line and headers, before the body, trickle its body one byte
+// at a time, or send a body too large to keep (generated as it is sent), with or without a
+// Content-Length.
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
@@ -21,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Response;
+}
+
 namespace stubs {
 
 struct Answer {
@@ -29,6 +35,13 @@ struct Answer {
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    // The body's bytes leave one at a time, this long apart; zero: all at once.
+    std::chrono::milliseconds trickle{0};
+    // When larger than the body: the body is followed by filler bytes ('x') up to this
+    // length, made as they are sent.
+    std::size_t length = 0;
+    // No Content-Length: the body goes in chunks.
+    bool chunked = false;
 
     static Answer json(int status, std::string body) { return Answer{status, std::move(body)}; }
 };
@@ -71,6 +84,7 @@ private:
     struct Impl;
     bool run(bool tls, const std::string& cert, const std::string& key, const std::string& host, int port);
     Answer takeAnswer();
+    void sendByParts(httplib::Response& res, const Answer& a);
 
     std::unique_ptr<Impl> impl_;
     std::thread thread_;
