@@ -67,7 +67,7 @@ json::Json DataSetParaJson(db::Query& q) {
 // ---- the client -------------------------------------------------------------------------------------
 
 tMorvantaApi::tMorvantaApi(db::Database& dataBase)
-    : FDataBase(dataBase), FArquivoCA(ConfiguracaoImplantacao().arquivoCA),
+    : FDataBase(dataBase), FConfiguracao(LeConfiguracaoImplantacao()),
       FConexaoLog(std::make_unique<TConexaoLog>(dataBase)), FDM(std::make_unique<TDMMorvantaAPI>(dataBase)) {
     DMMorvantaAPI = FDM.get();
     carregarConfiguracao();
@@ -133,14 +133,23 @@ std::string tMorvantaApi::executarRequisicao(const json::Json& documento) {
     net::HttpSettings s;
     s.user = FUsuario;
     s.password = FSenha;
-    s.proxyHost = FHost;
-    s.proxyPort = FPorta;
     s.readTimeout = FTempoLimiteLeitura;
-    s.caFile = FArquivoCA;
-    net::HttpClient cliente(s);
+    s.deadline = FConfiguracao.tempoLimiteRequisicao;
+    s.maxAnswerBytes = FConfiguracao.tamanhoMaximoResposta;
+    s.caFile = FConfiguracao.arquivoCA;
     net::HttpRequest req;
     req.method = FMetodo == Metodo::Post ? "POST" : FMetodo == Metodo::Put ? "PUT" : "GET";
-    req.url = FServicoHost;
+    if (rtl::UpperCase(FHost).rfind("HTTPS://", 0) == 0) {
+        // Over TLS there is no proxy form: the request goes straight to the host and port,
+        // whose certificate is verified.
+        req.url = FHost + ":" + std::to_string(FPorta) + FServico;
+    } else {
+        // The host and port are reached as a proxy, with the full URL in the request line.
+        s.proxyHost = FHost;
+        s.proxyPort = FPorta;
+        req.url = FServicoHost;
+    }
+    net::HttpClient cliente(s);
     req.headers.emplace_back("Content-Type", "application/json");
     if (FMetodo != Metodo::Get) req.body = gerarJson(documento);
     try {

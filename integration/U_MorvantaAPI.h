@@ -6,8 +6,11 @@
 // Per production line the client decides whether anything is sent at all (the line's
 // integration flag) and whether it is sent now (online) or only recorded for the service to
 // fetch later (contingency). The service's address and credentials, and the path of each
-// resource, come from the integration tables (API "MORVANTAAPI"). The service is reached
-// through the host and port of its configured URL, with the full URL in the request line.
+// resource, come from the integration tables (API "MORVANTAAPI"). An http service is reached
+// through the host and port of its configured URL, with the full URL in the request line; an
+// https one directly at that host and port, its certificate verified against the system's CAs
+// or the CA file of the workstation settings. Every request keeps to the settings' limits
+// (the deadline of the whole request, the largest answer taken).
 //
 // A refused request raises an exception with the service's message after it was logged. The
 // log row of a request sent online is written through a connection of the client's own and
@@ -19,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/ConfiguracaoImplantacao.h"
 #include "integration/Entrega.h"
 #include "platform/json/JsonText.h"
 #include "platform/rtl/TDateTime.h"
@@ -113,7 +117,8 @@ private:
     bool FResolve = false;
     rtl::Variant FidMorvantaAPIContingencia;
     Metodo FMetodo = Metodo::Nenhum;
-    std::string FArquivoCA;
+    // The workstation's CA file and HTTP limits, read at creation.
+    TConfiguracaoImplantacao FConfiguracao;
     std::chrono::milliseconds FTempoLimiteLeitura{120000};
     TEntrega FEntrega = TEntrega::NaoEnviada;
     std::unique_ptr<TConexaoLog> FConexaoLog;

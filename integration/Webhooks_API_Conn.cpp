@@ -60,8 +60,12 @@ std::string MensagemFalha(const net::HttpError& e) {
 
 TConexao::TConexao(db::Database& dataBase) : FDataBase(dataBase), FConexao(dataBase, "Conexao") {
     net::HttpSettings s;
-    // Read at each creation: a CA file named in the workstation settings takes effect at once.
-    s.caFile = LeConfiguracaoImplantacao().arquivoCA;
+    // Read at each creation: a CA file or a limit named in the workstation settings takes
+    // effect at once.
+    const TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+    s.caFile = c.arquivoCA;
+    s.deadline = c.tempoLimiteRequisicao;
+    s.maxAnswerBytes = c.tamanhoMaximoResposta;
     s.http11 = true;
     idHTTP = std::make_unique<net::HttpClient>(s);
     FConexao.Conexao();
@@ -262,17 +266,23 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
 
         if (const auto p = retorno.find("\"mensagem\""); p != std::string::npos) retorno.replace(p, 10, "\"message\"");
 
-        if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
+        // The expected shape: JSON that names "status" and "message". An answer that is not
+        // JSON (cut short, nested too deep) is outside it, whatever words it carries.
+        const auto doc = retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos
+                             ? json::parse(retorno)
+                             : std::nullopt;
+        if (doc) {
             grava({}, retorno, AStatusCode);
             if (AJsonRetorno != "N") return retorno;
-            const auto doc = json::parse(retorno);
-            if (!doc || !doc->is_object() || !doc->contains("status")) return retorno;
+            if (!doc->is_object() || !doc->contains("status")) return retorno;
             const json::Json& status = (*doc)["status"];
             FUltimaEntrega = status.is_string() && status.get<std::string>() == "OK" ? TEntrega::Aceita
                                                                                       : TEntrega::Recusada;
             if (!(status.is_string() && status.get<std::string>() == "OK")) {
                 const json::Json* m = doc->contains("message") ? &(*doc)["message"] : nullptr;
-                throw std::runtime_error(!m ? std::string() : m->is_string() ? m->get<std::string>() : m->dump());
+                throw std::runtime_error(!m               ? std::string()
+                                         : m->is_string() ? m->get<std::string>()
+                                                          : json::compactText(*m));
             }
             return "OK";
         }

@@ -2,8 +2,8 @@
 // The sender behind the suite's webhooks: given an API name, a service path, an operation
 // and a JSON document, it finds the API's address and credentials in the integration tables,
 // posts the document over HTTP(S) with Basic authentication, checks that the answer has the
-// shape the suite expects ("status" and "message"), and records every attempt in the
-// integration log, marking the earlier failed attempts of the same key as resolved by it.
+// shape the suite expects (JSON naming "status" and "message"), and records every attempt in
+// the integration log, marking the earlier failed attempts of the same key as resolved by it.
 //
 // The log is written through a database connection of its own (the shared database's server,
 // user, password and company, with the suite's role), committed at once: every attempt stays
@@ -15,7 +15,8 @@
 // operation share one kept-alive connection and one TLS session. An https address is always
 // verified (the system's CAs, or the CA file of the workstation settings); a certificate that
 // is not trusted, is for another host or has expired is refused and logged, and nothing is
-// ever sent in the clear instead.
+// ever sent in the clear instead. Every request keeps to the limits of the workstation
+// settings (the deadline of the whole request, the largest answer taken).
 #include <chrono>
 #include <map>
 #include <memory>
@@ -45,8 +46,9 @@ public:
     // the word of `AMetodoLog` with the key `Aid_integracao`. `AStatusCode` receives the
     // answer's status. With `AJsonRetorno` "N" the answer's "status" is the result ("OK");
     // otherwise the whole answer. An HTTP error answer is the result (no exception); an
-    // answer of another shape, a refused "status", a connection or certificate failure raise
-    // an exception with their message after they were logged.
+    // answer of another shape (not JSON, or without those names), a refused "status", a
+    // connection or certificate failure, an answer too late or too large raise an exception
+    // with their message after they were logged.
     std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao, const std::string& AServico,
                             const std::string& Aid_integracao, const json::Json& AJson, int& AStatusCode,
                             const std::string& AMetodoLog, const std::string& AJsonRetorno);

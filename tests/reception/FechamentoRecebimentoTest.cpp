@@ -5,6 +5,8 @@
 // at every step leaving the database and the peers in agreement.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -32,8 +34,12 @@ namespace {
 
 const char* const kSenhaPapel = "RECEBIMENTO0TESTE0SENHA0PAPEL1";
 
+// The installation's settings of this program: a short deadline for every request to a peer
+// ([http] section), so that a peer that does not answer is given up quickly.
 const bool kAmbiente = [] {
-    setenv("TALVO_SETTINGS", "/nonexistent/recebimento_gado.ini", 1);
+    const std::string arquivo = "/tmp/recebimento_gado_fechamento_" + std::to_string(getpid()) + ".ini";
+    std::ofstream(arquivo) << "[http]\ndeadline_seconds=2\n";
+    setenv("TALVO_SETTINGS", arquivo.c_str(), 1);
     setenv("TALVO_ROLE_PASSWORD", kSenhaPapel, 1);
     return true;
 }();
@@ -423,16 +429,21 @@ const CasoFalha kCasos[] = {
     {Passo::Servico, Falha::Erro500, "E", "", "Erro na requisição", false},
     {Passo::Servico, Falha::SemResposta, "E R", "", "Erro na requisição", false},
     {Passo::Servico, Falha::JsonInvalido, "E R", "", "{\"result\":1", false},
+    {Passo::Servico, Falha::JsonFundo, "E R", "", "{\"result\":1", false},
     {Passo::Servico, Falha::ConexaoMorta, "E R", "", kPerdida, false},
     {Passo::Servico, Falha::PeerFora, "", "", "Erro na requisição", false},
     {Passo::Nota1, Falha::Recusa, "E R", "E1", kWebhook, false},
     {Passo::Nota1, Falha::Erro500, "E R", "E1 E2 R2", kWebhook, false},
-    {Passo::Nota1, Falha::JsonInvalido, "E R", "E1 E2 R1 R2", kWebhook, false},
+    {Passo::Nota1, Falha::SemResposta, "E R", "E1 R1", kWebhook, false},
+    {Passo::Nota1, Falha::JsonInvalido, "E R", "E1 R1", kWebhook, false},
+    {Passo::Nota1, Falha::JsonFundo, "E R", "E1 R1", kWebhook, false},
     {Passo::Nota1, Falha::ConexaoMorta, "E R", "E1 E2 R1 R2", kPerdida, false},
     {Passo::Nota1, Falha::PeerFora, "E R", "", kWebhook, false},
     {Passo::Nota2, Falha::Recusa, "E R", "E1 E2 R1", kWebhook, false},
     {Passo::Nota2, Falha::Erro500, "E R", "E1 E2 R1", kWebhook, false},
+    {Passo::Nota2, Falha::SemResposta, "E R", "E1 E2 R1 R2", kWebhook, false},
     {Passo::Nota2, Falha::JsonInvalido, "E R", "E1 E2 R1 R2", kWebhook, false},
+    {Passo::Nota2, Falha::JsonFundo, "E R", "E1 E2 R1 R2", kWebhook, false},
     {Passo::Nota2, Falha::ConexaoMorta, "E R", "E1 E2 R1 R2", kPerdida, false},
     {Passo::Nota2, Falha::PeerFora, "E R", "E1", kWebhook, true},
     {Passo::Commit, Falha::Recusa, "E R", "E1 E2 R1 R2", "Recusado no passo commit", false},
@@ -470,7 +481,7 @@ protected:
             case Falha::Erro500: return stubs::Answer::json(500, R"({"status":"Erro","message":"Erro interno"})");
             case Falha::SemResposta: {
                 stubs::Answer a = stubs::Answer::json(200, ok);
-                a.delay = std::chrono::milliseconds(2500);
+                a.delay = std::chrono::milliseconds(4000);
                 return a;
             }
             case Falha::JsonInvalido:
@@ -527,8 +538,6 @@ protected:
             comitado("UPDATE talvo_pec.recebimento_gado SET data_fechamento = LOCALTIMESTAMP(0), usuario_fechamento = "
                      "'ANA' WHERE id_ordem_compra_gado = 750001;"
                      "UPDATE talvo_pec.ordem_compra_gado SET situacao = 'RE' WHERE id_ordem_compra_gado = 750001");
-        // Short deadlines: a peer that does not answer in time is given up quickly.
-        form_->morvantaAPI->DefineTempoLimiteLeitura(std::chrono::milliseconds(600));
         const std::string recebimentos = fechar ? "1/0" : "1/1";
         const std::string situacaoOrdem = fechar ? "AP" : "RE";
         const bool perdida = c.falha == Falha::ConexaoMorta;
@@ -708,7 +717,7 @@ TEST_F(FechamentoRecebimento, OutraEstacaoSegurandoAOrdemNaoCongelaATela) {
 // the first is done, the second's stale screen is refused. The peers hear of one close.
 TEST_F(FechamentoRecebimento, DuasEstacoesFechandoAoMesmoTempo) {
     stubs::Answer lento = stubs::Answer::json(200, "{\"result\":1,\"status\":\"Recebido\"}");
-    lento.delay = std::chrono::milliseconds(1500);
+    lento.delay = std::chrono::milliseconds(1200);
     servico_.enqueue(lento);
     QProcess primeira;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();

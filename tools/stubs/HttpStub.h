@@ -6,9 +6,11 @@
 // Every method and every target is accepted, including the full URL a client sends when it
 // talks to the server as its proxy ("PUT http://host/path HTTP/1.1"). Answers come from a
 // queue, one per request, and then from the default answer. An answer may wait before it is
-// sent (to run past a client's timeout; stopping the server cuts the wait short), drop the
-// connection after its status line and headers, before the body, run a test's action as the
-// request arrives, or take the server down once it has been sent.
+// sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
+// connection after its status line and headers, before the body, trickle its body one byte
+// at a time, or send a body too large to keep (generated as it is sent), with or without a
+// Content-Length; it may also run a test's action as the request arrives, or take the server
+// down once it has been sent.
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
@@ -23,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Response;
+}
+
 namespace stubs {
 
 struct Answer {
@@ -31,6 +37,13 @@ struct Answer {
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    // The body's bytes leave one at a time, this long apart; zero: all at once.
+    std::chrono::milliseconds trickle{0};
+    // When larger than the body: the body is followed by filler bytes ('x') up to this
+    // length, made as they are sent.
+    std::size_t length = 0;
+    // No Content-Length: the body goes in chunks.
+    bool chunked = false;
     // Runs on the server's thread once the request has arrived, before the answer leaves
     // (a test acting at that very moment: ending the client's database session...).
     std::function<void()> onArrival{};
@@ -83,6 +96,7 @@ private:
     struct Impl;
     bool run(bool tls, const std::string& cert, const std::string& key, const std::string& host, int port);
     Answer takeAnswer();
+    void sendByParts(httplib::Response& res, const Answer& a);
 
     std::unique_ptr<Impl> impl_;
     std::thread thread_;
