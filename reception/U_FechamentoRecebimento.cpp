@@ -148,10 +148,12 @@ std::string Situacao(bool fechar, TEntrega entrega, bool chamado, TEstadoRecebim
         return std::string("não foi ") + avisado + ".";
     }
     const bool alvo = (estado == TEstadoRecebimento::Fechado) == fechar && estado != TEstadoRecebimento::Desconhecido;
-    if (alvo) return "recebeu " + acao + ".";
-    if (!corrigida) return "pode ter registrado " + acao + "; confira no log de integração.";
-    if (correcao == TEntrega::Aceita) return "recebeu " + acao + " e já foi " + avisado + " de que " + desfeito + ".";
-    return "pode ter registrado " + acao + "; o aviso de que " + desfeito +
+    // Accepted: it holds the message; uncertain: no readable answer came, it may.
+    const std::string recebeu = (entrega == TEntrega::Aceita ? "registrou " : "pode ter registrado ") + acao;
+    if (alvo) return recebeu + ".";
+    if (!corrigida) return recebeu + "; confira no log de integração.";
+    if (correcao == TEntrega::Aceita) return recebeu + " e já foi " + avisado + " de que " + desfeito + ".";
+    return recebeu + "; o aviso de que " + desfeito +
            " não foi aceito e ficou pendente no log de integração, para ser reenviado.";
 }
 
