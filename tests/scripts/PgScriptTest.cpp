@@ -113,8 +113,9 @@ TEST_F(PgScript, TheDemoPasswordsFileIsNeverRun) {
     const std::string marker = base_ + "/ran";
     std::ofstream(dir + "/demo.env") << "TALVO_ROLE_PASSWORD=ROLE$(touch " + marker + ")\n"
                                      << "touch " + marker + "\n"
+                                     << "TALVO_DEMO_PASSWORD=demo1\n"
                                      << "PATH=/nowhere\n"
-                                     << "TALVO_DEMO_PASSWORD=demo1\n";
+                                     << "TALVO_SUPERVISOR_PASSWORD=not a word";
     const Result r = pg("demo-env", dir);
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_FALSE(exists(marker));
@@ -122,6 +123,7 @@ TEST_F(PgScript, TheDemoPasswordsFileIsNeverRun) {
     EXPECT_FALSE(contains(r.out, "PATH")) << r.out;
     EXPECT_TRUE(contains(r.out, "TALVO_DEMO_PASSWORD=demo1\n")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("TALVO_ROLE_PASSWORD=[A-Z0-9]{29}\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("TALVO_SUPERVISOR_PASSWORD=[a-z0-9]{20}\n"))) << r.out;
 }
 
 // The probe's attack: as nobody, make the cluster's folder first (open to all, or closed but
