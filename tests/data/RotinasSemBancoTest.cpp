@@ -218,7 +218,9 @@ TEST_F(ConfiguracaoImplantacaoTest, AFileOthersCanChangeIsRefusedWithOrWithoutPa
             EXPECT_NE(m.find("chmod 600 " + arquivo), std::string::npos) << m;
             char modo[8];
             std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(k.modo));
-            if (k.modoPasta == 0700) EXPECT_NE(m.find(modo), std::string::npos) << m;
+            if (k.modoPasta == 0700) {
+                EXPECT_NE(m.find(modo), std::string::npos) << m;
+            }
         }
     }
     // the clerk's own: read
