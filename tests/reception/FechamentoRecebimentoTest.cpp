@@ -37,7 +37,9 @@ const char* const kSenhaPapel = "RECEBIMENTO0TESTE0SENHA0PAPEL1";
 // The installation's settings of this program: a short deadline for every request to a peer
 // ([http] section), so that a peer that does not answer is given up quickly.
 const bool kAmbiente = [] {
-    const std::string arquivo = "/tmp/recebimento_gado_fechamento_" + std::to_string(getpid()) + ".ini";
+    // A folder of the user's own: a settings file others could change is not used.
+    char pasta[] = "/tmp/recebimento_gado_fechamento_XXXXXX";
+    const std::string arquivo = std::string(mkdtemp(pasta)) + "/recebimento_gado.ini";
     std::ofstream(arquivo) << "[http]\ndeadline_seconds=2\n";
     setenv("TALVO_SETTINGS", arquivo.c_str(), 1);
     setenv("TALVO_ROLE_PASSWORD", kSenhaPapel, 1);
