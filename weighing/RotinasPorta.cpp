@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/SerialPort.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "weighing/SqlRotinas.h"
@@ -58,26 +59,35 @@ void aplicarParametros(devices::SerialPort& porta, const TParametrizacaoPeriferi
     porta.setSettings(s);
 }
 
+// Opens the port under `nome` with the settings it holds.
+bool abrirComConfiguracao(devices::SerialPort& porta, const std::string& nome) {
+    porta.setStationFile(ArquivoEstacao());
+    if (nome.empty()) return false;
+    // a port map that someone else could have written is not followed: say so
+    if (std::string motivo; devices::devicePath(nome, porta.stationFile(), &motivo).empty() && !motivo.empty()) {
+        advertir(motivo);
+        return false;
+    }
+    if (!PortaSerialExiste(nome)) {
+        advertir("Porta de Comunicação parametrizada \"" + nome + "\" não existe ou está indisponível.");
+        return false;
+    }
+    porta.setPortName(nome);
+    if (!porta.open()) return false;
+    porta.clearBuffers();
+    // a line that runs with other settings than the indicator's reads garbage: say which
+    for (const auto& r : porta.refusedSettings())
+        advertir("A porta de comunicação \"" + nome + "\" não aceita " + nomeDaConfiguracao(r.setting) + " " + r.value +
+                 "; ficou com o valor anterior.");
+    return true;
+}
+
 bool abrirPortaSerial(devices::SerialPort& porta, const TParametrizacaoPeriferico& params) {
     if (params.Parametrizado)
         aplicarParametros(porta, params);
     else
         CarregarConfiguracaoPorta(porta, "", "PORT.INI");
-    porta.setStationFile(ArquivoEstacao());
-    if (params.PortaComunicacao.empty()) return false;
-    if (!PortaSerialExiste(params.PortaComunicacao)) {
-        advertir("Porta de Comunicação parametrizada \"" + params.PortaComunicacao +
-                 "\" não existe ou está indisponível.");
-        return false;
-    }
-    porta.setPortName(params.PortaComunicacao);
-    if (!porta.open()) return false;
-    porta.clearBuffers();
-    // a line that runs with other settings than the indicator's reads garbage: say which
-    for (const auto& r : porta.refusedSettings())
-        advertir("A porta de comunicação \"" + params.PortaComunicacao + "\" não aceita " +
-                 nomeDaConfiguracao(r.setting) + " " + r.value + "; ficou com o valor anterior.");
-    return true;
+    return abrirComConfiguracao(porta, params.PortaComunicacao);
 }
 
 bool abrirSocket(devices::ClientSocket& socket, const TParametrizacaoPeriferico& params) {
@@ -101,12 +111,33 @@ std::string pastaDe(const std::string& pasta) {
 std::string ArquivoEstacao() { return DiretorioTemporario() + "ESTACAO.INI"; }
 
 bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params) {
-    DiretorioTemporario();
+    try {
+        DiretorioTemporario();
+    } catch (const rtl::UnsafePathError& e) {
+        // the station's files (port map, PORT.INI) are not read from a folder someone else
+        // controls; a socket needs none of them. The form stays usable for typed weights.
+        if (!qobject_cast<devices::ClientSocket*>(componente)) {
+            FecharPortaBalanca(componente);
+            advertir(e.what());
+            return false;
+        }
+    }
     FecharPortaBalanca(componente);
     if (auto* porta = qobject_cast<devices::SerialPort*>(componente)) return abrirPortaSerial(*porta, params);
     if (auto* socket = qobject_cast<devices::ClientSocket*>(componente)) return abrirSocket(*socket, params);
     advertir("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
     return false;
+}
+
+bool AbrirPortaSerialBalanca(devices::SerialPort& porta) {
+    porta.close();
+    try {
+        return abrirComConfiguracao(porta, rtl::Trim(porta.portName()));
+    } catch (const rtl::UnsafePathError& e) {
+        // no port map from a folder someone else controls
+        advertir(e.what());
+        return false;
+    }
 }
 
 bool PortaSerialExiste(const std::string& nome) {
@@ -186,12 +217,16 @@ void FecharPortaBalanca(QObject* componente) {
 }
 
 void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
-    std::string p = pastaDe(pasta);
-    devices::storeSettings(porta.settings(), p + arquivo);
+    try {
+        devices::storeSettings(porta.settings(), pastaDe(pasta) + arquivo);
+    } catch (const rtl::UnsafePathError&) {
+        // not stored where someone else could have put the file
+    }
 }
 
 void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
-    std::string p = pastaDe(pasta);
+    const std::string caminho = pastaDe(pasta) + arquivo;
+    if (!rtl::trustProblem(caminho).empty()) return; // missing, or settings someone else could have written
     devices::SerialSettings s = porta.settings();
-    if (devices::loadSettings(s, p + arquivo)) porta.setSettings(s);
+    if (devices::loadSettings(s, caminho)) porta.setSettings(s);
 }
