@@ -110,6 +110,22 @@ void TF_DetailGrid5::DesfazSomenteLeitura() {
     SaveObjectsNow = false;
 }
 
+void TF_DetailGrid5::GuardaNovoMostrado() {
+    novoMostrado_.clear();
+    if (!MainTable || !MainTable->active() || MainTable->state() != db::DataSetState::Insert) return;
+    for (int i = 0; i < MainTable->fieldCount(); ++i) novoMostrado_.push_back(MainTable->field(i).value());
+}
+
+bool TF_DetailGrid5::NovoAlterado() const {
+    if (static_cast<int>(novoMostrado_.size()) != MainTable->fieldCount()) return RegistroAlterado(MainTable);
+    for (int i = 0; i < MainTable->fieldCount(); ++i) {
+        const db::Field& f = MainTable->field(i);
+        if (f.calculated()) continue;
+        if (f.isBlob() ? f.modified() : !(f.value() == novoMostrado_[static_cast<size_t>(i)])) return true;
+    }
+    return false;
+}
+
 void TF_DetailGrid5::FormActivate() {
     ui::Form::FormActivate();
     if (!SaveObjectsNow) return;
@@ -164,7 +180,24 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
     LeDireitos();
     DesfazSomenteLeitura();
     Novo();
-    const auto depois = qScopeGuard([this] { CancelaPendente(); });
+    // The new row is kept as it stands once the show handlers have filled it (a message shown
+    // by them may activate the window before they end).
+    novoMostrado_.clear();
+    guardaNovo_ = true;
+    const std::function<void()> mostra = onShow;
+    onShow = [this, mostra] {
+        if (mostra) mostra();
+        if (guardaNovo_) {
+            guardaNovo_ = false;
+            GuardaNovoMostrado();
+        }
+    };
+    const auto depois = qScopeGuard([this, mostra] {
+        onShow = mostra;
+        guardaNovo_ = false;
+        novoMostrado_.clear();
+        CancelaPendente();
+    });
     ui::showModal(*this);
 }
 
@@ -175,6 +208,8 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
     // showing are applied.
     DesfazSomenteLeitura();
     SaveObjectsNow = NO_Update;
+    novoMostrado_.clear();
+    guardaNovo_ = false;
     Altera();
     const auto depois = qScopeGuard([this] { CancelaPendente(); });
     ui::showModal(*this);
@@ -291,6 +326,7 @@ void TF_DetailGrid5::B_NovoClick(QObject*) {
     Grava();
     Novo();
     if (onShow) onShow();
+    GuardaNovoMostrado();
 }
 
 void TF_DetailGrid5::B_GravaClick(QObject*) {
@@ -305,7 +341,11 @@ void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
     ui::Form::FormClose(Action);
     if (!MainTable || NO_Update || !MainTable->active()) return;
     if (editando(*MainTable)) ExecutaOnExit();
-    if (MainTable->cachedUpdates() && (MainTable->updatesPending() || RegistroAlterado(MainTable))) {
+    // A new row the user has not touched holds only what the form put in it.
+    const bool alterado = MainTable->state() == db::DataSetState::Insert && !novoMostrado_.empty()
+                              ? NovoAlterado()
+                              : RegistroAlterado(MainTable);
+    if (MainTable->cachedUpdates() && (MainTable->updatesPending() || alterado)) {
         const int r = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_1"), ui::Icon::Question, ui::mbYesNoCancel);
         if (r == ui::mrYes) {
             Grava(); // a failure keeps the form open and is reported
