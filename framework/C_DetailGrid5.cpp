@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKey.h"
 
@@ -28,6 +29,29 @@ void objetosDoForm(QObject* o, std::vector<QObject*>& out) {
         out.push_back(c);
         if (!dynamic_cast<ui::Form*>(c)) objetosDoForm(c, out);
     }
+}
+
+// What a new row and the rows written with it hold: MainTable first, then each other query the
+// form's data controls show (the arrival's own truck weighing), each once and always in the same
+// order; of a query not being edited only its state counts. Calculated fields are left out.
+std::vector<rtl::Variant> valoresDoForm(QObject* form, db::Query* principal) {
+    std::vector<db::Query*> consultas{principal};
+    std::vector<QObject*> objetos;
+    objetosDoForm(form, objetos);
+    for (QObject* o : objetos)
+        if (auto* controle = dynamic_cast<ui::DataAware*>(o); controle && controle->dataSource())
+            if (db::Query* q = controle->dataSource()->dataSet();
+                q && std::find(consultas.begin(), consultas.end(), q) == consultas.end())
+                consultas.push_back(q);
+    std::vector<rtl::Variant> valores;
+    for (db::Query* q : consultas) {
+        const bool editado = q->active() && editando(*q);
+        valores.emplace_back(static_cast<long long>(editado ? static_cast<int>(q->state()) + 1 : 0));
+        if (!editado) continue;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            if (!q->field(i).calculated()) valores.push_back(q->field(i).value());
+    }
+    return valores;
 }
 
 } // namespace
@@ -113,17 +137,11 @@ void TF_DetailGrid5::DesfazSomenteLeitura() {
 void TF_DetailGrid5::GuardaNovoMostrado() {
     novoMostrado_.clear();
     if (!MainTable || !MainTable->active() || MainTable->state() != db::DataSetState::Insert) return;
-    for (int i = 0; i < MainTable->fieldCount(); ++i) novoMostrado_.push_back(MainTable->field(i).value());
+    novoMostrado_ = valoresDoForm(this, MainTable);
 }
 
 bool TF_DetailGrid5::NovoAlterado() const {
-    if (static_cast<int>(novoMostrado_.size()) != MainTable->fieldCount()) return RegistroAlterado(MainTable);
-    for (int i = 0; i < MainTable->fieldCount(); ++i) {
-        const db::Field& f = MainTable->field(i);
-        if (f.calculated()) continue;
-        if (f.isBlob() ? f.modified() : !(f.value() == novoMostrado_[static_cast<size_t>(i)])) return true;
-    }
-    return false;
+    return valoresDoForm(const_cast<TF_DetailGrid5*>(this), MainTable) != novoMostrado_;
 }
 
 void TF_DetailGrid5::FormActivate() {

@@ -544,6 +544,13 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
         cxDBMaskEdit2->setVisible(true);
     }
 
+    // The arrival is typed from its top: the date, else (the date locked) the first field of the
+    // page shown. Placed before the checks below, which leave the focus on what they refuse.
+    if (!escalaFechada_ && ui::canFocus(AdrockDBDateTimeEdit1))
+        AdrockDBDateTimeEdit1->SetFocus();
+    else if (QWidget* pagina = PageControl1->activePage())
+        PrimeiroCampo(pagina);
+
     AbreItens();
 
     // A check that refuses while the form opens has shown its message; the form opens all the
@@ -588,11 +595,6 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     B_Novo->setEnabled(!escalaFechada_);
     Novo1->setEnabled(B_Novo->isEnabled());
     if (escalaFechada_) AdrockDBDateTimeEdit1->setEnabled(false);
-    // The arrival is typed from its top: the date, else the first field of the page shown.
-    if (ui::canFocus(AdrockDBDateTimeEdit1))
-        AdrockDBDateTimeEdit1->SetFocus();
-    else if (QWidget* pagina = PageControl1->activePage())
-        PrimeiroCampo(pagina);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::FormClose(ui::CloseAction& Action) {

@@ -130,7 +130,7 @@ TEST_F(NotaFiscalProdutor, ACertificateEnteredIsKeptAndTheTotalsFollowEachInvoic
             f.B_AdicionaAtestado->click();
             ui::DBGrid* g = f.DBGridAtestados;
             ASSERT_TRUE(g->hasFocus());
-            QTest::keyClick(g, Qt::Key_A, Qt::ShiftModifier); // the first key opens the cell
+            QTest::keyClick(g, 'A'); // the first key opens the cell
             QLineEdit* celula = nullptr;
             for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
                 if (e->isVisible()) celula = e;

@@ -99,8 +99,8 @@ TEST_F(EntradaRecebimentoCasos, PagesOfEachWeighingMode) {
         EXPECT_NE(campo(d, "Número Recebimento").asString(), primeira);
         EXPECT_EQ(valor("select count(*) from talvo_pec.recebimento_gado where id_recebimento_gado = " + primeira),
                   "1");
-        dialogos->answer(ui::mrNo);
-        e.B_SairClick(e.B_Sair);
+        e.B_SairClick(e.B_Sair); // the next one untouched: nothing to ask
+        EXPECT_TRUE(e.modalDone());
     });
     // Arrivals point at the order's truck weighings: items first, the link panel, the footer's
     // travel time; the link copies the weighing's transport and its travel time.
@@ -188,8 +188,8 @@ TEST_F(EntradaRecebimentoCasos, TheOtherSupplierBoxAndTheRancherLookup) {
         EXPECT_EQ(campo(d, "Código Propriedade Rural").asInteger(), 22030);
         EXPECT_EQ(campo(d, "Pecuarista").asString(), "João Ribeiro da Silva");
         EXPECT_EQ(campo(d, "Propriedade Rural").asString(), "Fazenda Santa Fé");
-        dialogos->answer(ui::mrNo);
-        e.B_SairClick(e.B_Sair);
+        e.B_SairClick(e.B_Sair); // all back as the arrival opened: nothing to ask
+        EXPECT_TRUE(e.modalDone());
     });
     // An order that already receives from another property: its arrival takes that supplier,
     // and the box cannot change it.
@@ -444,8 +444,7 @@ TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayRece
                 EXPECT_EQ(e.Q_Item.fieldByName("ID_RACA").asInteger(), 22090);
             }
             e.Q_Item.cancelUpdates();
-            dialogos->answer(ui::mrNo);
-            e.B_SairClick(e.B_Sair);
+            e.B_SairClick(e.B_Sair); // the arrival itself untouched: nothing to ask
         });
     }
 }
