@@ -503,7 +503,7 @@ DrawCellArgs DBGrid::drawArgs(int row, int c) {
                    column(c),
                    q && q->displayIndex() == row,
                    hasFocus(),
-                   cellText(row, c),
+                   column(c).checkBox ? std::string() : cellText(row, c), // a check box draws no text
                    column(c).fontColor,
                    column(c).color};
     if (onDrawColumnCell && !drawFailed_) {

@@ -606,6 +606,7 @@ TEST_F(DataControls, GridCheckBoxColumnAndEscape) {
     grid->setDataSource(&ds);
     QModelIndex second = grid->model()->index(1, 1);
     EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid->drawArgs(0, 1).text, "") << "the box alone, not the value it stores";
     EXPECT_TRUE(grid->model()->setData(second, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(q.recNo(), 2);
     EXPECT_EQ(q.fieldByName("situacao").asString(), "R");
