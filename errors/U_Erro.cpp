@@ -10,6 +10,8 @@
 #include "data/BancoDados.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/InputError.h"
 
 QPointer<TF_Erro> F_Erro;
 
@@ -107,7 +109,27 @@ TF_Erro::TF_Erro(QWidget* owner) : ui::Form(owner) {
 
 void TF_Erro::FormShow() { ui::setFocus(Memo1); }
 
+std::string MensagemDigitacao(const ui::InputError& E) {
+    std::string esperado;
+    switch (E.kind()) {
+    case ui::InputKind::Date: esperado = "não é uma data válida"; break;
+    case ui::InputKind::DateTime: esperado = "não é uma data e hora válida"; break;
+    case ui::InputKind::Time: esperado = "não é uma hora válida"; break;
+    case ui::InputKind::Number: esperado = "não é um número válido"; break;
+    case ui::InputKind::Integer: esperado = "não é um número inteiro válido"; break;
+    case ui::InputKind::Mask: esperado = "está incompleto"; break;
+    case ui::InputKind::Other: esperado = "não é um valor válido"; break;
+    }
+    std::string digitado = E.text();
+    while (!digitado.empty() && digitado.back() == ' ') digitado.pop_back();
+    return "Campo \"" + E.field() + "\": '" + digitado + "' " + esperado + ". Corrija o valor digitado.";
+}
+
 void TF_Erro::Translate(QObject*, const std::exception& E) {
+    if (const auto* digitacao = dynamic_cast<const ui::InputError*>(&E)) {
+        ui::messageBox(MensagemDigitacao(*digitacao), "Atenção", ui::Icon::Warning, ui::mbOK);
+        return;
+    }
     const std::string texto = E.what();
     if (texto.find("CTB_ONLINE") != std::string::npos) {
         TrataContabilizacaoOnline();

@@ -1,6 +1,8 @@
 #pragma once
 // The error form: every failure that a screen does not handle itself ends in Translate, the
-// application's exception handler. The database turns the raw text into a message for the
+// application's exception handler. A text typed into a field that cannot take it is not a
+// failure: it is said in a warning that names the field (MensagemDigitacao), and the field
+// keeps the focus. The database turns the raw text into a message for the
 // user (talvo.pkg_erro__mensagem_erro), except for the common failures of the connection and
 // of concurrent work, which the module words itself (MensagemFalhaComum); the form shows that message and keeps the raw text as
 // technical information that can be copied to the clipboard. Failures of the online
@@ -53,3 +55,10 @@ extern QPointer<TF_Erro> F_Erro;
 // clash with another workstation's change (by the database error's SQLSTATE); empty for any
 // other failure, which the database translates.
 std::string MensagemFalhaComum(const std::exception& E);
+
+namespace ui {
+class InputError;
+}
+// The warning for a text typed into a field that cannot take it: the field, what was typed
+// and what the field expects.
+std::string MensagemDigitacao(const ui::InputError& E);

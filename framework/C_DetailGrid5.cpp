@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ControlEvents.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKey.h"
 
@@ -28,6 +29,29 @@ void objetosDoForm(QObject* o, std::vector<QObject*>& out) {
         out.push_back(c);
         if (!dynamic_cast<ui::Form*>(c)) objetosDoForm(c, out);
     }
+}
+
+// What a new row and the rows written with it hold: MainTable first, then each other query the
+// form's data controls show (the arrival's own truck weighing), each once and always in the same
+// order; of a query not being edited only its state counts. Calculated fields are left out.
+std::vector<rtl::Variant> valoresDoForm(QObject* form, db::Query* principal) {
+    std::vector<db::Query*> consultas{principal};
+    std::vector<QObject*> objetos;
+    objetosDoForm(form, objetos);
+    for (QObject* o : objetos)
+        if (auto* controle = dynamic_cast<ui::DataAware*>(o); controle && controle->dataSource())
+            if (db::Query* q = controle->dataSource()->dataSet();
+                q && std::find(consultas.begin(), consultas.end(), q) == consultas.end())
+                consultas.push_back(q);
+    std::vector<rtl::Variant> valores;
+    for (db::Query* q : consultas) {
+        const bool editado = q->active() && editando(*q);
+        valores.emplace_back(static_cast<long long>(editado ? static_cast<int>(q->state()) + 1 : 0));
+        if (!editado) continue;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            if (!q->field(i).calculated()) valores.push_back(q->field(i).value());
+    }
+    return valores;
 }
 
 } // namespace
@@ -110,6 +134,16 @@ void TF_DetailGrid5::DesfazSomenteLeitura() {
     SaveObjectsNow = false;
 }
 
+void TF_DetailGrid5::GuardaNovoMostrado() {
+    novoMostrado_.clear();
+    if (!MainTable || !MainTable->active() || MainTable->state() != db::DataSetState::Insert) return;
+    novoMostrado_ = valoresDoForm(this, MainTable);
+}
+
+bool TF_DetailGrid5::NovoAlterado() const {
+    return valoresDoForm(const_cast<TF_DetailGrid5*>(this), MainTable) != novoMostrado_;
+}
+
 void TF_DetailGrid5::FormActivate() {
     ui::Form::FormActivate();
     if (!SaveObjectsNow) return;
@@ -164,7 +198,24 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
     LeDireitos();
     DesfazSomenteLeitura();
     Novo();
-    const auto depois = qScopeGuard([this] { CancelaPendente(); });
+    // The new row is kept as it stands once the show handlers have filled it (a message shown
+    // by them may activate the window before they end).
+    novoMostrado_.clear();
+    guardaNovo_ = true;
+    const std::function<void()> mostra = onShow;
+    onShow = [this, mostra] {
+        if (mostra) mostra();
+        if (guardaNovo_) {
+            guardaNovo_ = false;
+            GuardaNovoMostrado();
+        }
+    };
+    const auto depois = qScopeGuard([this, mostra] {
+        onShow = mostra;
+        guardaNovo_ = false;
+        novoMostrado_.clear();
+        CancelaPendente();
+    });
     ui::showModal(*this);
 }
 
@@ -175,6 +226,8 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
     // showing are applied.
     DesfazSomenteLeitura();
     SaveObjectsNow = NO_Update;
+    novoMostrado_.clear();
+    guardaNovo_ = false;
     Altera();
     const auto depois = qScopeGuard([this] { CancelaPendente(); });
     ui::showModal(*this);
@@ -291,6 +344,7 @@ void TF_DetailGrid5::B_NovoClick(QObject*) {
     Grava();
     Novo();
     if (onShow) onShow();
+    GuardaNovoMostrado();
 }
 
 void TF_DetailGrid5::B_GravaClick(QObject*) {
@@ -305,7 +359,11 @@ void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
     ui::Form::FormClose(Action);
     if (!MainTable || NO_Update || !MainTable->active()) return;
     if (editando(*MainTable)) ExecutaOnExit();
-    if (MainTable->cachedUpdates() && (MainTable->updatesPending() || RegistroAlterado(MainTable))) {
+    // A new row the user has not touched holds only what the form put in it.
+    const bool alterado = MainTable->state() == db::DataSetState::Insert && !novoMostrado_.empty()
+                              ? NovoAlterado()
+                              : RegistroAlterado(MainTable);
+    if (MainTable->cachedUpdates() && (MainTable->updatesPending() || alterado)) {
         const int r = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_1"), ui::Icon::Question, ui::mbYesNoCancel);
         if (r == ui::mrYes) {
             Grava(); // a failure keeps the form open and is reported

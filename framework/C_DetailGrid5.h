@@ -107,4 +107,10 @@ public:
 
 private:
     void CancelaPendente();
+    // The new row as the form showed it, before anything was typed: closing asks whether to
+    // save a new row only when it differs from this.
+    void GuardaNovoMostrado();
+    bool NovoAlterado() const;
+    std::vector<rtl::Variant> novoMostrado_;
+    bool guardaNovo_ = false;
 };

@@ -1,6 +1,7 @@
 #include "invoices/U_OrdemCompraDetalheNFPItem.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "data/BancoDados.h"
@@ -15,6 +16,13 @@
 QPointer<TF_OrdemCompraDetalheNFPItem> F_OrdemCompraDetalheNFPItem;
 
 namespace {
+
+// The message for a species code that no species has.
+std::string EspecieNaoCadastrada(double codigo) {
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "%.0f", codigo);
+    return std::string("Atenção! Não existe espécie cadastrada com o código ") + numero + "!";
+}
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
@@ -143,8 +151,11 @@ void TF_OrdemCompraDetalheNFPItem::DBEditCodigoExit(QObject*) {
     q.paramByName("ID_ESPECIE_GADO").setAsFloat(codigo);
     q.open();
     if (q.isEmpty() || q.fieldByName("ATIVO").asInteger() == 0) {
-        const std::string especie = q.isEmpty() ? std::string() : q.fieldByName("DESCRICAO").asString();
-        ui::messageDlg("Atenção! Esta espécie " + especie + " está inativado no sistema!", ui::Icon::Warning, ui::mbOK);
+        // A code no species has is said as such: there is no name to show.
+        ui::messageDlg(q.isEmpty() ? EspecieNaoCadastrada(codigo)
+                                   : "Atenção! Esta espécie " + q.fieldByName("DESCRICAO").asString() +
+                                         " está inativado no sistema!",
+                       ui::Icon::Warning, ui::mbOK);
         i.fieldByName("Espécie").clear();
         ui::refocusLater(DBEditCodigo);
         db::Abort();

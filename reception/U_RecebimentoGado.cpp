@@ -300,7 +300,14 @@ void TF_RecebimentoGado::BuscaOrdens() {
         dataAbate = AdrockDateTimeEdit1->date();
     } catch (const rtl::ConvertError&) {
         ui::messageDlg("Data do Abate inválida: " + rtl::Trim(AdrockDateTimeEdit1->text()), ui::Icon::Error, ui::mbOK);
+        // The edit shows again the date the list holds, selected to be typed over.
+        if (!textoDataBuscada_.empty()) {
+            QScopedValueRollback<bool> ajustando(ajustandoData_, true);
+            AdrockDateTimeEdit1->setText(textoDataBuscada_);
+            ultimoTextoData_ = AdrockDateTimeEdit1->text();
+        }
         AdrockDateTimeEdit1->SetFocus();
+        AdrockDateTimeEdit1->selectAll();
         db::Abort();
     }
     textoDataBuscada_ = AdrockDateTimeEdit1->text();

@@ -47,10 +47,13 @@ void TF_RecebimentoGadoDetalhe::SpeedButton11Click(QObject* Sender) {
         F_OrdemCompraDetalheNFP = nfp.get();
         nfp->Q_NotaFiscal.close();
         nfp->Q_NotaFiscal.open();
-        // The page shows what the invoice form left, whatever happened there.
+        // The page shows what the invoice form left, whatever happened there: the list and
+        // the totals of the order's invoices.
         const auto reabre = qScopeGuard([this] {
             Q_NotaFiscal.close();
             Q_NotaFiscal.open();
+            Q_TotalNota.close();
+            Q_TotalNota.open();
         });
         nfp->SetCodigo_Empresa(CodigoEmpresa());
         if (Sender == SpeedButton11) {

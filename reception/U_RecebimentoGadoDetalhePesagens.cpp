@@ -3,6 +3,8 @@
 #include <QtCore/QScopeGuard>
 
 #include "data/U_TALVO.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/print/TicketPage.h"
 #include "platform/rtl/Format.h"
 #include "reception/U_RecebimentoGado.h"
@@ -17,8 +19,23 @@ const char* const kTracoTicket = "______________________________________________
 // Characters of the observation on each of its three lines.
 constexpr int kLarguraObservacao = 52;
 
-// A weight in a field of 10, right-aligned ("  1.250,00"); a longer one printed whole.
-std::string PesoTicket(double peso) { return AlinharDireita(rtl::FormatFloat("##,###,##0.00", peso), 10); }
+// The weights end at column 43, a blank before their "Kg"; they may take the columns back to
+// 33, a blank after the date of the line (13 to 31).
+constexpr int kFimPeso = 43;
+constexpr int kLarguraPeso = 11;
+
+// A weight as the ticket writes it ("1.250,00").
+std::string PesoTicket(double peso) { return rtl::FormatFloat("##,###,##0.00", peso); }
+
+// A value too wide for its field would print over its neighbour: the ticket is refused before
+// anything is printed, saying which value does not fit.
+void CabeNoTicket(const std::string& valor, int largura, const std::string& campo) {
+    if (static_cast<int>(valor.size()) <= largura) return;
+    ui::messageDlg("Atenção! O valor " + valor + " de \"" + campo + "\" não cabe no ticket (até " +
+                       std::to_string(largura) + " caracteres). O ticket não foi impresso.",
+                   ui::Icon::Warning, ui::mbOK);
+    db::Abort();
+}
 
 } // namespace
 
@@ -130,21 +147,29 @@ void TF_RecebimentoGadoDetalhe::b_ImprimeTicketClick(QObject*) {
     RDprint1.open();
     // a ticket that failed half-way is not sent
     auto descarta = qScopeGuard([this] { RDprint1.discard(); });
+    const db::Query& p = Q_Pesagem;
+    // Each weight fits its field, or no printer is even asked for.
+    auto peso = [&p](const char* campo) {
+        const std::string texto = PesoTicket(p.fieldByName(campo).asFloat());
+        CabeNoTicket(texto, kLarguraPeso, campo);
+        return texto;
+    };
+    const std::string pesoBruto = peso("Peso Bruto");
+    const std::string pesoTara = peso("Tara");
+    const std::string pesoLiquido = peso("Peso Líquido");
     if (RDprint1.setup()) {
         const bool metodoC = LeConfiguracao("CALCULO_FATURAMENTO").toString() == "METODO_C";
         const print::TicketFonts valor = metodoC ? print::Condensed17 : print::Plain;
         const print::TicketFonts liquido = metodoC ? (print::Condensed17 | print::Bold) : print::Plain;
-        const db::Query& p = Q_Pesagem;
-        auto peso = [&p](const char* campo) { return PesoTicket(p.fieldByName(campo).asFloat()); };
         RDprint1.print(12, 11, p.fieldByName("ID_PESAGEM_GADO").asString(), valor);
         RDprint1.print(12, 31, p.fieldByName("Data").asString(), valor);
         RDprint1.print(13, 11, " ", valor);
         RDprint1.print(14, 11, p.fieldByName("Placa").asString(), valor);
         RDprint1.print(18, 13, p.fieldByName("Data Peso Bruto").asString(), valor);
-        RDprint1.print(18, 34, peso("Peso Bruto"), valor);
+        RDprint1.printRight(18, kFimPeso, pesoBruto, valor);
         RDprint1.print(20, 13, p.fieldByName("Data Tara").asString(), valor);
-        RDprint1.print(20, 34, peso("Tara"), valor);
-        RDprint1.print(22, 34, peso("Peso Líquido"), liquido);
+        RDprint1.printRight(20, kFimPeso, pesoTara, valor);
+        RDprint1.printRight(22, kFimPeso, pesoLiquido, liquido);
         // the observation as the printer writes it, one character to a column
         const std::string observacao = print::printableText(p.fieldByName("Observação").asString());
         for (int i = 0; i < 3; ++i) {

@@ -146,6 +146,8 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::FormShow() {
     Novo1->setEnabled(!escalaFechada_);
     SpeedButton4->setEnabled(aberto && !escalaFechada_);
     Q_CurralAfterScroll(Q_Curral);
+    // Every item starts at its species, wherever the previous one was left.
+    if (ui::canFocus(DBEdit1)) DBEdit1->SetFocus();
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::Q_CurralAfterScroll(db::Query& DataSet) {

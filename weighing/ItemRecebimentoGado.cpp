@@ -1,6 +1,8 @@
 #include "weighing/ItemRecebimentoGado.h"
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "data/BancoDados.h"
 #include "data/U_TALVO.h"
@@ -14,6 +16,13 @@
 #include "weighing/SqlItemRecebimentoGado.h"
 
 namespace {
+
+// The message for a species code that no species has.
+std::string EspecieNaoCadastrada(double codigo) {
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "%.0f", codigo);
+    return std::string("Atenção! Não existe espécie cadastrada com o código ") + numero + "!";
+}
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
@@ -167,8 +176,10 @@ void EspecieItemExit(db::Query& item, QWidget* codigo) {
     const bool ativa = !q.isEmpty() && q.fieldByName("ATIVO").asInteger() != 0;
     const std::string descricao = q.isEmpty() ? std::string() : q.fieldByName("DESCRICAO").asString();
     if (!ativa) {
-        ui::messageDlg("Atenção! Esta espécie " + descricao + " está inativado no sistema!", ui::Icon::Information,
-                       ui::mbOK);
+        // A code no species has is said as such: there is no name to show.
+        ui::messageDlg(q.isEmpty() ? EspecieNaoCadastrada(id)
+                                   : "Atenção! Esta espécie " + descricao + " está inativado no sistema!",
+                       ui::Icon::Information, ui::mbOK);
         emEdicao(item);
         nome.clear();
         if (codigo && ui::canFocus(codigo)) ui::setFocus(codigo);

@@ -107,6 +107,16 @@ bool editando(const db::Query& q) {
 
 bool vazio(const db::Field& f) { return f.isNull() || f.asString().empty(); }
 
+// Focuses the first control inside `pai`, in tab order, that can take the focus.
+void PrimeiroCampo(QWidget* pai) {
+    int voltas = 0;
+    for (QWidget* w = pai->nextInFocusChain(); w && w != pai && voltas < 10000; w = w->nextInFocusChain(), ++voltas)
+        if (pai->isAncestorOf(w) && ui::canFocus(w) && ui::controlOf(w)) {
+            ui::setFocus(w);
+            return;
+        }
+}
+
 std::string inteiro(double v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.0f", v);
@@ -534,6 +544,13 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
         cxDBMaskEdit2->setVisible(true);
     }
 
+    // The arrival is typed from its top: the date, else (the date locked) the first field of the
+    // page shown. Placed before the checks below, which leave the focus on what they refuse.
+    if (!escalaFechada_ && ui::canFocus(AdrockDBDateTimeEdit1))
+        AdrockDBDateTimeEdit1->SetFocus();
+    else if (QWidget* pagina = PageControl1->activePage())
+        PrimeiroCampo(pagina);
+
     AbreItens();
 
     // A check that refuses while the form opens has shown its message; the form opens all the
@@ -595,10 +612,15 @@ void TF_RecebimentoGadoDetalheRecebimento::FormClose(ui::CloseAction& Action) {
         pes.paramByName("ID_PESAGEM_GADO").setAsFloat(0);
         pes.open();
     }
-    // The record's list of receptions shows what was saved here.
-    if (F_RecebimentoGadoDetalhe && MainTable && MainTable->state() == db::DataSetState::Browse) {
+    // The record's list of receptions shows what was saved here, however the form is left:
+    // what was typed has been saved or dropped by now (the question above), so a row still in
+    // edit holds nothing of its own. The same arrival stays current.
+    if (F_RecebimentoGadoDetalhe && MainTable && MainTable->active()) {
+        if (editando(*MainTable)) MainTable->cancel();
+        const rtl::Variant chegada = MainTable->fieldByName("Número Recebimento").value();
         MainTable->close();
         MainTable->open();
+        if (!chegada.isNull()) MainTable->locate("Número Recebimento", chegada);
     }
     Leitor->FormClose();
 }
@@ -1132,8 +1154,29 @@ namespace {
 const char* const kPeso = "##,###,##0.00";
 const char* const kContagem = "##,###,##0";
 
+// Layout A's weights end at column 44, against their "Kg"; they may take the columns back to
+// 32, a blank after the time of their line (26 to 30).
+constexpr int kFimPesoA = 44;
+constexpr int kLarguraPesoA = 13;
+
 std::string formata(const char* padrao, const db::Field& f) {
     return f.isNull() ? std::string() : rtl::FormatFloat(padrao, f.asFloat());
+}
+
+// A value too wide for its field would print over its neighbour: the ticket is refused before
+// a printer is asked for, saying which value does not fit.
+void cabeNoTicket(const std::string& valor, int largura, const std::string& campo) {
+    if (static_cast<int>(valor.size()) <= largura) return;
+    ui::messageDlg("Atenção! O valor " + valor + " de \"" + campo + "\" não cabe no ticket (até " +
+                       std::to_string(largura) + " caracteres). O ticket não foi impresso.",
+                   ui::Icon::Warning, ui::mbOK);
+    db::Abort();
+}
+
+void confereA(db::Query& t) {
+    for (auto [campo, nome] :
+         {std::pair{"PESO_BRUTO", "Peso Bruto"}, std::pair{"TARA", "Tara"}, std::pair{"PESO_LIQUIDO", "Liquido"}})
+        cabeNoTicket(formata(kPeso, t.fieldByName(campo)), kLarguraPesoA, nome);
 }
 
 // Layout A: captions of every page.
@@ -1172,12 +1215,12 @@ void corpoA(print::TicketPrinter& p, db::Query& t) {
     p.print(11, 15, t.fieldByName("DATA_PESO_BRUTO").asString(), c);
     p.print(11, 26, t.fieldByName("HORÁRIO PESO BRUTO").asString(), c);
     p.print(11, 25, " ", c);
-    p.print(11, 35, AlinharDireita(formata(kPeso, t.fieldByName("PESO_BRUTO")), 10), c);
+    p.printRight(11, kFimPesoA, formata(kPeso, t.fieldByName("PESO_BRUTO")), c);
     p.print(13, 15, t.fieldByName("DATA_TARA").asString(), c);
     p.print(13, 26, t.fieldByName("HORÁRIO TARA").asString(), c);
     p.print(13, 25, " ", c);
-    p.print(13, 35, AlinharDireita(formata(kPeso, t.fieldByName("TARA")), 10), c);
-    p.print(15, 35, AlinharDireita(formata(kPeso, t.fieldByName("PESO_LIQUIDO")), 10), print::Bold | c);
+    p.printRight(13, kFimPesoA, formata(kPeso, t.fieldByName("TARA")), c);
+    p.printRight(15, kFimPesoA, formata(kPeso, t.fieldByName("PESO_LIQUIDO")), print::Bold | c);
     p.print(19, 1, t.fieldByName("OBSERVACAO").asString(), c);
 }
 
@@ -1259,6 +1302,14 @@ bool TF_RecebimentoGadoDetalheRecebimento::ImprimeTicket(print::TicketPrinter& p
             cabecalhoB(p);
     };
     p.open();
+    if (layoutA && !Q_Ticket.isEmpty()) {
+        try {
+            confereA(Q_Ticket);
+        } catch (...) {
+            p.discard();
+            throw;
+        }
+    }
     if (!p.setup()) {
         p.close();
         return false;

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/InputError.h"
 
 namespace ui {
 
@@ -179,12 +180,22 @@ void DBEdit::dataChange() {
 void DBEdit::write() {
     db::Field* f = field();
     if (!f || !modified_) return;
-    checkMask();
+    try {
+        checkMask();
+    } catch (const rtl::ConvertError& e) {
+        throw InputError(e, f->displayLabel(), str(QLineEdit::displayText()), InputKind::Mask);
+    }
     std::string v = mask_.isEmpty() ? str(QLineEdit::text()) : mask_.value(str(QLineEdit::displayText()));
-    link_.writeQuietly([&] {
-        link_.edit();
-        f->setText(v);
-    });
+    try {
+        link_.writeQuietly([&] {
+            link_.edit();
+            f->setText(v);
+        });
+    } catch (const InputError&) {
+        throw;
+    } catch (const rtl::ConvertError& e) {
+        throw InputError(e, f->displayLabel(), v, inputKindOf(f->dataType()));
+    }
     modified_ = false;
 }
 
@@ -532,7 +543,14 @@ void DBDateTimeEdit::dataChange() {
 void DBDateTimeEdit::write() {
     db::Field* f = field();
     if (!f || !modified_) return;
-    std::optional<rtl::TDateTime> v = dateTime(); // throws for a text that is not a date
+    std::optional<rtl::TDateTime> v;
+    try {
+        v = dateTime();
+    } catch (const rtl::ConvertError& e) {
+        std::string typed = text();
+        while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+        throw InputError(e, f->displayLabel(), typed, kind() == Kind::DateTime ? InputKind::DateTime : InputKind::Date);
+    }
     link_.writeQuietly([&] {
         link_.edit();
         if (v)

@@ -18,6 +18,7 @@
 #include "platform/db/SqlParams.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/InputError.h"
 
 namespace ui {
 
@@ -136,7 +137,13 @@ public:
             std::string text = value.toString().toStdString();
             if (text == f->editText()) return true;
             q->edit();
-            f->setText(text);
+            try {
+                f->setText(text);
+            } catch (const InputError&) {
+                throw;
+            } catch (const rtl::ConvertError& e) {
+                throw InputError(e, c.title, text, inputKindOf(f->dataType()));
+            }
         } else {
             return false;
         }
@@ -178,7 +185,22 @@ void DBGrid::Link::editingChanged() {
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(DBGrid* g) : QStyledItemDelegate(g), grid(g) {}
+    // Connected once the view has connected its own handler (which closes the editor first).
+    void watchRevert() {
+        // Esc in the cell drops what was typed there; a record that only opening the cell
+        // put into edit, with nothing else changed, goes back to browsing.
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint hint) {
+            const bool started = cellStartedEdit;
+            cellStartedEdit = false;
+            if (hint != RevertModelCache || !started) return;
+            db::Query* q = grid->dataSet();
+            if (q && q->active() && q->state() == db::DataSetState::Edit && !q->modified())
+                runAction(grid, [q] { q->cancel(); });
+        });
+    }
     DBGrid* grid;
+    // The record was browsing when its cell was opened for typing.
+    mutable bool cellStartedEdit = false;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& ix) const override {
         QStyleOptionViewItem opt = option;
@@ -203,7 +225,10 @@ public:
         const GridColumn& c = grid->column(ix.column());
         // Opening a cell for typing edits its record, as typing into any data control does (a
         // record that cannot be edited keeps the cell closed).
+        db::Query* q = grid->dataSet();
+        const bool browsing = q && q->active() && q->state() == db::DataSetState::Browse;
         if (!grid->beginCellEdit(ix.row())) return nullptr;
+        cellStartedEdit = browsing;
         if (!c.pickList.empty()) {
             auto* cb = new QComboBox(parent);
             cb->setEditable(true);
@@ -255,7 +280,9 @@ DBGrid::DBGrid(QWidget* parent, Kind kind)
     : Control<QTableView>(parent), kind_(kind), link_(std::make_unique<Link>(this)) {
     model_ = new GridModel(this);
     setModel(model_);
-    setItemDelegate(new GridDelegate(this));
+    auto* delegate = new GridDelegate(this);
+    setItemDelegate(delegate);
+    delegate->watchRevert();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -457,8 +484,9 @@ void DBGrid::commitCellEditor() {
 }
 
 void DBGrid::setReadOnly(bool on) {
-    // What was typed in an open cell is kept before the grid stops taking input.
-    if (on) commitCellEditor();
+    // What was typed in an open cell is kept before the rows are drawn again (which closes
+    // the cell) or the grid stops taking input.
+    commitCellEditor();
     readOnly_ = on;
     setEditTriggers(
         on ? QAbstractItemView::NoEditTriggers
@@ -475,7 +503,7 @@ DrawCellArgs DBGrid::drawArgs(int row, int c) {
                    column(c),
                    q && q->displayIndex() == row,
                    hasFocus(),
-                   cellText(row, c),
+                   column(c).checkBox ? std::string() : cellText(row, c), // a check box draws no text
                    column(c).fontColor,
                    column(c).color};
     if (onDrawColumnCell && !drawFailed_) {

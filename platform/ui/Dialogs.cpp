@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -21,6 +22,7 @@
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/OwnerWindow.h"
 
 namespace ui {
 namespace {
@@ -77,6 +79,12 @@ QMessageBox::ButtonRole roleOf(MsgButton b) {
     case mbClose: return QMessageBox::RejectRole;
     default: return QMessageBox::ActionRole;
     }
+}
+
+// A dialog of the seam comes up on top of the window it comes from, with the keyboard, once
+// its own loop shows it.
+void frontWhenShown(QDialog& d) {
+    QTimer::singleShot(0, &d, [p = &d] { detail::bringToFront(p); });
 }
 
 int closeAnswer(Buttons buttons) {
@@ -153,7 +161,8 @@ Dialogs* setDialogs(Dialogs* d) {
 
 int QtDialogs::message(const Message& m) {
     NestedLoopScope scope;
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(detail::ownerWindow());
+    box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(qs(m.caption));
     box.setText(lines(m.text));
     switch (m.icon) {
@@ -171,6 +180,7 @@ int QtDialogs::message(const Message& m) {
         if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front())) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
     }
+    frontWhenShown(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [w, b] : made)
@@ -182,7 +192,7 @@ bool Dialogs::saveFile(FileChoice&) { return false; }
 
 bool QtDialogs::saveFile(FileChoice& f) {
     NestedLoopScope scope;
-    QFileDialog dlg(QApplication::activeWindow(), qs(f.caption));
+    QFileDialog dlg(detail::ownerWindow(), qs(f.caption));
     dlg.setObjectName(QStringLiteral("SaveFileDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -191,6 +201,7 @@ bool QtDialogs::saveFile(FileChoice& f) {
     QFileInfo sugerido(qs(f.fileName));
     dlg.setDirectory(sugerido.isAbsolute() ? sugerido.absolutePath() : QDir::homePath());
     if (!f.fileName.empty()) dlg.selectFile(sugerido.fileName());
+    frontWhenShown(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     f.fileName = dlg.selectedFiles().front().toStdString();
     return true;
@@ -198,7 +209,7 @@ bool QtDialogs::saveFile(FileChoice& f) {
 
 bool QtDialogs::printerSetup(PrinterSetup& s) {
     NestedLoopScope scope;
-    QDialog dlg(QApplication::activeWindow());
+    QDialog dlg(detail::ownerWindow());
     dlg.setObjectName(QStringLiteral("PrinterSetupDialog"));
     dlg.setWindowTitle(qs(s.caption));
     auto* form = new QFormLayout;
@@ -233,6 +244,7 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
     auto* v = new QVBoxLayout(&dlg);
     v->addLayout(form);
     v->addWidget(buttons);
+    frontWhenShown(dlg);
     if (dlg.exec() != QDialog::Accepted) return false;
     s.printer = printer->currentText().trimmed().toStdString();
     s.copies = copies->value();
@@ -241,7 +253,7 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
 
 bool QtDialogs::portSetup(PortSetup& s) {
     NestedLoopScope scope;
-    QDialog dlg(QApplication::activeWindow());
+    QDialog dlg(detail::ownerWindow());
     dlg.setWindowTitle(qs(s.caption));
     auto* form = new QFormLayout;
     auto combo = [&](const QStringList& items, const QString& current, bool editable) {
@@ -297,6 +309,7 @@ bool QtDialogs::portSetup(PortSetup& s) {
     auto* v = new QVBoxLayout(&dlg);
     v->addLayout(form);
     v->addWidget(buttons);
+    frontWhenShown(dlg);
     if (dlg.exec() != QDialog::Accepted) return false;
     bool ok = false;
     int b = baud->currentText().toInt(&ok);

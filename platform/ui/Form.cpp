@@ -6,6 +6,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/OwnerWindow.h"
 
 namespace ui {
 namespace {
@@ -23,6 +25,29 @@ std::vector<Form*>& modalStack() {
 }
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The grid whose open cell editor `w` is (a widget with the focus inside a grid's viewport).
+QAbstractItemView* openCellEditorOf(QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+        if (auto* v = qobject_cast<QAbstractItemView*>(p)) return v->viewport()->isAncestorOf(w) ? v : nullptr;
+    return nullptr;
+}
+
+// Keys a cell being typed keeps from the menus: Enter commits the cell, the others edit its
+// text. (Esc, which drops the cell's typing, goes to the cell alone.)
+bool cellEditingKey(int key, Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right: return true;
+    default: return false;
+    }
+}
 
 // Keys, focus and pop-up menus of every form: one filter on the application.
 class Dispatcher : public QObject {
@@ -46,6 +71,12 @@ private:
         if (focus && focus != w) return false; // a copy propagating to a parent
         Form* form = qobject_cast<Form*>(w->window());
         if (!form) return false;
+        // Esc in a grid cell being typed drops that typing and nothing else: neither the
+        // menus (the form's "Sair") nor the form's own keys see it.
+        const bool cellOpen = openCellEditorOf(w) != nullptr;
+        if (cellOpen && normaliseKey(ke->key()) == Qt::Key_Escape &&
+            !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
 
         bool consumed = false;
         bool finished = false;
@@ -55,8 +86,11 @@ private:
             int key = normaliseKey(ke->key());
             Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
             ShortCut sc{key, mods};
-            // Pop-up menus of the control and its parents, then of the form.
-            for (QWidget* p = w; p; p = p->parentWidget()) {
+            // Pop-up menus of the control and its parents, then of the form; a cell being
+            // typed keeps the keys that edit or commit it ("Modifica" on Enter would
+            // throw the typing away).
+            const bool menus = !(cellOpen && cellEditingKey(key, mods));
+            for (QWidget* p = w; menus && p; p = p->parentWidget()) {
                 if (auto* ce = dynamic_cast<ControlEvents*>(p);
                     ce && ce->popupMenu() && ce->popupMenu()->handleShortCut(sc)) {
                     consumed = true;
@@ -65,7 +99,7 @@ private:
                 }
                 if (p == form) break;
             }
-            if (form->popupMenu() && form->popupMenu()->handleShortCut(sc)) {
+            if (menus && form->popupMenu() && form->popupMenu()->handleShortCut(sc)) {
                 consumed = true;
                 finished = true;
                 return;
@@ -331,7 +365,7 @@ void Form::Show() {
     if (position_ == Position::poScreenCenter) centre();
     if (border_ == BorderStyle::bsSingle || border_ == BorderStyle::bsDialog) setFixedSize(size());
     QDialog::setVisible(true);
-    activateWindow();
+    detail::bringToFront(this);
     QApplication::setActiveWindow(this);
     showing_ = true;
     if (onShow) onShow();
@@ -353,8 +387,10 @@ int Form::ShowModal() {
     setWindowModality(Qt::ApplicationModal);
     if (position_ == Position::poScreenCenter) centre();
     if (border_ == BorderStyle::bsSingle || border_ == BorderStyle::bsDialog) setFixedSize(size());
+    // Owned by the window it is opened from, and on top of it.
+    detail::setOwner(this, detail::ownerWindow(this));
     QDialog::setVisible(true);
-    activateWindow();
+    detail::bringToFront(this);
     QApplication::setActiveWindow(this);
     showing_ = true;
     // A failing show leaves the form open with whatever it reached; the failure is reported.
@@ -373,6 +409,7 @@ int Form::ShowModal() {
     st.erase(std::remove(st.begin(), st.end(), this), st.end());
     QDialog::setVisible(false);
     setWindowModality(Qt::NonModal);
+    detail::setOwner(this, nullptr);
     showing_ = false;
     active_ = false;
     modal_ = false;

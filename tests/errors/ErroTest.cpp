@@ -19,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/InputError.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
@@ -272,6 +273,40 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
     }
     testdb::exec(outra, "ROLLBACK");
     PQfinish(outra);
+}
+
+// A text typed into a field that cannot take it is no failure of the system: a warning in
+// Portuguese names the field and what was typed, without the error form.
+TEST_F(ErrorForm, ATypingSlipIsAWarningNamingTheField) {
+    const struct {
+        const char* campo;
+        const char* digitado;
+        ui::InputKind tipo;
+        const char* mensagem;
+    } casos[] = {
+        {"Chegada", "32/13/2026 25:61:00", ui::InputKind::DateTime,
+         "Campo \"Chegada\": '32/13/2026 25:61:00' não é uma data e hora válida. Corrija o valor digitado."},
+        {"Data Emissão", "31/02/2026", ui::InputKind::Date,
+         "Campo \"Data Emissão\": '31/02/2026' não é uma data válida. Corrija o valor digitado."},
+        {"Peso Líquido", "x-3", ui::InputKind::Number,
+         "Campo \"Peso Líquido\": 'x-3' não é um número válido. Corrija o valor digitado."},
+        {"Quantidade", "1,5", ui::InputKind::Integer,
+         "Campo \"Quantidade\": '1,5' não é um número inteiro válido. Corrija o valor digitado."},
+        {"Placa", "ABC 1   ", ui::InputKind::Mask,
+         "Campo \"Placa\": 'ABC 1' está incompleto. Corrija o valor digitado."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        ui::ScriptedDialogs d;
+        d.answer(ui::mrOk);
+        ui::runAction(nullptr, [&] {
+            throw ui::InputError(rtl::ConvertError("'x' is not a valid value"), c.campo, c.digitado, c.tipo);
+        });
+        ASSERT_EQ(d.messages().size(), 1u);
+        EXPECT_EQ(d.messages()[0].text, c.mensagem);
+        EXPECT_EQ(d.messages()[0].caption, "Atenção");
+        EXPECT_EQ(d.messages()[0].icon, ui::Icon::Warning);
+    }
 }
 
 TEST_F(ErrorForm, ASilentAbortShowsNothing) {

@@ -389,6 +389,46 @@ TEST_F(DetailGrid5Test, TheCloseQuestion) {
     }
 }
 
+// A new row holds what the form put in it when shown (here the state, as a screen's defaults
+// do): closing it untouched asks nothing and keeps nothing; once something is typed the
+// question comes, also on the row "&Novo" prepares after a save.
+TEST_F(DetailGrid5Test, ANewRowLeftUntouchedAsksNothing) {
+    gado.afterInsert = [](db::Query& q) { q.fieldByName("uf").setAsString("MS"); };
+    const struct {
+        const char* nome;
+        bool digita;
+        bool depoisDeNovo;
+    } casos[] = {{"untouched", false, false},
+                 {"typed", true, false},
+                 {"untouched after Novo", false, true},
+                 {"typed after Novo", true, true}};
+    int id = 40;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogos.clearLog();
+        dialogos.modal<TF_RegistroTeste>([&](TF_RegistroTeste& r) {
+            if (c.depoisDeNovo) {
+                gado.fieldByName("id").setAsInteger(++id);
+                gado.fieldByName("pecuarista").setAsString("Salvo antes");
+                r.B_Novo->click();
+            }
+            if (c.digita) {
+                ui::setFocus(r.E_Pecuarista);
+                FormulariosTest::digita(r.E_Pecuarista, "Novo");
+                dialogos.answer(ui::mrNo);
+            }
+            r.B_Sair->click();
+        });
+        f->NovoRegistro(gado);
+        EXPECT_EQ(dialogos.messages().size(), c.digita ? 1u : 0u);
+        EXPECT_EQ(gado.state(), db::DataSetState::Browse);
+        EXPECT_FALSE(gado.updatesPending());
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM fw_gado WHERE pecuarista = 'Novo'"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM fw_gado WHERE pecuarista = 'Salvo antes'"), "2");
+    gado.afterInsert = nullptr;
+}
+
 TEST_F(DetailGrid5Test, SaveAndNewPreparesTheNextRow) {
     dialogos.modal<TF_RegistroTeste>([&](TF_RegistroTeste& r) {
         const int mostras = r.mostras;

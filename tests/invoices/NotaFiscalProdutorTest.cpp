@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
 #include <string>
@@ -108,6 +109,55 @@ TEST_F(NotaFiscalProdutor, AnElectronicInvoiceWithTwoTaxedItemsIsSavedReopenedAn
             EXPECT_EQ(f.DBNumValorIcms->text(), "1.234,55");
             f.B_Sair->click();
         });
+    });
+}
+
+// The road of a clerk on the invoices page: a new invoice with a sanitary certificate typed and
+// entered into its grid (Enter writes the cell: the grid's "Modifica" on Enter must not throw
+// it away), then an invoice of the order given its first item; the page's totals follow each
+// invoice as soon as its form is closed.
+TEST_F(NotaFiscalProdutor, ACertificateEnteredIsKeptAndTheTotalsFollowEachInvoice) {
+    notaComItens(84002, 200, "");
+    abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        EXPECT_EQ(texto(d.DBText_TotalNota), "0");
+        naNota(d.SpeedButton11, [&](TF_OrdemCompraDetalheNFP& f) {
+            digita(f.DBEditNumero, "777");
+            digita(f.DBEditSerie, "1");
+            digita(f.DBNumValorTotal, "100,00");
+            itemDigitado(f, BOI, "3", "100,00", "12,00");
+
+            f.PageControl_Nota->selectPage(f.TabSheet_Atestados);
+            f.B_AdicionaAtestado->click();
+            ui::DBGrid* g = f.DBGridAtestados;
+            ASSERT_TRUE(g->hasFocus());
+            QTest::keyClick(g, 'A'); // the first key opens the cell
+            QLineEdit* celula = nullptr;
+            for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) celula = e;
+            ASSERT_NE(celula, nullptr);
+            QTest::keyClicks(celula, "BC123");
+            QTest::keyClick(celula, Qt::Key_Return);
+            EXPECT_EQ(f.Q_AtestadoSanitario.fieldByName("NUMERO_ATESTADO").asString(), "ABC123");
+            f.B_GravaAtestado->click();
+            EXPECT_EQ(f.Q_AtestadoSanitario.recordCount(), 1);
+            f.B_Grava->click();
+        });
+        EXPECT_EQ(valor("select string_agg(a.numero_atestado, ',') from talvo_pec.atestado_sanitario a"
+                        " join talvo_pec.nota_fiscal_produtor n using (id_nota_fiscal_produtor)"
+                        " where n.numero_nota_fiscal_produtor = 777 and n.id_ordem_compra_gado = 840001"),
+                  "ABC123");
+        EXPECT_EQ(texto(d.DBText_TotalNota), "1");
+        EXPECT_EQ(texto(d.DBText_NotaBoi), "3");
+
+        ASSERT_TRUE(d.Q_NotaFiscal.locate("ID_NOTA_FISCAL_PRODUTOR", rtl::Variant(84002)));
+        naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
+            itemDigitado(f, VACA, "2", "200,00", "12,00");
+            f.B_Grava->click();
+        });
+        EXPECT_EQ(texto(d.DBText_TotalNota), "2");
+        EXPECT_EQ(texto(d.DBText_NotaBoi), "3");
+        EXPECT_EQ(texto(d.DBText_NotaVaca), "2");
+        EXPECT_EQ(texto(d.DBText_NotaValor), "300,00");
     });
 }
 

@@ -268,7 +268,7 @@ TEST_F(ItemDetalhe, AnInactiveOrUnknownSpeciesIsRefusedAndTheBreedNameFollowsIts
         const char* codigo;
         const char* mensagem;
     } casos[] = {{"8102", "Atenção! Esta espécie Vaca Velha está inativado no sistema!"},
-                 {"9999", "Atenção! Esta espécie  está inativado no sistema!"}};
+                 {"9999", "Atenção! Não existe espécie cadastrada com o código 9999!"}};
     abreItens(RECEBIMENTO);
     dialogos->modal<Form>([&](Form& f) {
         for (const auto& c : casos) {

@@ -17,6 +17,7 @@
 #include "data/U_TALVO.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/U_Relatorio_Default5.h"
+#include "platform/db/Errors.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -338,6 +339,30 @@ TEST_F(ListaRecebimento, ADateThatDoesNotExistIsRefusedWithAMessage) {
     EXPECT_TRUE(datasBuscadas_.empty());
     // the list still shows the last date searched
     EXPECT_EQ(ordensListadas().size(), 3u);
+}
+
+// A date typed that does not exist is refused when the edit is left; the edit then shows again
+// the date whose orders the grid lists, and keeps the focus.
+TEST_F(ListaRecebimento, ADateTypedThatDoesNotExistGivesBackTheDateListed) {
+    TF_RecebimentoGado& f = abre();
+    const std::string data = amanha();
+    focaData(f);
+    f.AdrockDateTimeEdit1->selectAll();
+    datasBuscadas_.clear();
+    QTest::keyClicks(f.AdrockDateTimeEdit1, "31022031");
+    EXPECT_TRUE(datasBuscadas_.empty());
+    dialogos_->answer(ui::mrOk);
+    try {
+        f.DBGrid1->SetFocus();
+    } catch (const db::EAbort&) {
+    }
+    QTest::qWait(20);
+    ASSERT_EQ(dialogos_->messages().size(), 1u);
+    EXPECT_EQ(dialogos_->messages()[0].text, "Data do Abate inválida: 31/02/2031");
+    EXPECT_TRUE(datasBuscadas_.empty());
+    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
+    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
+    EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
 }
 
 TEST_F(ListaRecebimento, NoOrdersLeaveEmptyTotalsAndZeroDifferences) {

@@ -4,13 +4,16 @@
 // items, choice of item form and layout B of the ticket with the pen weighings.
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "errors/U_Erro.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Render.h"
 #include "reception/U_RecebimentoGadoDetalheRecebimentoDetalhe.h"
@@ -96,8 +99,8 @@ TEST_F(EntradaRecebimentoCasos, PagesOfEachWeighingMode) {
         EXPECT_NE(campo(d, "Número Recebimento").asString(), primeira);
         EXPECT_EQ(valor("select count(*) from talvo_pec.recebimento_gado where id_recebimento_gado = " + primeira),
                   "1");
-        dialogos->answer(ui::mrNo);
-        e.B_SairClick(e.B_Sair);
+        e.B_SairClick(e.B_Sair); // the next one untouched: nothing to ask
+        EXPECT_TRUE(e.modalDone());
     });
     // Arrivals point at the order's truck weighings: items first, the link panel, the footer's
     // travel time; the link copies the weighing's transport and its travel time.
@@ -185,8 +188,8 @@ TEST_F(EntradaRecebimentoCasos, TheOtherSupplierBoxAndTheRancherLookup) {
         EXPECT_EQ(campo(d, "Código Propriedade Rural").asInteger(), 22030);
         EXPECT_EQ(campo(d, "Pecuarista").asString(), "João Ribeiro da Silva");
         EXPECT_EQ(campo(d, "Propriedade Rural").asString(), "Fazenda Santa Fé");
-        dialogos->answer(ui::mrNo);
-        e.B_SairClick(e.B_Sair);
+        e.B_SairClick(e.B_Sair); // all back as the arrival opened: nothing to ask
+        EXPECT_TRUE(e.modalDone());
     });
     // An order that already receives from another property: its arrival takes that supplier,
     // and the box cannot change it.
@@ -441,8 +444,7 @@ TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayRece
                 EXPECT_EQ(e.Q_Item.fieldByName("ID_RACA").asInteger(), 22090);
             }
             e.Q_Item.cancelUpdates();
-            dialogos->answer(ui::mrNo);
-            e.B_SairClick(e.B_Sair);
+            e.B_SairClick(e.B_Sair); // the arrival itself untouched: nothing to ask
         });
     }
 }
@@ -531,10 +533,9 @@ TEST_F(EntradaRecebimentoCasos, AddAndChangeOpenTheItemFormOfTheLineAndDeleteAsk
                     dialogos->modal<TF_RecebimentoGadoDetalheRecebimentoDetalhe>(registra);
             };
             abre();
-            // leaving the new item unsaved; the lot weighing form first tries to save it on "&Sair" and
-            // is refused (no species), then asks
+            // leaving the new item untouched asks nothing; the lot weighing form first tries to save
+            // it on "&Sair" and is refused (no species)
             if (porItem) dialogos->answer(ui::mrOk);
-            dialogos->answer(ui::mrNo);
             e.SpeedButton4->click();
             EXPECT_EQ(aberto, porItem ? "Itens do Recebimento de Matéria Prima" : "Itens do Recebimento Gado");
             EXPECT_EQ(e.Q_Item.recordCount(), 1);
@@ -549,6 +550,97 @@ TEST_F(EntradaRecebimentoCasos, AddAndChangeOpenTheItemFormOfTheLineAndDeleteAsk
             e.B_SairClick(e.B_Sair);
         });
     }
+}
+
+// Leaving a new arrival the clerk never touched asks nothing and keeps nothing; leaving one
+// saved on its items page shows its row in the record as the database has it (the head count
+// of its items), though the arrival was left in edit. The form opens at its date.
+TEST_F(EntradaRecebimentoCasos, LeavingTheArrivalAsksOnlyAfterTypingAndShowsItsRowAsSaved) {
+    nova(OC_SEM_BALANCA, [&](TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento& e) {
+        EXPECT_EQ(e.activeControl(), e.AdrockDBDateTimeEdit1);
+        QTest::keyClick(e.focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(e.modalDone());
+    });
+    EXPECT_TRUE(dialogos->messages().empty());
+    EXPECT_EQ(valor("select count(*) from talvo_pec.recebimento_gado where id_ordem_compra_gado = 220002"), "0");
+
+    commit("UPDATE talvo_pec.parametros SET itens_compra_automatico = 1 WHERE codigo_empresa = 22");
+    std::string numero;
+    abreOrdem(OC_SEM_BALANCA, [&](TF_RecebimentoGadoDetalhe& d) {
+        novaChegada(d, [&](TF_RecebimentoGadoDetalheRecebimento& e) {
+            numero = campo(d, "Número Recebimento").asString();
+            e.PageControl1->selectPage(e.TabSheet_Itens); // saved, and in edit again
+            EXPECT_EQ(d.Q_Recebimento.state(), db::DataSetState::Edit);
+            QTest::keyClick(e.focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(e.modalDone());
+        });
+        EXPECT_EQ(d.Q_Recebimento.state(), db::DataSetState::Browse);
+        EXPECT_EQ(campo(d, "Número Recebimento").asString(), numero);
+        EXPECT_EQ(campo(d, "Cabeças").asString(), "5");
+    });
+    EXPECT_TRUE(dialogos->messages().empty());
+}
+
+// Each item of an arrival opens at its species, wherever the previous one was left; a species
+// code that no species has is said as such.
+TEST_F(EntradaRecebimentoCasos, EachItemOpensAtItsSpecies) {
+    commit(kChegadaGravada);
+    altera([&](TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento& e) {
+        e.PageControl1->selectPage(e.TabSheet_Itens);
+        for (const char* especie : {"22001", "22002"}) {
+            SCOPED_TRACE(especie);
+            bool abriu = false;
+            dialogos->modal<TF_RecebimentoGadoDetalheRecebimentoDetalhe>(
+                [&](TF_RecebimentoGadoDetalheRecebimentoDetalhe& i) {
+                    abriu = true;
+                    EXPECT_EQ(i.activeControl(), i.DBEdit1);
+                    if (std::string(especie) == "22001") {
+                        dialogos->answer(ui::mrOk);
+                        substitui(i.DBEdit1, "99999");
+                        sai(i.DBEdit2);
+                        EXPECT_EQ(ultimaMensagem(), "Atenção! Não existe espécie cadastrada com o código 99999!");
+                    }
+                    substitui(i.DBEdit1, especie);
+                    substitui(i.DBEdit2, "4");
+                    i.B_Grava->click();
+                });
+            e.SpeedButton4->click();
+            EXPECT_TRUE(abriu);
+        }
+        EXPECT_EQ(valor("select string_agg(id_especie_gado || ':' || quantidade, ',' order by id_item_recebimento_gado)"
+                        " from talvo_pec.item_recebimento_gado where id_recebimento_gado = 22401"),
+                  "22001:4,22002:4");
+        e.B_SairClick(e.B_Sair);
+    });
+}
+
+// A date typed that is no date is said in Portuguese, naming the field, and the field keeps the
+// focus until it holds a date.
+TEST_F(EntradaRecebimentoCasos, ADateTypedWrongNamesTheFieldAndKeepsTheFocus) {
+    F_Erro = ui::create<TF_Erro>();
+    ui::setApplicationExceptionHandler([](QObject* s, const std::exception& ex) { F_Erro->Translate(s, ex); });
+    const auto devolve = qScopeGuard([] {
+        ui::setApplicationExceptionHandler({});
+        if (F_Erro) F_Erro->release();
+    });
+    nova(OC_SEM_BALANCA, [&](TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento& e) {
+        ui::DBDateTimeEdit* data = e.AdrockDBDateTimeEdit1;
+        std::string antes = data->text();
+        std::erase(antes, '/');
+        dialogos->answer(ui::mrOk);
+        substitui(data, "31022026");
+        sai(e.DBEdit_Minuta);
+        QTest::qWait(20);
+        EXPECT_EQ(ultimaMensagem(),
+                  "Campo \"Data Emissão\": '31/02/2026' não é uma data válida. Corrija o valor digitado.");
+        EXPECT_EQ(e.activeControl(), data);
+        // the date as it was: nothing else to say, nothing to ask
+        substitui(data, antes);
+        sai(e.DBEdit_Minuta);
+        EXPECT_EQ(dialogos->messages().size(), 1u);
+        e.B_SairClick(e.B_Sair);
+        EXPECT_TRUE(e.modalDone());
+    });
 }
 
 TEST_F(EntradaRecebimentoCasos, LayoutBPrintsThePenWeighingsWithTheirTotals) {

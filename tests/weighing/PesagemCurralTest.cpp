@@ -338,6 +338,48 @@ TEST_F(PesagemCurral, WeightsTypedByHandAndChangesToAWeighing) {
     });
 }
 
+// Esc while a pen's note is being typed drops that typing and nothing else: the form stays
+// open and nothing is written. Enter writes the note.
+TEST_F(PesagemCurral, EscInANoteBeingTypedDropsOnlyThatTyping) {
+    const double item = itemGravado(RECEBIMENTO, 1);
+    const std::string id = std::to_string(static_cast<long long>(item));
+    comitado("INSERT INTO talvo_pec.lote_abate_pesagem (id_item_recebimento_gado, numero_curral, quantidade, peso,"
+             " tipo_pesagem) VALUES (" +
+             id + ", 4, 1, 400, 'V')");
+    const std::string nota = "SELECT coalesce(observacao, '-') FROM talvo_pec.lote_abate_curral"
+                             " WHERE id_item_recebimento_gado = " +
+                             id;
+    mostra(item, [&](Form& f) {
+        ui::DBGrid* g = f.cxGridAlocacao;
+        ASSERT_EQ(f.Q_LoteAbateCurral.recordCount(), 1);
+        const auto abreNota = [&] {
+            ui::setFocus(g);
+            g->selectCell(0, g->columnOf("Observação"));
+            QTest::keyClick(g, Qt::Key_F2);
+            QLineEdit* celula = nullptr;
+            for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) celula = e;
+            return celula;
+        };
+        QLineEdit* celula = abreNota();
+        ASSERT_NE(celula, nullptr);
+        QTest::keyClicks(celula, "2 mancando");
+        QTest::keyClick(celula, Qt::Key_Escape);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(f.modalDone()) << "Esc in the cell closed the form";
+        EXPECT_EQ(f.Q_LoteAbateCurral.state(), db::DataSetState::Browse);
+        EXPECT_EQ(valor(nota), "-");
+
+        celula = abreNota();
+        ASSERT_NE(celula, nullptr);
+        QTest::keyClicks(celula, "2 mancando");
+        QTest::keyClick(celula, Qt::Key_Return);
+        EXPECT_EQ(valor(nota), "2 mancando");
+        f.B_Sair->click();
+    });
+    EXPECT_EQ(valor(nota), "2 mancando");
+}
+
 TEST_F(PesagemCurral, AStationThatReadsNoScaleSaysWhy) {
     const struct {
         bool parametrizado;

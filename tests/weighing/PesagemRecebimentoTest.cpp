@@ -466,7 +466,7 @@ TEST_F(PesagemRecebimento, TicketOfLargeAndZeroWeightsALongNoteAndTheCondensedFo
     comitado("UPDATE talvo.config_talvo SET calculo_faturamento = 'METODO_C'");
     comitado(
         "INSERT INTO talvo_pec.pesagem_gado (id_pesagem_gado, id_ordem_compra_gado, peso_bruto, tara, peso_liquido,"
-        " data_peso_bruto, data_tara, balanceiro, observacao) VALUES (96201, 960001, 1234567.5, 0, 1234567.5,"
+        " data_peso_bruto, data_tara, balanceiro, observacao) VALUES (96201, 960001, 234567.5, 0, 234567.5,"
         " TIMESTAMP '2031-01-12 06:30:00', TIMESTAMP '2031-01-12 08:00:00', 'BALANCEIRO', '" +
         nota + "')");
     abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
@@ -475,9 +475,10 @@ TEST_F(PesagemRecebimento, TicketOfLargeAndZeroWeightsALongNoteAndTheCondensedFo
         ASSERT_EQ(t.pages.size(), 1u);
         const print::TicketPage& p = t.pages[0];
         EXPECT_EQ(trecho(p, 18, 13, 19), "12/01/2031 06:30:00");
-        EXPECT_EQ(trecho(p, 18, 33, 13), " 1.234.567,50");
+        // the widest weight a field takes, ending a blank before its "Kg" (a wider one is refused)
+        EXPECT_EQ(trecho(p, 18, 32, 15), "  234.567,50 Kg");
         EXPECT_EQ(trecho(p, 20, 34, 10), "      0,00");
-        EXPECT_EQ(trecho(p, 22, 34, 12), "1.234.567,50");
+        EXPECT_EQ(trecho(p, 22, 32, 15), "  234.567,50 Kg");
         for (int i = 0; i < 3; ++i) EXPECT_EQ(p.lineText(26 + i), nota.substr(static_cast<std::size_t>(i * 52), 52));
         EXPECT_EQ(p.lineText(29), "");
         // values condensed, the net weight condensed and bold; captions bold either way
@@ -491,6 +492,34 @@ TEST_F(PesagemRecebimento, TicketOfLargeAndZeroWeightsALongNoteAndTheCondensedFo
         dialogos_->printerSetupAnswer(false);
         d.b_ImprimeTicket->click();
         EXPECT_FALSE(std::filesystem::exists(nada));
+    });
+}
+
+// A weight wider than its field on the ticket would print over its "Kg": the ticket is refused
+// before a printer is asked for, saying which value does not fit; one that fits is printed
+// ending one blank before its "Kg".
+TEST_F(PesagemRecebimento, AWeightTooWideForTheTicketIsRefusedBeforePrinting) {
+    comitado(
+        "INSERT INTO talvo_pec.pesagem_gado (id_pesagem_gado, id_ordem_compra_gado, peso_bruto, tara, peso_liquido)"
+        " VALUES (96311, 960001, 1234567.89, 12000, 1222567.89)");
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_Pesagem.locate("ID_PESAGEM_GADO", rtl::Variant(96311)));
+        dialogos_->answer(ui::mrOk);
+        d.b_ImprimeTicket->click(); // no printer setup: the scripted dialogs would fail on it
+        ASSERT_EQ(dialogos_->messages().size(), 1u);
+        EXPECT_EQ(dialogos_->messages()[0].text, "Atenção! O valor 1.234.567,89 de \"Peso Bruto\" não cabe no ticket "
+                                                 "(até 11 caracteres). O ticket não foi impresso.");
+
+        comitado("UPDATE talvo_pec.pesagem_gado SET peso_bruto = 999999.99, peso_liquido = 987999.99"
+                 " WHERE id_pesagem_gado = 96311");
+        d.Q_Pesagem.close();
+        d.Q_Pesagem.open();
+        ASSERT_TRUE(d.Q_Pesagem.locate("ID_PESAGEM_GADO", rtl::Variant(96311)));
+        const escpread::Decoded t = imprimeTicket(d, "largo.prn");
+        ASSERT_EQ(t.pages.size(), 1u);
+        const print::TicketPage& p = t.pages[0];
+        EXPECT_EQ(trecho(p, 18, 34, 13), "999.999,99 Kg");
+        EXPECT_EQ(trecho(p, 22, 34, 13), "987.999,99 Kg");
     });
 }
 

@@ -18,6 +18,8 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/InputError.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
@@ -470,6 +472,129 @@ TEST_F(DataControls, GridFooterSumsAndCounts) {
     EXPECT_EQ(grid->footerText(0), "");
 }
 
+// Esc and Enter in a cell being typed belong to the cell: Esc drops that typing alone (not the
+// form's "Sair" on Esc), Enter writes it (not the grid's "Modifica" on Enter, which would throw
+// it away). With no cell open the menus have the keys as before.
+TEST_F(DataControls, AnOpenCellKeepsEscAndEnterFromTheMenus) {
+    int sair = 0, modifica = 0;
+    auto* menuForm = new ui::PopupMenu(form.get(), "PopupMenu1");
+    menuForm->addItem("Sair1", "&Sair", "Esc", [&](QObject*) { ++sair; });
+    form->setPopupMenu(menuForm);
+    auto* grid = new ui::DBGrid(form.get(), ui::DBGrid::Kind::Suite);
+    ui::setBounds(grid, 0, 0, 480, 200);
+    grid->addColumn("placa", "Placa", 90);
+    grid->addColumn("observacao", "Observação", 150);
+    grid->setDataSource(&ds);
+    auto* menuGrade = new ui::PopupMenu(grid, "PopupMenu2");
+    menuGrade->addItem("Modifica1", "&Modifica", "Enter", [&](QObject*) {
+        ++modifica;
+        grid->setReadOnly(false);
+    });
+    grid->setPopupMenu(menuGrade);
+    uitest::showActive(*form);
+    const auto abreCelula = [&] {
+        ui::setFocus(grid);
+        grid->selectCell(1, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        return openCellEditor(grid);
+    };
+
+    QLineEdit* cell = abreCelula();
+    ASSERT_TRUE(cell);
+    QTest::keyClicks(cell, "2 mancando");
+    QTest::keyClick(cell, Qt::Key_Escape);
+    uitest::settle();
+    EXPECT_EQ(sair, 0) << "Esc in the cell is not the form's";
+    EXPECT_EQ(openCellEditor(grid), nullptr);
+    EXPECT_EQ(q.state(), db::DataSetState::Browse) << "only opening the cell had put the row in edit";
+    EXPECT_TRUE(q.fieldByName("observacao").isNull());
+    EXPECT_TRUE(form->isVisible());
+
+    cell = abreCelula();
+    ASSERT_TRUE(cell);
+    QTest::keyClicks(cell, "ABC123");
+    QTest::keyClick(cell, Qt::Key_Return);
+    uitest::settle();
+    EXPECT_EQ(modifica, 0) << "Enter in the cell is not the grid's menu";
+    EXPECT_EQ(q.fieldByName("observacao").asString(), "ABC123");
+    EXPECT_EQ(openCellEditor(grid), nullptr);
+
+    // an edit made before the cell was opened stays when Esc drops the cell's typing
+    q.edit();
+    q.fieldByName("placa").setAsString("NEW0002");
+    cell = abreCelula();
+    ASSERT_TRUE(cell);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cell, "outra");
+    QTest::keyClick(cell, Qt::Key_Escape);
+    EXPECT_EQ(q.state(), db::DataSetState::Edit);
+    EXPECT_EQ(q.fieldByName("placa").asString(), "NEW0002");
+    EXPECT_EQ(q.fieldByName("observacao").asString(), "ABC123");
+    q.post();
+
+    // no cell open: the menus answer
+    ui::setFocus(grid);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(modifica, 1);
+    EXPECT_EQ(sair, 1);
+    form->Hide();
+}
+
+// A text its field cannot take, typed into a data control or a grid cell, says which field,
+// what was typed and what kind of value the field wants; the control keeps the focus.
+TEST_F(DataControls, ATypingSlipNamesTheFieldTheTextAndTheKind) {
+    std::vector<ui::InputError> erros;
+    ui::setApplicationExceptionHandler([&](QObject*, const std::exception& e) {
+        if (const auto* ie = dynamic_cast<const ui::InputError*>(&e)) erros.push_back(*ie);
+        handled.push_back(e.what());
+    });
+    q.fieldByName("data").setDisplayLabel("Data Abate");
+    auto* data = new ui::DBDateTimeEdit(form.get());
+    ui::setBounds(data, 10, 10, 100, 24);
+    data->setDataSource(&ds);
+    data->setDataField("data");
+    auto* other = new ui::Edit(form.get());
+    ui::setBounds(other, 10, 50, 100, 24);
+    auto* grid = new ui::DBGrid(form.get());
+    ui::setBounds(grid, 0, 90, 480, 150);
+    grid->addColumn("peso", "Peso Líquido", 90);
+    grid->setDataSource(&ds);
+    uitest::showActive(*form);
+
+    ui::setFocus(data);
+    data->setCursorPosition(0);
+    QTest::keyClicks(data, "31022026");
+    ui::setFocus(other);
+    uitest::settle();
+    ASSERT_EQ(erros.size(), 1u) << (handled.empty() ? "" : handled.back());
+    EXPECT_EQ(erros[0].field(), "Data Abate");
+    EXPECT_EQ(erros[0].text(), "31/02/2026");
+    EXPECT_EQ(erros[0].kind(), ui::InputKind::Date);
+    EXPECT_EQ(form->activeControl(), data) << "the focus goes back to the field";
+    data->selectAll();
+    QTest::keyClick(data, Qt::Key_Backspace);
+    ui::setFocus(other);
+    q.cancel();
+    erros.clear();
+
+    ui::setFocus(grid);
+    grid->selectCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* cell = openCellEditor(grid);
+    ASSERT_TRUE(cell);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cell, "x-3");
+    QTest::keyClick(cell, Qt::Key_Return);
+    uitest::settle();
+    ASSERT_EQ(erros.size(), 1u) << (handled.empty() ? "" : handled.back());
+    EXPECT_EQ(erros[0].field(), "Peso Líquido");
+    EXPECT_EQ(erros[0].text(), "x-3");
+    EXPECT_EQ(erros[0].kind(), ui::InputKind::Number);
+    EXPECT_DOUBLE_EQ(q.fieldByName("peso").asFloat(), 1234.5);
+    form->Hide();
+}
+
 TEST_F(DataControls, GridCheckBoxColumnAndEscape) {
     auto* grid = new ui::DBGrid(form.get(), ui::DBGrid::Kind::Suite);
     grid->addColumn("placa", "Placa");
@@ -481,6 +606,7 @@ TEST_F(DataControls, GridCheckBoxColumnAndEscape) {
     grid->setDataSource(&ds);
     QModelIndex second = grid->model()->index(1, 1);
     EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid->drawArgs(0, 1).text, "") << "the box alone, not the value it stores";
     EXPECT_TRUE(grid->model()->setData(second, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(q.recNo(), 2);
     EXPECT_EQ(q.fieldByName("situacao").asString(), "R");

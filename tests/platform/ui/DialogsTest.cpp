@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
@@ -287,6 +288,50 @@ TEST(QtDialogs, PrinterSetupRefusesOkWithNoPrinterNamed) {
     EXPECT_TRUE(viu);
     EXPECT_EQ(okLigado, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(s.printer, "/tmp/listagem.pdf");
+}
+
+// Under a window manager a window that belongs to no window may open behind the active form
+// and leave the program looking frozen: every message and modal form of the seam is owned by
+// the window it is opened from and comes up active.
+TEST(QtDialogs, MessagesAndModalFormsAreOwnedByTheWindowTheyComeFrom) {
+    struct Janela : ui::Form {
+        Janela() { resize(320, 200); }
+    };
+    auto dono = ui::make<Janela>();
+    dono->Show();
+    QApplication::setActiveWindow(dono.get());
+
+    QWidget* paiDaMensagem = nullptr;
+    bool mensagemAtiva = false;
+    QTimer::singleShot(20, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != "MessageBox") return;
+        paiDaMensagem = box->parentWidget();
+        mensagemAtiva = QApplication::activeWindow() == box;
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    EXPECT_EQ(ui::messageDlg("Peso não informado!", ui::Icon::Warning, ui::mbOK), ui::mrOk);
+    EXPECT_EQ(paiDaMensagem, dono.get());
+    EXPECT_TRUE(mensagemAtiva);
+
+    // a form made without an owner (as the search dialogs are) is shown over the window that
+    // opens it, and lets go of it afterwards
+    auto pesquisa = ui::make<Janela>();
+    QWindow* dele = nullptr;
+    bool pesquisaAtiva = false;
+    QApplication::setActiveWindow(dono.get()); // the owner is active again once the message has gone
+    QTimer::singleShot(20, [&] {
+        if (!pesquisa->isVisible()) return;
+        dele = pesquisa->windowHandle()->transientParent();
+        pesquisaAtiva = QApplication::activeWindow() == pesquisa.get();
+        pesquisa->setModalResult(ui::mrOk);
+    });
+    EXPECT_EQ(pesquisa->ShowModal(), ui::mrOk);
+    EXPECT_EQ(dele, dono->windowHandle());
+    EXPECT_TRUE(pesquisaAtiva);
+    EXPECT_EQ(pesquisa->windowHandle()->transientParent(), nullptr);
+    dono->Hide();
 }
 
 } // namespace
