@@ -9,7 +9,9 @@
 #include "integration/SqlWebhooks.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlParams.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
@@ -47,6 +49,17 @@ json::Json Numero(const std::string& texto) {
     if (!rtl::TryStrToFloatAny(rtl::Trim(texto), v)) throw rtl::ConvertError("'" + texto + "' is not a valid number");
     if (std::floor(v) == v && std::fabs(v) < 9e15) return static_cast<std::int64_t>(v);
     return v;
+}
+
+// The prepared statement of the log row on the logging connection.
+const char* const kComandoLog = "talvo_integracao_grava_log";
+
+// A failure to write the log row, as it is raised: the log's sequence gone (renamed,
+// dropped) is named.
+db::DatabaseError ErroDoLog(const db::DatabaseError& e) {
+    if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
+        return db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
+    return e;
 }
 
 // The message of a failure to get an answer, as the person closing the reception reads it.
@@ -190,26 +203,47 @@ void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::s
     const Recurso& recurso = TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
     if (!recurso.existe) return;
 
-    db::Query q(FConexao.Conexao());
-    q.sql().setLines(SqlGravaLog());
+    // Parsed once; prepared once per logging connection.
+    static const db::ParsedSql sql = [] {
+        std::string texto;
+        for (const std::string& linha : SqlGravaLog()) texto += linha + "\n";
+        return db::parseSqlParams(texto);
+    }();
+    db::Params p;
+    for (const std::string& nome : sql.names) p.add(nome);
     // The sequence travels as a value: the server looks it up by name.
-    q.paramByName("sequence").setAsString(kSequenciaLog);
-    q.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
-    q.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
-    q.paramByName("chave").setAsString(rtl::Trim(chave));
-    q.paramByName("situacao").setAsString(s.situacao);
-    q.paramByName("json_envio").setAsString(documento);
-    q.paramByName("json_retorno").setAsString(retorno);
-    q.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
-    q.paramByName("resolve_integracao").setAsInteger(s.pendente);
-    q.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
+    p.paramByName("sequence").setAsString(kSequenciaLog);
+    p.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
+    p.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
+    p.paramByName("chave").setAsString(rtl::Trim(chave));
+    p.paramByName("situacao").setAsString(s.situacao);
+    p.paramByName("json_envio").setAsString(documento);
+    p.paramByName("json_retorno").setAsString(retorno);
+    p.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
+    p.paramByName("resolve_integracao").setAsInteger(s.pendente);
+    p.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
     try {
-        FConexao.Consulta(q);
+        FConexao.ExecutaPreparado(kComandoLog, db::BoundStatement::fromParams(sql.text, sql.names, p));
     } catch (const db::DatabaseError& e) {
-        // The log's sequence is gone (renamed, dropped): say so by its name.
-        if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
-            throw db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
-        throw;
+        throw ErroDoLog(e);
+    }
+}
+
+void TConexao::IniciaLote() { FConexao.IniciaLote(); }
+
+void TConexao::VerificaLote() {
+    try {
+        FConexao.VerificaLote();
+    } catch (const db::DatabaseError& e) {
+        throw ErroDoLog(e);
+    }
+}
+
+void TConexao::ConcluiLote() {
+    try {
+        FConexao.ConcluiLote();
+    } catch (const db::DatabaseError& e) {
+        throw ErroDoLog(e);
     }
 }
 

@@ -6,8 +6,8 @@
 // the integration log, marking the earlier failed attempts of the same key as resolved by it.
 //
 // The log is written through a database connection of its own (the shared database's server,
-// user, password and company, with the suite's role), committed at once: every attempt stays
-// recorded whatever happens to the transaction of the screen that asked for it.
+// user, password and company, with the suite's role), each row committed by itself: every
+// attempt stays recorded whatever happens to the transaction of the screen that asked for it.
 //
 // One HTTP client serves every request of the connection's life, so the posts of one
 // operation share one kept-alive connection and one TLS session. An https address is always
@@ -59,6 +59,14 @@ public:
     // {"documento", "operacao", "id_integracao" (as a number)}.
     static json::Json RetornaHeadJson(const std::string& ADocumento, const std::string& AOperacao,
                                       const std::string& Aid_integracao);
+
+    // The log rows written between these two calls (one operation's) are not waited for one
+    // by one: ConcluiLote waits for all of them and raises the first failure to write one.
+    // An operation calls it before it reports its end. VerificaLote raises a failure among
+    // the rows whose outcome has come back so far, without waiting.
+    void IniciaLote();
+    void VerificaLote();
+    void ConcluiLote();
 
     // Forgets the configuration read so far (API rows, resources): the next request reads it
     // again. The connections stay open.

@@ -6,6 +6,7 @@
 // secret in any log row.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -471,6 +472,37 @@ TEST_F(WebhooksBalconista, AnAnswerThatIsNotJsonOrRunsPastTheLimitsStopsTheOrder
     const Saida s = envia("S");
     EXPECT_EQ(s.erro, kForaDoPadrao);
     EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Integração Pendente (Cliente)");
+}
+
+// The log rows of one click are not waited for one by one, but the click is "OK" only once
+// every one is written: a row the database refuses fails the order, by name.
+TEST_F(WebhooksBalconista, AnOrderIsOkOnlyWhenEveryLogRowIsWritten) {
+    comitado("CREATE FUNCTION public.test_recusa_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+             "NEW.json_envio LIKE '%\"id_integracao\":89001%' THEN RAISE EXCEPTION 'log recusado'; END IF; "
+             "RETURN NEW; END $$");
+    comitado("CREATE TRIGGER test_recusa_log BEFORE INSERT ON talvo_mat.integracao_log FOR EACH ROW EXECUTE "
+             "FUNCTION public.test_recusa_log()");
+    auto semRecusa = qScopeGuard([] {
+        comitado("DROP TRIGGER IF EXISTS test_recusa_log ON talvo_mat.integracao_log");
+        comitado("DROP FUNCTION IF EXISTS public.test_recusa_log()");
+    });
+    TRecebimentoAnimais dm(*banco_);
+    std::string r = dm.Post_RecebimentoAnimais(kChave, "I", "N");
+    EXPECT_NE(r.find("Registro de integração não gravado: log recusado"), std::string::npos) << r;
+    // The second invoice was posted, or not when the refusal came back before it.
+    const size_t postados = stub_.received().size();
+    EXPECT_TRUE(postados == 1 || postados == 2) << postados;
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log WHERE json_envio LIKE '%89001%'"), "0");
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), std::to_string(postados - 1));
+
+    // Without the refusal the next click of the same data module is "OK" with both rows.
+    semRecusa.dismiss();
+    comitado("DROP TRIGGER test_recusa_log ON talvo_mat.integracao_log");
+    comitado("DROP FUNCTION public.test_recusa_log()");
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    EXPECT_EQ(dm.Post_RecebimentoAnimais(kChave, "I", "N"), "OK");
+    EXPECT_EQ(valor("SELECT string_agg(situacao, ',') FROM talvo_mat.integracao_log"),
+              "Integração Concluida,Integração Concluida");
 }
 
 TEST_F(Webhooks, TheLogSurvivesTheRollbackAndHoldsNoSecret) {
