@@ -90,6 +90,37 @@ void TConexao::EsqueceConfiguracao() {
     FDadosAPI.clear();
     FRecursos.clear();
     FNomesRecurso.clear();
+    FHabilitados.clear();
+    FNomesServico.clear();
+}
+
+void TConexao::CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    db::Query q(FConexao.Conexao());
+    q.sql().setLines(SqlConfiguracaoEnvio());
+    q.paramByName("nome_api").setAsString(ANomeApi);
+    q.paramByName("nome_recurso").setAsString(ANomeRecurso);
+    q.paramByName("nome_api_maiusculo").setAsString(rtl::UpperCase(ANomeApi));
+    FConexao.Consulta(q);
+    const std::string chave = ANomeApi + '\n' + ANomeRecurso;
+    const std::string servico = q.fieldByName("servico").asString();
+    const std::string nomeRecurso = q.fieldByName("nome_recurso").asString();
+    FHabilitados[chave] = q.fieldByName("habilitado").asBoolean();
+    FNomesServico[chave] = servico;
+    FNomesRecurso[ANomeApi + '\n' + servico] = nomeRecurso;
+    Recurso r;
+    if (!q.fieldByName("id_integracao_recurso").isNull()) {
+        r.existe = true;
+        r.id = q.fieldByName("id_integracao_recurso").asFloat();
+    }
+    FRecursos[nomeRecurso + '\n' + servico] = r;
+    DadosAPI d;
+    if (q.fieldByName("api_existe").asBoolean() && !q.fieldByName("url").isNull()) {
+        d.temUrl = true;
+        d.url = q.fieldByName("url").asString();
+        d.usuario = q.fieldByName("usuario").asString();
+        d.senha = q.fieldByName("senha").asString();
+    }
+    FDadosAPI[rtl::UpperCase(ANomeApi)] = std::move(d);
 }
 
 void TConexao::DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { idHTTP->settings().readTimeout = tempo; }
@@ -134,6 +165,7 @@ json::Json TConexao::RetornaHeadJson(const std::string& ADocumento, const std::s
 // ---- configuration ------------------------------------------------------------------------------
 
 bool TConexao::RecursoHabilitado(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    if (auto it = FHabilitados.find(ANomeApi + '\n' + ANomeRecurso); it != FHabilitados.end()) return it->second;
     db::Query q(FDataBase);
     q.sql().setLines(SqlRecursoHabilitado());
     q.paramByName("nome_api").setAsString(ANomeApi);
@@ -143,6 +175,7 @@ bool TConexao::RecursoHabilitado(const std::string& ANomeApi, const std::string&
 }
 
 std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    if (auto it = FNomesServico.find(ANomeApi + '\n' + ANomeRecurso); it != FNomesServico.end()) return it->second;
     db::Query q(FDataBase);
     q.sql().setLines(SqlNomeServico());
     q.paramByName("nome_api").setAsString(ANomeApi);

@@ -71,6 +71,10 @@ public:
     // Forgets the configuration read so far (API rows, resources): the next request reads it
     // again. The connections stay open.
     void EsqueceConfiguracao();
+    // Reads, in one round trip, everything the posts of the resource `ANomeRecurso` of the
+    // API `ANomeApi` look up (RecursoHabilitado, RetornaNomeServico, the API row, the log's
+    // resource), kept until EsqueceConfiguracao.
+    void CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso);
     // The longest wait for an answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).
@@ -102,4 +106,6 @@ private:
     std::map<std::string, DadosAPI> FDadosAPI;
     std::map<std::string, Recurso> FRecursos;
     std::map<std::string, std::string> FNomesRecurso;
+    std::map<std::string, bool> FHabilitados;         // API and resource name
+    std::map<std::string, std::string> FNomesServico; // API and resource name
 };

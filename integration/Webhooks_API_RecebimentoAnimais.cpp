@@ -83,7 +83,9 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
                                                          const std::string& AJsonRetorno) {
     if (!FConexao) FConexao = std::make_unique<TConexao>(FDataBase);
     TConexao* conexao = FConexao.get();
+    // The configuration as it is now, read once for the whole order.
     conexao->EsqueceConfiguracao();
+    conexao->CarregaConfiguracao(kApi, kRecurso);
     conexao->DefineTempoLimiteLeitura(FTempoLimiteLeitura);
     if (!conexao->RecursoHabilitado(kApi, kRecurso)) return "OK";
 
