@@ -14,8 +14,10 @@
 //      password, role_password; section [http], keys ca_file, deadline_seconds,
 //      max_answer_bytes.
 // A setting found nowhere is empty, or its default for the HTTP limits; a limit that is not a
-// whole number greater than zero keeps its default. A file that holds a password but that
-// other users may read (beyond the owner's group) or change is refused: reading it throws.
+// whole number greater than zero keeps its default. The file is refused (reading it throws,
+// naming the file, its owner and mode and the fix) unless it belongs to the user or root and
+// no one else may change it or its folder; one that holds a password must not be readable by
+// others either (its group may read it).
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -34,7 +36,7 @@ struct TConfiguracaoImplantacao {
 };
 
 // Reads the settings now (environment and file as they are at this moment). Throws
-// std::runtime_error for a settings file with passwords open to other users.
+// std::runtime_error for a settings file that others could have written or may read.
 TConfiguracaoImplantacao LeConfiguracaoImplantacao();
 // The settings read at the first call; the same afterwards.
 const TConfiguracaoImplantacao& ConfiguracaoImplantacao();
