@@ -3,7 +3,8 @@
 // the documents, 20 posts over one kept-alive TLS connection, the log rows through the
 // connection's own database session), against 20 bare libcurl posts of the same documents
 // over one kept-alive connection. Both sides open their connection (and TLS session) once
-// per order; the webhook side also opens its logging session. Prints the ratio at the end:
+// per order; the webhook side also opens its logging session. The same 20 posts through the
+// module's own HTTP client tell the client's share apart. Prints the ratios at the end:
 //   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -21,6 +22,7 @@
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
 #include "bench/RatioReporter.h"
 #include "platform/db/Database.h"
+#include "platform/net/HttpClient.h"
 #include "tests/support/TestDb.h"
 #include "tools/stubs/HttpStub.h"
 
@@ -144,6 +146,29 @@ void CurlPosts(benchmark::State& state, bool nova) {
     curl_slist_free_all(h);
 }
 
+// 20 posts through the module's own HTTP client, set as the webhook connection sets it.
+void BM_HttpClientPosts(benchmark::State& state) {
+    Ambiente& e = ambiente();
+    net::HttpSettings s;
+    s.caFile = e.certs.caFile;
+    s.http11 = true;
+    s.user = "usuario";
+    s.password = "senha";
+    net::HttpClient client(s);
+    net::HttpRequest req;
+    req.method = "POST";
+    req.url = e.url + "/RecebimentoAnimais";
+    req.headers = {{"Content-Type", "application/json"}};
+    for (auto _ : state) {
+        for (const std::string& d : e.documentos) {
+            req.body = d;
+            if (client.send(req).status != 200) state.SkipWithError("post failed");
+        }
+        limpa(state, e);
+    }
+}
+BENCHMARK(BM_HttpClientPosts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The reception webhook: `nova` creates the data module per order, as a reception close does
 // (a new logging session, with the role's password check, and a new TLS session each time);
 // otherwise one data module posts order after order over the sessions it keeps.
@@ -179,6 +204,7 @@ int main(int argc, char** argv) {
         if (ra > 0 && rb > 0) std::printf("ratio %s / %s: real time %.2f\n", a, b, ra / rb);
     };
     ratio("BM_PostRecebimentoAnimais", "BM_CurlPosts");
+    ratio("BM_HttpClientPosts", "BM_CurlPosts");
     ratio("BM_PostRecebimentoAnimaisNovaConexao", "BM_CurlPostsNovaConexao");
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -60,6 +60,55 @@ std::vector<std::string> SqlIntegracaoRecurso() {
     };
 }
 
+std::vector<std::string> SqlConfiguracaoEnvio() {
+    return {
+        "WITH servico AS (",
+        "  SELECT coalesce((SELECT r.stored_procedure",
+        "                     FROM talvo_mat.integracao_api a",
+        "                     JOIN talvo_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api",
+        "                    WHERE upper(r.nome_recurso) = upper(:nome_recurso)",
+        "                      AND strpos(upper(a.nome), upper(:nome_api)) > 0",
+        "                      AND a.url IS NOT NULL",
+        "                      AND r.stored_procedure IS NOT NULL",
+        "                    ORDER BY r.id_integracao_recurso",
+        "                    LIMIT 1), :nome_recurso) caminho",
+        "), recurso AS (",
+        "  SELECT s.caminho,",
+        "         coalesce((SELECT r.nome_recurso",
+        "                     FROM talvo_mat.integracao_api a",
+        "                     JOIN talvo_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api",
+        "                    WHERE upper(r.stored_procedure) = upper(s.caminho)",
+        "                      AND strpos(upper(a.nome), upper(:nome_api)) > 0",
+        "                      AND a.url IS NOT NULL",
+        "                    ORDER BY r.id_integracao_recurso",
+        "                    LIMIT 1), s.caminho) nome",
+        "    FROM servico s",
+        ")",
+        "SELECT EXISTS (SELECT 1",
+        "                 FROM talvo_mat.integracao_api a",
+        "                 JOIN talvo_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api",
+        "                WHERE upper(r.nome_recurso) = upper(:nome_recurso)",
+        "                  AND strpos(upper(a.nome), upper(:nome_api)) > 0",
+        "                  AND a.url IS NOT NULL) habilitado,",
+        "       c.caminho servico,",
+        "       c.nome nome_recurso,",
+        "       (SELECT r.id_integracao_recurso",
+        "          FROM talvo_mat.integracao_recurso r",
+        "         WHERE upper(r.nome_recurso) = upper(c.nome)",
+        "           AND strpos(upper(r.stored_procedure), upper(c.caminho)) > 0",
+        "         ORDER BY r.id_integracao_recurso",
+        "         LIMIT 1) id_integracao_recurso,",
+        "       api.id_integracao_api IS NOT NULL api_existe,",
+        "       api.url, api.usuario, api.senha",
+        "  FROM recurso c",
+        "  LEFT JOIN LATERAL (SELECT a.id_integracao_api, rtrim(a.url, '/') url, trim(a.usuario) usuario,",
+        "                            trim(a.senha) senha",
+        "                       FROM talvo_mat.integracao_api a",
+        "                      WHERE UPPER(a.nome) = :nome_api_maiusculo",
+        "                      LIMIT 1) api ON true",
+    };
+}
+
 std::vector<std::string> SqlGravaLog() {
     // A key made of digits goes to CHAVE, any other to CHAVE_CARACTER.
     return {

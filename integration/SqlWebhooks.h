@@ -19,6 +19,13 @@ std::vector<std::string> SqlNomeRecurso();
 // The resource :nome_recurso (any case) whose STORED_PROCEDURE contains :stored_procedure
 // (any case); at most one row.
 std::vector<std::string> SqlIntegracaoRecurso();
+// Everything one post of the resource :nome_recurso of the API :nome_api looks up, in one
+// round trip, each value as the five statements above give it: whether the resource is
+// enabled ("habilitado"), its service path ("servico": its STORED_PROCEDURE, or :nome_recurso),
+// the resource name of that path ("nome_recurso"), the resource row of both
+// ("id_integracao_recurso", null when none), and the API row of :nome_api_maiusculo ("url",
+// "usuario", "senha"; "api_existe").
+std::vector<std::string> SqlConfiguracaoEnvio();
 // Writes a log row numbered by the sequence named by :sequence and, in the same statement
 // (one round trip per attempt), marks the earlier
 // pending rows of the same resource, operation word and key as resolved by it; only when

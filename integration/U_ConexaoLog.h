@@ -13,6 +13,18 @@
 // ended by an administrator) is opened again, and the statement that found it lost is sent
 // once more. A lock held by the screen's own open transaction can never stall the screen for
 // good: waits for locks end after a few seconds with an error.
+//
+// The log row, written many times on one connection, is a prepared statement: parsed and
+// planned once per connection, then only its values travel. Within a batch (IniciaLote ...
+// ConcluiLote: the rows of one click) the rows are not waited for one by one: each is sent
+// through libpq's pipeline mode and committed by itself when the server reaches it, in the
+// order sent, while the caller goes on with its next request to a peer. ConcluiLote waits for
+// every outcome and raises the first failure, so the operation knows every row is written
+// before it reports its end. A connection lost with rows in flight is opened again and the
+// rows without an outcome are sent once more: a row may then be written twice, none is lost.
+#include <deque>
+#include <exception>
+#include <set>
 #include <string>
 
 #include "platform/db/Database.h"
@@ -35,11 +47,45 @@ public:
     // Opens the query `q` on this connection, the same way.
     void Consulta(db::Query& q);
 
+    // Runs `st` (SQL with $n parameters) as the prepared statement `nome` of this connection,
+    // prepared at its first use on the connection. Outside a batch: at once, committed, like
+    // Executa. Inside one: sent without waiting; its failure is raised by ConcluiLote.
+    void ExecutaPreparado(const std::string& nome, const db::BoundStatement& st);
+    void IniciaLote();
+    // Reads the outcomes that have come back so far, without waiting, and throws the first
+    // failure among them (once).
+    void VerificaLote();
+    // Waits for the outcome of every statement of the batch and ends it. Throws the first
+    // failure (DatabaseError).
+    void ConcluiLote();
+
 private:
+    struct EmVoo {
+        std::string nome;
+        db::BoundStatement st;
+    };
+
     void Abre();
     template <typename Fn>
     void Repete(db::Query& q, Fn&& passo);
+    void Prepara(const std::string& nome, const std::string& sql);
+    void ExecutaJa(const std::string& nome, const db::BoundStatement& st);
+    void Envia(const std::string& nome, const db::BoundStatement& st);
+    // Reads what came back for the statements in flight: all of it (espera), or only what
+    // has arrived.
+    void Le(bool espera);
+    // Waits for every statement in flight and leaves pipeline mode; the ones a lost
+    // connection left without an outcome are sent again at once.
+    void Esvazia();
+    void GuardaFalha(const db::DatabaseError& e);
 
     db::Database& compartilhado_;
     db::Database conexao_;
+    std::set<std::string> preparados_; // on the connection open now
+    bool lote_ = false;
+    bool pipeline_ = false;
+    bool perdida_ = false;     // lost with statements in flight
+    std::deque<EmVoo> emVoo_;  // sent, outcome not yet read, in the order sent
+    int etapa_ = 0;            // of the first in flight: 0 its result, 1 its end, 2 its sync
+    std::exception_ptr falha_; // the batch's first failure
 };

@@ -9,7 +9,9 @@
 #include "integration/SqlWebhooks.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlParams.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
@@ -49,6 +51,17 @@ json::Json Numero(const std::string& texto) {
     return v;
 }
 
+// The prepared statement of the log row on the logging connection.
+const char* const kComandoLog = "talvo_integracao_grava_log";
+
+// A failure to write the log row, as it is raised: the log's sequence gone (renamed,
+// dropped) is named.
+db::DatabaseError ErroDoLog(const db::DatabaseError& e) {
+    if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
+        return db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
+    return e;
+}
+
 // The message of a failure to get an answer, as the person closing the reception reads it.
 std::string MensagemFalha(const net::HttpError& e) {
     if (e.kind() == net::HttpError::Kind::Tls)
@@ -77,6 +90,37 @@ void TConexao::EsqueceConfiguracao() {
     FDadosAPI.clear();
     FRecursos.clear();
     FNomesRecurso.clear();
+    FHabilitados.clear();
+    FNomesServico.clear();
+}
+
+void TConexao::CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    db::Query q(FConexao.Conexao());
+    q.sql().setLines(SqlConfiguracaoEnvio());
+    q.paramByName("nome_api").setAsString(ANomeApi);
+    q.paramByName("nome_recurso").setAsString(ANomeRecurso);
+    q.paramByName("nome_api_maiusculo").setAsString(rtl::UpperCase(ANomeApi));
+    FConexao.Consulta(q);
+    const std::string chave = ANomeApi + '\n' + ANomeRecurso;
+    const std::string servico = q.fieldByName("servico").asString();
+    const std::string nomeRecurso = q.fieldByName("nome_recurso").asString();
+    FHabilitados[chave] = q.fieldByName("habilitado").asBoolean();
+    FNomesServico[chave] = servico;
+    FNomesRecurso[ANomeApi + '\n' + servico] = nomeRecurso;
+    Recurso r;
+    if (!q.fieldByName("id_integracao_recurso").isNull()) {
+        r.existe = true;
+        r.id = q.fieldByName("id_integracao_recurso").asFloat();
+    }
+    FRecursos[nomeRecurso + '\n' + servico] = r;
+    DadosAPI d;
+    if (q.fieldByName("api_existe").asBoolean() && !q.fieldByName("url").isNull()) {
+        d.temUrl = true;
+        d.url = q.fieldByName("url").asString();
+        d.usuario = q.fieldByName("usuario").asString();
+        d.senha = q.fieldByName("senha").asString();
+    }
+    FDadosAPI[rtl::UpperCase(ANomeApi)] = std::move(d);
 }
 
 void TConexao::DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { idHTTP->settings().readTimeout = tempo; }
@@ -121,6 +165,7 @@ json::Json TConexao::RetornaHeadJson(const std::string& ADocumento, const std::s
 // ---- configuration ------------------------------------------------------------------------------
 
 bool TConexao::RecursoHabilitado(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    if (auto it = FHabilitados.find(ANomeApi + '\n' + ANomeRecurso); it != FHabilitados.end()) return it->second;
     db::Query q(FDataBase);
     q.sql().setLines(SqlRecursoHabilitado());
     q.paramByName("nome_api").setAsString(ANomeApi);
@@ -130,6 +175,7 @@ bool TConexao::RecursoHabilitado(const std::string& ANomeApi, const std::string&
 }
 
 std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    if (auto it = FNomesServico.find(ANomeApi + '\n' + ANomeRecurso); it != FNomesServico.end()) return it->second;
     db::Query q(FDataBase);
     q.sql().setLines(SqlNomeServico());
     q.paramByName("nome_api").setAsString(ANomeApi);
@@ -190,26 +236,47 @@ void TConexao::GravaLog(const std::string& AServico, int codigoLog, const std::s
     const Recurso& recurso = TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
     if (!recurso.existe) return;
 
-    db::Query q(FConexao.Conexao());
-    q.sql().setLines(SqlGravaLog());
+    // Parsed once; prepared once per logging connection.
+    static const db::ParsedSql sql = [] {
+        std::string texto;
+        for (const std::string& linha : SqlGravaLog()) texto += linha + "\n";
+        return db::parseSqlParams(texto);
+    }();
+    db::Params p;
+    for (const std::string& nome : sql.names) p.add(nome);
     // The sequence travels as a value: the server looks it up by name.
-    q.paramByName("sequence").setAsString(kSequenciaLog);
-    q.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
-    q.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
-    q.paramByName("chave").setAsString(rtl::Trim(chave));
-    q.paramByName("situacao").setAsString(s.situacao);
-    q.paramByName("json_envio").setAsString(documento);
-    q.paramByName("json_retorno").setAsString(retorno);
-    q.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
-    q.paramByName("resolve_integracao").setAsInteger(s.pendente);
-    q.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
+    p.paramByName("sequence").setAsString(kSequenciaLog);
+    p.paramByName("id_integracao_recurso").setAsFloat(recurso.id);
+    p.paramByName("identificador").setAsString(kPalavrasLog[codigoLog]);
+    p.paramByName("chave").setAsString(rtl::Trim(chave));
+    p.paramByName("situacao").setAsString(s.situacao);
+    p.paramByName("json_envio").setAsString(documento);
+    p.paramByName("json_retorno").setAsString(retorno);
+    p.paramByName("mensagem_retorno").setAsString(mensagem.empty() ? retorno : mensagem);
+    p.paramByName("resolve_integracao").setAsInteger(s.pendente);
+    p.paramByName("ultima_mensagem").setAsString(s.mensagemRecurso);
     try {
-        FConexao.Consulta(q);
+        FConexao.ExecutaPreparado(kComandoLog, db::BoundStatement::fromParams(sql.text, sql.names, p));
     } catch (const db::DatabaseError& e) {
-        // The log's sequence is gone (renamed, dropped): say so by its name.
-        if (e.sqlState() == "42P01" && std::string(e.what()).find(kSequenciaLog) != std::string::npos)
-            throw db::DatabaseError(std::string("Sequence ") + kSequenciaLog + " não existe!", e.sqlState());
-        throw;
+        throw ErroDoLog(e);
+    }
+}
+
+void TConexao::IniciaLote() { FConexao.IniciaLote(); }
+
+void TConexao::VerificaLote() {
+    try {
+        FConexao.VerificaLote();
+    } catch (const db::DatabaseError& e) {
+        throw ErroDoLog(e);
+    }
+}
+
+void TConexao::ConcluiLote() {
+    try {
+        FConexao.ConcluiLote();
+    } catch (const db::DatabaseError& e) {
+        throw ErroDoLog(e);
     }
 }
 

@@ -6,10 +6,10 @@
 // the integration log, marking the earlier failed attempts of the same key as resolved by it.
 //
 // The log is written through a database connection of its own (the shared database's server,
-// user, password and company, with the suite's role), committed at once: every attempt stays
-// recorded whatever happens to the transaction of the screen that asked for it. What the log
-// needs (the API's row, the resource) is read through that connection too, never through the
-// screen's: a screen whose connection was lost after a document left still logs it.
+// user, password and company, with the suite's role), each row committed by itself: every
+// attempt stays recorded whatever happens to the transaction of the screen that asked for it.
+// What the log needs (the API's row, the resource) is read through that connection too, never
+// through the screen's: a screen whose connection was lost after a document left still logs it.
 //
 // One HTTP client serves every request of the connection's life, so the posts of one
 // operation share one kept-alive connection and one TLS session. An https address is always
@@ -63,9 +63,21 @@ public:
     static json::Json RetornaHeadJson(const std::string& ADocumento, const std::string& AOperacao,
                                       const std::string& Aid_integracao);
 
+    // The log rows written between these two calls (one operation's) are not waited for one
+    // by one: ConcluiLote waits for all of them and raises the first failure to write one.
+    // An operation calls it before it reports its end. VerificaLote raises a failure among
+    // the rows whose outcome has come back so far, without waiting.
+    void IniciaLote();
+    void VerificaLote();
+    void ConcluiLote();
+
     // Forgets the configuration read so far (API rows, resources): the next request reads it
     // again. The connections stay open.
     void EsqueceConfiguracao();
+    // Reads, in one round trip, everything the posts of the resource `ANomeRecurso` of the
+    // API `ANomeApi` look up (RecursoHabilitado, RetornaNomeServico, the API row, the log's
+    // resource), kept until EsqueceConfiguracao.
+    void CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso);
     // The longest wait for an answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).
@@ -100,4 +112,6 @@ private:
     std::map<std::string, Recurso> FRecursos;
     std::map<std::string, std::string> FNomesRecurso;
     TEntrega FUltimaEntrega = TEntrega::NaoEnviada;
+    std::map<std::string, bool> FHabilitados;         // API and resource name
+    std::map<std::string, std::string> FNomesServico; // API and resource name
 };

@@ -15,6 +15,7 @@ namespace {
 
 const char* const kApi = "MorvantaWebhooks";
 const char* const kRecurso = "RecebimentoAnimais";
+const char* const kLogNaoGravado = "Registro de integração não gravado: ";
 
 // A column's value as the endpoint reads it: text as a string (null as ""), numbers as
 // numbers (null as 0), date-times as "yyyy-mm-dd hh:nn:ss", dates as "YYYY-MM-DD" (null
@@ -83,12 +84,16 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
     FEntregas.clear();
     if (!FConexao) FConexao = std::make_unique<TConexao>(FDataBase);
     TConexao* conexao = FConexao.get();
+    // The configuration as it is now, read once for the whole order.
     conexao->EsqueceConfiguracao();
+    conexao->CarregaConfiguracao(kApi, kRecurso);
     conexao->DefineTempoLimiteLeitura(FTempoLimiteLeitura);
     if (!conexao->RecursoHabilitado(kApi, kRecurso)) return "OK";
 
     // Each invoice that was not delivered, with the reason.
     std::vector<std::string> falhas;
+    // The log rows of the invoices are waited for together, at the end.
+    conexao->IniciaLote();
     auto nomeNota = [this] {
         const std::string serie = rtl::Trim(QRecebimentoAnimais.fieldByName("serie").asString());
         return "Nota fiscal " + QRecebimentoAnimais.fieldByName("documento").asString() +
@@ -102,7 +107,8 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
         QRecebimentoAnimais.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
         QRecebimentoAnimais.open();
         if (QRecebimentoAnimais.isEmpty())
-            return "Não foi encontrado nenhuma nota fiscal para o recebimento " + AId_Recebimento_Gado;
+            throw std::runtime_error("Não foi encontrado nenhuma nota fiscal para o recebimento " +
+                                     AId_Recebimento_Gado);
 
         const std::map<std::string, json::Json> itens = Itens(idOrdem);
         const std::string servico = conexao->RetornaNomeServico(kApi, kRecurso);
@@ -121,6 +127,12 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
             int status = 0;
             std::string resposta;
             try {
+                // A log row of an earlier invoice that could not be written stops the order.
+                try {
+                    conexao->VerificaLote();
+                } catch (const std::exception& e) {
+                    throw std::runtime_error(std::string(kLogNaoGravado) + e.what());
+                }
                 resposta = conexao->RequestJson(kApi, "I", servico, AId_Recebimento_Gado, Documento(AOperacao, itens),
                                                 status, AOperacao, AJsonRetorno);
                 entrega.entrega = conexao->UltimaEntrega();
@@ -139,6 +151,13 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
         }
     } catch (const std::exception& e) {
         falhas.push_back(e.what());
+    }
+    // "OK" only once every row of the log is written: an attempt the user is told about is
+    // on record.
+    try {
+        conexao->ConcluiLote();
+    } catch (const std::exception& e) {
+        falhas.push_back(std::string(kLogNaoGravado) + e.what());
     }
     if (falhas.empty()) return "OK";
     std::string resultado;

@@ -1,5 +1,6 @@
 // The integration's own logging connection: opened from the shared database's parameters
-// with the role, committed at once, and opened again when it was lost.
+// with the role, committed at once, and opened again when it was lost; its prepared
+// statement, and the batch of one click's rows sent without waiting.
 #include <gtest/gtest.h>
 
 #include "integration/U_ConexaoLog.h"
@@ -16,6 +17,27 @@ protected:
                           "     '', '', 0, 0)"});
         q.paramByName("chave").setAsString(chave);
         log.Executa(q);
+    }
+};
+
+// In a clerk's session as the host opens it, with a statement prepared on the logging
+// connection: a log row whose key must be a number.
+class ConexaoLogBalconista : public ConexaoLog {
+protected:
+    void SetUp() override {
+        ConexaoLog::SetUp();
+        sessaoDeBalconista();
+    }
+    static db::BoundStatement linha(const std::string& chave) {
+        db::BoundStatement st;
+        st.sql = "INSERT INTO talvo_mat.integracao_log (id_integracao_log, id_integracao_recurso, identificador, chave,"
+                 " situacao) VALUES (nextval('talvo_mat.sq_integracao_log'), 11, 'teste', $1::numeric, 'Executada')";
+        st.add(chave, false, db::FieldType::String);
+        return st;
+    }
+    std::string chaves() {
+        return valor("SELECT coalesce(string_agg(chave::text, ',' ORDER BY id_integracao_log), '')"
+                     " FROM talvo_mat.integracao_log");
     }
 };
 
@@ -69,4 +91,65 @@ TEST_F(ConexaoLog, AFailedConnectionDoesNotShowThePassword) {
         EXPECT_NE(m.find("usuario_que_nao_existe"), std::string::npos) << m;
         EXPECT_EQ(m.find(senha), std::string::npos) << m;
     }
+}
+
+TEST_F(ConexaoLogBalconista, APreparedStatementIsPreparedOncePerConnection) {
+    TConexaoLog log(*banco_);
+    log.ExecutaPreparado("grava_teste", linha("1"));
+    log.ExecutaPreparado("grava_teste", linha("2"));
+    const int pid = PQbackendPID(log.Conexao().handle());
+    EXPECT_EQ(testdb::scalar(log.Conexao().handle(), "SELECT string_agg(name, ',') FROM pg_prepared_statements"),
+              "grava_teste");
+    // Outside a batch a failure is raised at once, and the connection goes on.
+    EXPECT_THROW(log.ExecutaPreparado("grava_teste", linha("x")), db::DatabaseError);
+    // A connection lost while idle: prepared again on the new one.
+    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    log.ExecutaPreparado("grava_teste", linha("3"));
+    EXPECT_NE(PQbackendPID(log.Conexao().handle()), pid);
+    banco_->rollback();
+    EXPECT_EQ(chaves(), "1,2,3");
+}
+
+// A batch: every row written in the order sent, each by itself (a failing one stops no
+// other), the failure raised at the end, nothing lost to a connection that goes in the middle.
+TEST_F(ConexaoLogBalconista, ABatchWritesEveryRowInOrderAndRaisesTheFirstFailureAtTheEnd) {
+    TConexaoLog log(*banco_);
+    log.IniciaLote();
+    for (const char* chave : {"1", "2", "x", "4", "y", "6"}) log.ExecutaPreparado("grava_teste", linha(chave));
+    try {
+        log.ConcluiLote();
+        ADD_FAILURE() << "no failure";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "22P02") << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"x\""), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(chaves(), "1,2,4,6");
+
+    // The next batch starts clean; a query on the connection in the middle of it waits for
+    // the rows sent so far.
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    log.IniciaLote();
+    log.ExecutaPreparado("grava_teste", linha("7"));
+    db::Query q(log.Conexao());
+    q.sql().setLines({"SELECT count(*) n FROM talvo_mat.integracao_log"});
+    log.Consulta(q);
+    EXPECT_EQ(q.fieldByName("n").asInteger(), 1);
+    log.ExecutaPreparado("grava_teste", linha("8"));
+    log.VerificaLote();
+    EXPECT_NO_THROW(log.ConcluiLote());
+    EXPECT_EQ(chaves(), "7,8");
+
+    // The connection ended by an administrator in the middle of a batch.
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    log.IniciaLote();
+    log.ExecutaPreparado("grava_teste", linha("9"));
+    const int pid = PQbackendPID(log.Conexao().handle());
+    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    for (const char* chave : {"10", "11"}) log.ExecutaPreparado("grava_teste", linha(chave));
+    EXPECT_NO_THROW(log.ConcluiLote());
+    EXPECT_NE(PQbackendPID(log.Conexao().handle()), pid);
+    // Each row at least once (one in flight when the connection went may be written twice).
+    EXPECT_EQ(valor("SELECT string_agg(DISTINCT chave::text, ',' ORDER BY chave::text) FROM talvo_mat.integracao_log"),
+              "10,11,9");
+    banco_->rollback();
 }

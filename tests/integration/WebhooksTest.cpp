@@ -6,6 +6,7 @@
 // secret in any log row.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -471,6 +472,79 @@ TEST_F(WebhooksBalconista, AnAnswerThatIsNotJsonOrRunsPastTheLimitsStopsTheOrder
     const Saida s = envia("S");
     EXPECT_EQ(s.erro, kForaDoPadrao);
     EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Integração Pendente (Cliente)");
+}
+
+// The configuration a click reads at once is what each lookup finds on its own: whether the
+// resource is enabled, its path, where the document goes and which resource logs it.
+TEST_F(WebhooksBalconista, TheConfigurationReadAtOnceIsWhatEachLookupFinds) {
+    struct Caso {
+        const char* nome;
+        const char* sql; // the change to the configuration
+    };
+    const Caso casos[] = {
+        {"as configured", ""},
+        {"the resource without a path", "UPDATE talvo_mat.integracao_recurso SET stored_procedure = NULL"
+                                        " WHERE id_integracao_recurso = 21"},
+        {"the resource named in another case", "UPDATE talvo_mat.integracao_recurso SET nome_recurso ="
+                                               " 'RECEBIMENTOANIMAIS' WHERE id_integracao_recurso = 21"},
+        {"the API without a URL", "UPDATE talvo_mat.integracao_api SET url = NULL WHERE id_integracao_api = 2"},
+        {"the API under another name", "UPDATE talvo_mat.integracao_api SET nome = 'MorvantaWebhooksNovo'"
+                                       " WHERE id_integracao_api = 2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        configuraWebhook("http://127.0.0.1:" + std::to_string(stub_.port()) + "/webhooks/");
+        if (*c.sql) comitado(c.sql);
+        std::vector<std::string> vistos[2];
+        for (int carregada = 0; carregada < 2; ++carregada) {
+            comitado("DELETE FROM talvo_mat.integracao_log");
+            stub_.clearReceived();
+            TConexao conexao(*banco_);
+            if (carregada) conexao.CarregaConfiguracao("MorvantaWebhooks", "RecebimentoAnimais");
+            std::vector<std::string>& v = vistos[carregada];
+            v.push_back(conexao.RecursoHabilitado("MorvantaWebhooks", "RecebimentoAnimais") ? "enabled" : "disabled");
+            const std::string servico = conexao.RetornaNomeServico("MorvantaWebhooks", "RecebimentoAnimais");
+            v.push_back(servico);
+            int status = 0;
+            v.push_back(
+                conexao.RequestJson("MorvantaWebhooks", "I", servico, kChave, json::Json::object(), status, "I", "N"));
+            for (const auto& r : stub_.received()) v.push_back(r.target);
+            v.push_back(valor("SELECT coalesce(string_agg(id_integracao_recurso::text, ','), '-')"
+                              " FROM talvo_mat.integracao_log"));
+        }
+        EXPECT_EQ(vistos[1], vistos[0]);
+    }
+}
+
+// The log rows of one click are not waited for one by one, but the click is "OK" only once
+// every one is written: a row the database refuses fails the order, by name.
+TEST_F(WebhooksBalconista, AnOrderIsOkOnlyWhenEveryLogRowIsWritten) {
+    comitado("CREATE FUNCTION public.test_recusa_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+             "NEW.json_envio LIKE '%\"id_integracao\":89001%' THEN RAISE EXCEPTION 'log recusado'; END IF; "
+             "RETURN NEW; END $$");
+    comitado("CREATE TRIGGER test_recusa_log BEFORE INSERT ON talvo_mat.integracao_log FOR EACH ROW EXECUTE "
+             "FUNCTION public.test_recusa_log()");
+    auto semRecusa = qScopeGuard([] {
+        comitado("DROP TRIGGER IF EXISTS test_recusa_log ON talvo_mat.integracao_log");
+        comitado("DROP FUNCTION IF EXISTS public.test_recusa_log()");
+    });
+    TRecebimentoAnimais dm(*banco_);
+    std::string r = dm.Post_RecebimentoAnimais(kChave, "I", "N");
+    EXPECT_NE(r.find("Registro de integração não gravado: log recusado"), std::string::npos) << r;
+    // The second invoice was posted, or not when the refusal came back before it.
+    const size_t postados = stub_.received().size();
+    EXPECT_TRUE(postados == 1 || postados == 2) << postados;
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log WHERE json_envio LIKE '%89001%'"), "0");
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), std::to_string(postados - 1));
+
+    // Without the refusal the next click of the same data module is "OK" with both rows.
+    semRecusa.dismiss();
+    comitado("DROP TRIGGER test_recusa_log ON talvo_mat.integracao_log");
+    comitado("DROP FUNCTION public.test_recusa_log()");
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    EXPECT_EQ(dm.Post_RecebimentoAnimais(kChave, "I", "N"), "OK");
+    EXPECT_EQ(valor("SELECT string_agg(situacao, ',') FROM talvo_mat.integracao_log"),
+              "Integração Concluida,Integração Concluida");
 }
 
 TEST_F(Webhooks, TheLogSurvivesTheRollbackAndHoldsNoSecret) {
