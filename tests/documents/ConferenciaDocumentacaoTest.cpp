@@ -303,14 +303,14 @@ TEST_F(ConferenciaDocumentacao, WithoutAConfirmedCheckTheReceptionWaits) {
 TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const char* antes = std::getenv("TMPDIR");
+    const char* antes = std::getenv("XDG_CACHE_HOME");
     const std::string tmpAntes = antes ? antes : "";
-    setenv("TMPDIR", tmp.path().toUtf8().constData(), 1);
+    setenv("XDG_CACHE_HOME", tmp.path().toUtf8().constData(), 1);
     const auto volta = qScopeGuard([&] {
         if (antes)
-            setenv("TMPDIR", tmpAntes.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
     });
     const std::string pasta = tmp.path().toStdString() + "/MORVANTA/";
     const std::string conteudo = valor("select encode(cartao_assinatura_arquivo, 'hex')"
