@@ -238,7 +238,8 @@ std::string readiness(const Destination& d) {
         const auto slash = d.target.rfind('/');
         const std::string folder = slash == 0 ? std::string("/") : d.target.substr(0, slash);
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return "Não foi possível gravar o ticket no arquivo " + quoted(d.target) + ": " + std::strerror(errno) + ".";
+            return "Não foi possível gravar o ticket no arquivo " + quoted(d.target) + ": " + std::strerror(errno) +
+                   ".";
         return {};
     }
     case Destination::Kind::None: break;

@@ -14,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -63,6 +64,9 @@ void escreve(const std::string& caminho, const std::string& texto, mode_t modo) 
     std::ofstream(caminho, std::ios::trunc) << texto;
     ::chmod(caminho.c_str(), modo);
 }
+
+// A statement committed at once, as the administrator.
+void sql(const std::string& s) { testdb::exec(testdb::conn(), s); }
 
 // What the whole program shares: the print server (CUPS_SERVER is read once), the CA and the
 // peers, the clerk's login and the stations' rows.
@@ -115,7 +119,7 @@ public:
     void SetUp() override {
         Ambiente& a = Ambiente::instancia();
         ASSERT_TRUE(tmp_.isValid());
-        setenv("TMPDIR", tmp_.path().toUtf8().constData(), 1);
+        setenv("XDG_CACHE_HOME", tmp_.path().toUtf8().constData(), 1);
         pastaUsuario_ = tmp_.path().toStdString() + "/MORVANTA";
         ASSERT_EQ(::mkdir(pastaUsuario_.c_str(), 0700), 0);
         ASSERT_TRUE(serial.listenPty());
@@ -128,8 +132,8 @@ public:
             s->start();
         }
         configuracoes_ = tmp_.path().toStdString() + "/recebimento_gado.ini";
-        configuracoes("[database]\nrole_password = " + std::string(kSenhaPapel) + "\n[http]\nca_file = " +
-                      a.certificados.caFile + "\n");
+        configuracoes("[database]\nrole_password = " + std::string(kSenhaPapel) +
+                      "\n[http]\nca_file = " + a.certificados.caFile + "\n");
         setenv("TALVO_SETTINGS", configuracoes_.c_str(), 1);
         for (const char* v : {"TALVO_ROLE_PASSWORD", "TALVO_CA_FILE"}) unsetenv(v);
         sql("UPDATE talvo_pcp.parametro_balanca_item SET ip_porta = " + std::to_string(rede.tcpPort()) +
@@ -156,11 +160,10 @@ public:
     }
     void TearDown() override {
         ::chmod(pastaUsuario_.c_str(), 0700);
-        unsetenv("TMPDIR");
+        unsetenv("XDG_CACHE_HOME");
         unsetenv("TALVO_SETTINGS");
     }
 
-    static void sql(const std::string& s) { testdb::exec(testdb::conn(), s); }
     void configuracoes(const std::string& texto, mode_t modo = 0600) { escreve(configuracoes_, texto, modo); }
 
     verifica::Resultado verificar() {
@@ -291,10 +294,8 @@ TEST_P(FalhaDeUmItem, DizOQueAchouEOQueFazer) {
 
 const Caso kCasos[] = {
     {"SenhaNoArquivoAbertoAOutros", "configuracoes",
-     [](EstacaoDeTeste& t) {
-         t.configuracoes("[database]\nrole_password = " + std::string(kSenhaPapel) + "\n", 0644);
-     },
-     "pode ser lido ou alterado por outros", "chmod 600"},
+     [](EstacaoDeTeste& t) { t.configuracoes("[database]\nrole_password = " + std::string(kSenhaPapel) + "\n", 0644); },
+     "guarda senhas e pode ser lido por outros usuários", "chmod 600"},
     {"BancoFora", "banco",
      [](EstacaoDeTeste& t) {
          t.opcoes.conninfo = "host=127.0.0.1 port=" + std::to_string(portaLivre()) + " dbname=talvo user=" + kLogin +
@@ -307,8 +308,8 @@ const Caso kCasos[] = {
     {"SenhaDoPapelErrada", "papel",
      [](EstacaoDeTeste& t) { t.configuracoes("[database]\nrole_password = nao-e-esta\n"); },
      "Senha inválida para o papel TALVO_USER", "corrija role_password"},
-    {"SemSenhaDoPapel", "papel", [](EstacaoDeTeste& t) { t.configuracoes("[http]\n"); },
-     "não está nas configurações", "TALVO_ROLE_PASSWORD"},
+    {"SemSenhaDoPapel", "papel", [](EstacaoDeTeste& t) { t.configuracoes("[http]\n"); }, "não está nas configurações",
+     "TALVO_ROLE_PASSWORD"},
     {"RelogioDezMinutosAdiantado", "relogio",
      [](EstacaoDeTeste& t) { t.opcoes.desvioRelogio = std::chrono::minutes(10); }, "10 min 0 s adiantado",
      "timedatectl set-ntp true"},
@@ -322,15 +323,16 @@ const Caso kCasos[] = {
          t.opcoes.estacao = kSerial;
          ::chmod(t.pastaUsuario_.c_str(), 0777);
      },
-     "aberta a outros usuários (modo 0777)", "chmod 700"},
+     "está aberta a outros usuários (dono ", "chmod 700"},
     {"PortaSerialSemDispositivo", "porta",
      [](EstacaoDeTeste& t) {
          t.opcoes.estacao = kSerial;
-         devices::mapPort("COM4", t.tmp_.path().toStdString() + "/nenhum-dispositivo", t.pastaUsuario_ + "/ESTACAO.INI");
+         devices::mapPort("COM4", t.tmp_.path().toStdString() + "/nenhum-dispositivo",
+                          t.pastaUsuario_ + "/ESTACAO.INI");
      },
      "não existe ou está em uso", "[SerialPorts] COM4="},
     {"IndicadorDeRedeDesligado", "porta",
-     [](EstacaoDeTeste& t) {
+     [](EstacaoDeTeste&) {
          sql("UPDATE talvo_pcp.parametro_balanca_item SET ip_porta = " + std::to_string(portaLivre()) +
              " WHERE id_parametro_balanca_item = 9321");
      },
@@ -385,14 +387,21 @@ Saida roda(const QStringList& argumentos) {
     env.insert("PGPASSWORD", kSenhaLogin);
     p.setProcessEnvironment(env);
     p.start(TALVO_VERIFICA_PATH, argumentos);
-    p.waitForFinished(60000);
+    // the simulators of this process send their frames meanwhile
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             (p.readAllStandardOutput() + p.readAllStandardError()).toStdString()};
 }
 
 TEST_F(VerificaEstacao, OProgramaSaiComZeroSoQuandoPronta_ETambemEmJson) {
-    const QStringList base = {"--conninfo", QString::fromStdString(testdb::conninfo() + " user=" + kLogin),
-                              "--estacao", kRede, "--empresa", "93", "--tempo-balanca", "1", "--impressora", "ticket"};
+    const QStringList base = {"--conninfo",      QString::fromStdString(testdb::conninfo() + " user=" + kLogin),
+                              "--estacao",       kRede,
+                              "--empresa",       "93",
+                              "--tempo-balanca", "1",
+                              "--impressora",    "ticket"};
     Saida s = roda(base);
     EXPECT_EQ(s.status, 0) << s.texto;
     EXPECT_NE(s.texto.find("[ OK  ] Leitura da balança"), std::string::npos) << s.texto;
@@ -409,7 +418,8 @@ TEST_F(VerificaEstacao, OProgramaSaiComZeroSoQuandoPronta_ETambemEmJson) {
     s = roda(base + QStringList{"--json"});
     EXPECT_EQ(s.status, 1) << s.texto;
     EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(s.texto)).object().value("pronta").toBool());
-    for (const char* segredo : {kSenhaLogin, kSenhaPapel, "nao-e-esta"}) EXPECT_EQ(s.texto.find(segredo), std::string::npos);
+    for (const char* segredo : {kSenhaLogin, kSenhaPapel, "nao-e-esta"})
+        EXPECT_EQ(s.texto.find(segredo), std::string::npos);
 
     EXPECT_EQ(roda({"--tempo-balanca", "nada"}).status, 2);
 }

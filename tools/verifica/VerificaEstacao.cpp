@@ -33,6 +33,7 @@
 #include "platform/print/PrintDestination.h"
 #include "platform/print/TicketPrinter.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "weighing/LeitorBalanca.h"
@@ -69,12 +70,6 @@ std::string umaLinha(std::string s) {
     for (char& c : s)
         if (c == '\r' || c == '\n') c = ' ';
     return rtl::Trim(s);
-}
-
-std::string modo(mode_t m) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%04o", static_cast<unsigned>(m & 07777));
-    return t;
 }
 
 // Control characters made visible, as the commissioning monitor shows them.
@@ -142,12 +137,7 @@ bool quadroGenericoLido(const TParametrizacaoPeriferico& p, std::string_view qua
 }
 
 // The user's own folder of the module, as the module names it, without creating it.
-std::string pastaDoUsuario() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pasta = std::string(tmp && *tmp ? tmp : "/tmp");
-    if (pasta.back() != '/') pasta.push_back('/');
-    return pasta + "MORVANTA/";
-}
+std::string pastaDoUsuario() { return rtl::userFolderPath(); }
 
 std::string semBarraFinal(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -274,10 +264,10 @@ private:
         } else {
             origem = "variáveis PGHOST, PGPORT, PGDATABASE e PGUSER do ambiente";
         }
-        std::vector<std::string> params = {"SERVER NAME=" + servidor,
-                                           "CONNECT TIMEOUT=" + std::to_string(std::max<long long>(
-                                                                    1, (o_.tempoConexao.count() + 999) / 1000)),
-                                           "APPLICATION NAME=verifica-estacao"};
+        std::vector<std::string> params = {
+            "SERVER NAME=" + servidor,
+            "CONNECT TIMEOUT=" + std::to_string(std::max<long long>(1, (o_.tempoConexao.count() + 999) / 1000)),
+            "APPLICATION NAME=verifica-estacao"};
         if (!usuario.empty()) params.push_back("USER NAME=" + usuario);
         if (!senha.empty()) params.push_back("PASSWORD=" + senha);
         banco_.setParams(std::move(params));
@@ -332,8 +322,8 @@ private:
             i.veredito = Veredito::Falha;
             i.achado = "papel recusado: " + umaLinha(e.what());
             if (e.sqlState() == "28P01")
-                i.correcao = "a senha do papel está errada: corrija role_password em [database] de " +
-                             arquivoConfig() + " ou TALVO_ROLE_PASSWORD (a senha definida na implantação)";
+                i.correcao = "a senha do papel está errada: corrija role_password em [database] de " + arquivoConfig() +
+                             " ou TALVO_ROLE_PASSWORD (a senha definida na implantação)";
             else if (e.sqlState() == "28000")
                 i.correcao = "o banco não tem a senha do papel: o administrador a define com "
                              "data/sql/tools/senha_papel.sql";
@@ -401,13 +391,12 @@ private:
         const QDateTime agora = QDateTime::currentDateTime().addSecs(o_.desvioRelogio.count());
         const QDateTime paredeLocal(agora.date(), agora.time(), Qt::UTC);
         const long long fuso =
-            paredeSrv.isValid() ? QDateTime(paredeSrv.date(), paredeSrv.time(), Qt::UTC).secsTo(paredeLocal) -
-                                      diferenca
+            paredeSrv.isValid() ? QDateTime(paredeSrv.date(), paredeSrv.time(), Qt::UTC).secsTo(paredeLocal) - diferenca
                                 : 0;
         if (std::llabs(fuso) > tolerancia) {
             i.veredito = Veredito::Falha;
-            i.achado = "o relógio está certo, mas o fuso horário desta estação difere do servidor em " +
-                       duracao(fuso) + " (hora do servidor: " + paredeServidor + ")";
+            i.achado = "o relógio está certo, mas o fuso horário desta estação difere do servidor em " + duracao(fuso) +
+                       " (hora do servidor: " + paredeServidor + ")";
             i.correcao = "ajuste o fuso horário da estação ao da planta: timedatectl set-timezone <fuso>";
             return;
         }
@@ -457,8 +446,8 @@ private:
         }
         std::vector<std::string> faltas;
         if (modo_ == Modo::Nenhum) faltas.push_back("COMUNICACAO deve ser S (serial) ou I (rede)");
-        if (modo_ == Modo::Rede && (rtl::Trim(p_.balancaIP).empty() || p_.balancaIpPorta < 1 ||
-                                    p_.balancaIpPorta > 65535))
+        if (modo_ == Modo::Rede &&
+            (rtl::Trim(p_.balancaIP).empty() || p_.balancaIpPorta < 1 || p_.balancaIpPorta > 65535))
             faltas.push_back("IP e IP_PORTA do indicador");
         if (modo_ == Modo::Serial && rtl::Trim(p_.PortaComunicacao).empty()) faltas.push_back("PORTA (COM1...)");
         if (modo_ == Modo::Rede || modo_ == Modo::Serial) {
@@ -466,7 +455,8 @@ private:
                 if (p_.protocoloCapturaPeso != 2 && (p_.PosicoesInicioPeso <= 0 || p_.TamanhoString <= 0))
                     faltas.push_back("POSICOES_PESO e TAMANHO_STRING");
             } else if (p_.Balanca != "TOLEDO" && p_.Balanca != "LIDER") {
-                faltas.push_back("modelo \"" + p_.Balanca + "\" não é lido pela rotina de modelos (TOLEDO, LIDER): "
+                faltas.push_back("modelo \"" + p_.Balanca +
+                                 "\" não é lido pela rotina de modelos (TOLEDO, LIDER): "
                                  "use a rotina G");
             }
         }
@@ -493,41 +483,39 @@ private:
         const std::string pasta = semBarraFinal(pastaDoUsuario());
         i.dados = {{"pasta", pasta}};
         struct stat st {};
-        if (::lstat(pasta.c_str(), &st) != 0) {
-            if (errno == ENOENT && o_.criarPasta) {
-                if (::mkdir(pasta.c_str(), 0700) == 0) {
-                    i.veredito = Veredito::Ok;
-                    i.achado = pasta + " criada agora, só para o usuário (modo 0700)";
-                    return;
-                }
+        const bool existe = ::lstat(pasta.c_str(), &st) == 0;
+        if (!existe && o_.criarPasta) {
+            try {
+                rtl::userFolder();
+                i.veredito = Veredito::Ok;
+                i.achado = pasta + " criada agora, só para o usuário (modo 0700)";
+            } catch (const std::exception& e) {
+                i.veredito = Veredito::Falha;
+                i.achado = umaLinha(e.what());
+                i.correcao = "crie a pasta só para o usuário da estação (mkdir -m 700 " + pasta + ")";
             }
-            i.veredito = Veredito::Falha;
-            i.achado = pasta + " não existe (" + std::strerror(errno) + ")";
-            i.correcao = "crie-a só para o usuário: verifica-estacao --criar-pasta (modo 0700)";
             return;
         }
-        if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-            i.veredito = Veredito::Falha;
-            i.achado = pasta + (S_ISLNK(st.st_mode) ? " é um link" : " não é uma pasta");
-            i.correcao = "remova " + pasta + " e rode verifica-estacao --criar-pasta";
+        const std::string problema = rtl::privateFolderProblem(pasta);
+        if (problema.empty()) {
+            i.veredito = Veredito::Ok;
+            i.achado = pasta + " só do usuário, modo " + rtl::modeText(st.st_mode);
             return;
         }
-        if (st.st_uid != ::geteuid()) {
-            i.veredito = Veredito::Falha;
-            i.achado = pasta + " pertence a outro usuário (uid " + std::to_string(st.st_uid) + ")";
-            i.correcao = "remova a pasta (como root: rm -r " + pasta +
+        i.veredito = Veredito::Falha;
+        i.achado = umaLinha(problema);
+        if (!existe)
+            i.correcao = "crie-a só para o usuário: verifica-estacao --criar-pasta (modo 0700), ou abra a tela do "
+                         "recebimento uma vez";
+        else if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
+            i.correcao = "apague-o (rm " + pasta + ") e rode verifica-estacao --criar-pasta";
+        else if (st.st_uid != ::geteuid())
+            i.correcao = "apague a pasta (como root: rm -r " + pasta +
                          ") e rode verifica-estacao --criar-pasta como o usuário da estação";
-            return;
-        }
-        if ((st.st_mode & 077) != 0) {
-            i.veredito = Veredito::Falha;
-            i.achado = pasta + " está aberta a outros usuários (modo " + modo(st.st_mode) +
-                       "): o mapa das portas e as impressoras lembradas podem ser trocados";
+        else if ((st.st_mode & 077) != 0)
             i.correcao = "chmod 700 " + pasta;
-            return;
-        }
-        i.veredito = Veredito::Ok;
-        i.achado = pasta + " do usuário, modo " + modo(st.st_mode);
+        else
+            i.correcao = "feche as pastas acima dela a outros usuários (veja o que foi achado)";
     }
 
     // ---- the indicator's port and its frames ---------------------------------------------------------
@@ -553,19 +541,21 @@ private:
         // The COM names are mapped in the settings file of the user's folder.
         if (!ok("pasta_usuario")) return dependeDe(i, "pasta_usuario");
         const std::string arquivoEstacao = pastaDoUsuario() + "ESTACAO.INI";
-        const std::string dispositivo = devices::devicePath(p_.PortaComunicacao, arquivoEstacao);
+        std::string porque;
+        const std::string dispositivo = devices::devicePath(p_.PortaComunicacao, arquivoEstacao, &porque);
         i.dados = {{"porta", p_.PortaComunicacao}, {"dispositivo", dispositivo}};
         if (dispositivo.empty()) {
             i.veredito = Veredito::Falha;
-            i.achado = "a porta " + p_.PortaComunicacao + " não tem dispositivo nesta estação";
+            i.achado = "a porta " + p_.PortaComunicacao + " não tem dispositivo nesta estação" +
+                       (porque.empty() ? std::string() : ": " + umaLinha(porque));
             i.correcao = "mapeie-a em " + arquivoEstacao + ": [SerialPorts] " + p_.PortaComunicacao +
                          "=/dev/ttyUSB0 (o dispositivo do cabo do indicador), ou corrija PORTA nos parâmetros";
             return;
         }
         if (!devices::portExists(dispositivo)) {
             i.veredito = Veredito::Falha;
-            i.achado = "a porta " + p_.PortaComunicacao + " (" + dispositivo + ") não existe ou está em uso: " +
-                       std::strerror(errno);
+            i.achado = "a porta " + p_.PortaComunicacao + " (" + dispositivo +
+                       ") não existe ou está em uso: " + std::strerror(errno);
             i.correcao = "ligue o cabo ou o conversor USB-serial do indicador; confira [SerialPorts] " +
                          p_.PortaComunicacao + "=... em " + arquivoEstacao +
                          " (ls -l /dev/ttyUSB* /dev/ttyS*); o usuário precisa do grupo dialout; feche outro "
@@ -590,8 +580,8 @@ private:
         if (!dialogos_.mensagens.empty()) {
             // a setting the port refused: the line runs on other settings than the indicator's
             i.veredito = Veredito::Falha;
-            i.achado = "a porta " + p_.PortaComunicacao + " abriu em " + dispositivo + ", mas: " +
-                       umaLinha(juntar(dialogos_.mensagens, " "));
+            i.achado = "a porta " + p_.PortaComunicacao + " abriu em " + dispositivo +
+                       ", mas: " + umaLinha(juntar(dialogos_.mensagens, " "));
             i.correcao = "use nos parâmetros valores que a porta aceita (BITS_SEGUNDOS, BITS_DADOS, BITS_PARADA)";
             return;
         }
@@ -644,8 +634,7 @@ private:
         });
         auto quadro = [this](const QByteArray& b) {
             ++quadros_;
-            const bool lido =
-                p_.TipoRotinaBalanca == "G" ? quadroGenericoLido(p_, b.toStdString()) : leuAgora_;
+            const bool lido = p_.TipoRotinaBalanca == "G" ? quadroGenericoLido(p_, b.toStdString()) : leuAgora_;
             leuAgora_ = false;
             if (lido) {
                 ++lidos_;
@@ -687,10 +676,10 @@ private:
                    {"estaveis", std::to_string(estaveis_)},
                    {"peso", temPeso_ ? rtl::FloatToStrPlain(estaveis_ > 0 ? pesoEstavel_ : peso_) : std::string()}};
         const std::string contagem = std::to_string(bytes_) + " bytes, " + std::to_string(quadros_) + " quadros, " +
-                                     std::to_string(lidos_) + " lidos, " + std::to_string(estaveis_) +
-                                     " estáveis em " + tempo;
-        const std::string monitor =
-            "; veja cada quadro com: balanca-monitor --empresa " + std::to_string(empresa_) + " --estacao " + r_.estacao;
+                                     std::to_string(lidos_) + " lidos, " + std::to_string(estaveis_) + " estáveis em " +
+                                     tempo;
+        const std::string monitor = "; veja cada quadro com: balanca-monitor --empresa " + std::to_string(empresa_) +
+                                    " --estacao " + r_.estacao;
         if (bytes_ == 0) {
             i.veredito = Veredito::Falha;
             i.achado = "nada chegou do indicador em " + tempo;
@@ -723,8 +712,8 @@ private:
         }
         if (estaveis_ == 0) {
             i.veredito = Veredito::Falha;
-            i.achado = contagem + ": o peso (" + kg(peso_, p_.NumeroDecimais) + ") nunca ficou estável (último: " +
-                       visivel(ultimoQuadro_) + ")";
+            i.achado = contagem + ": o peso (" + kg(peso_, p_.NumeroDecimais) +
+                       ") nunca ficou estável (último: " + visivel(ultimoQuadro_) + ")";
             i.correcao = "com a balança parada, confira a estabilidade nos parâmetros: " +
                          std::string((p_.TipoRotinaBalanca == "G" ? p_.UtilizaEstabilizacaoBalanca
                                                                   : p_.UtilizaEstabilizacaoBalancao) == 1
@@ -760,7 +749,7 @@ private:
         if (::access(pasta.c_str(), R_OK | W_OK | X_OK) != 0) {
             i.veredito = Veredito::Falha;
             i.achado = "a pasta " + pasta + " não pode ser lida e alterada por este usuário (modo " +
-                       modo(st.st_mode) + "): " + std::strerror(errno);
+                       rtl::modeText(st.st_mode) + "): " + std::strerror(errno);
             i.correcao = "dê ao usuário da estação leitura e gravação na pasta (o arquivo é apagado depois de lido)";
             return;
         }
@@ -978,8 +967,7 @@ std::string Resultado::resumo() const {
         r = "RESUMO: " + nome + " PRONTA: " + std::to_string(certos) + " itens certos";
     else
         r = "RESUMO: " + nome + " NÃO PRONTA: " + std::to_string(falhas) + (falhas == 1 ? " falha" : " falhas") +
-            (quais.empty() ? "" : " (" + juntar(quais, ", ") + ")") + ", " + std::to_string(certos) +
-            " certos";
+            (quais.empty() ? "" : " (" + juntar(quais, ", ") + ")") + ", " + std::to_string(certos) + " certos";
     if (avisos) r += ", " + std::to_string(avisos) + (avisos == 1 ? " aviso" : " avisos");
     if (pulados) r += ", " + std::to_string(pulados) + " não verificados";
     if (foraDoModo) r += ", " + std::to_string(foraDoModo) + " não se aplicam";

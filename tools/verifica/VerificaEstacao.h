@@ -43,16 +43,16 @@ struct Opcoes {
     // Database connection: a libpq connection string. Empty: TALVO_PG_CONNINFO, else the
     // settings' server_name, user_name and password, else libpq's own PG* variables.
     std::string conninfo;
-    int empresa = 0;          // 0: the session's company, as the host chooses it
-    std::string estacao;      // empty: the workstation's name as the module takes it
+    int empresa = 0;                              // 0: the session's company, as the host chooses it
+    std::string estacao;                          // empty: the workstation's name as the module takes it
     std::chrono::milliseconds tempoBalanca{5000}; // how long the indicator is read
     std::chrono::seconds toleranciaRelogio{120};  // the workstation's clock may be this far off
     // Added to the workstation's clock before it is compared (a clock known to be off).
     std::chrono::seconds desvioRelogio{0};
     std::chrono::milliseconds tempoConexao{5000}; // connecting to the database and the peers
-    std::string impressora;   // destination to check; empty: the one remembered for the tickets
-    bool imprimir = false;    // print a one-line test ticket on it
-    bool criarPasta = false;  // create the user's own folder when it is missing
+    std::string impressora;                       // destination to check; empty: the one remembered for the tickets
+    bool imprimir = false;                        // print a one-line test ticket on it
+    bool criarPasta = false;                      // create the user's own folder when it is missing
 };
 
 struct Resultado {
