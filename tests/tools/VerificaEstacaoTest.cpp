@@ -330,7 +330,7 @@ const Caso kCasos[] = {
          devices::mapPort("COM4", t.tmp_.path().toStdString() + "/nenhum-dispositivo",
                           t.pastaUsuario_ + "/ESTACAO.INI");
      },
-     "não existe ou está em uso", "[SerialPorts] COM4="},
+     "nenhum-dispositivo) não existe", "[SerialPorts] COM4="},
     {"IndicadorDeRedeDesligado", "porta",
      [](EstacaoDeTeste&) {
          sql("UPDATE talvo_pcp.parametro_balanca_item SET ip_porta = " + std::to_string(portaLivre()) +

@@ -554,8 +554,10 @@ private:
         }
         if (!devices::portExists(dispositivo)) {
             i.veredito = Veredito::Falha;
-            i.achado = "a porta " + p_.PortaComunicacao + " (" + dispositivo +
-                       ") não existe ou está em uso: " + std::strerror(errno);
+            i.achado =
+                "a porta " + p_.PortaComunicacao + " (" + dispositivo + ") " +
+                (::access(dispositivo.c_str(), F_OK) != 0 ? "não existe"
+                                                          : "existe, mas não abre: está em uso ou sem permissão");
             i.correcao = "ligue o cabo ou o conversor USB-serial do indicador; confira [SerialPorts] " +
                          p_.PortaComunicacao + "=... em " + arquivoEstacao +
                          " (ls -l /dev/ttyUSB* /dev/ttyS*); o usuário precisa do grupo dialout; feche outro "
@@ -563,7 +565,12 @@ private:
             return;
         }
         dialogos_.mensagens.clear();
-        const bool aberta = ConfigurarPortaBalanca(leitor_->ComPortBalanca, p_);
+        bool aberta = false;
+        try {
+            aberta = ConfigurarPortaBalanca(leitor_->ComPortBalanca, p_);
+        } catch (const std::exception& e) {
+            dialogos_.mensagens.push_back(e.what());
+        }
         if (!aberta) {
             i.veredito = Veredito::Falha;
             i.achado = "a porta " + p_.PortaComunicacao + " (" + dispositivo +
@@ -970,7 +977,7 @@ std::string Resultado::resumo() const {
             (quais.empty() ? "" : " (" + juntar(quais, ", ") + ")") + ", " + std::to_string(certos) + " certos";
     if (avisos) r += ", " + std::to_string(avisos) + (avisos == 1 ? " aviso" : " avisos");
     if (pulados) r += ", " + std::to_string(pulados) + " não verificados";
-    if (foraDoModo) r += ", " + std::to_string(foraDoModo) + " não se aplicam";
+    if (foraDoModo) r += ", " + std::to_string(foraDoModo) + (foraDoModo == 1 ? " não se aplica" : " não se aplicam");
     return r;
 }
 
