@@ -261,6 +261,31 @@ TEST_F(VerificaEstacao, PastaAusenteFalhaECriarPastaACriaSoParaOUsuario) {
     EXPECT_TRUE(r.pronta()) << descreve(r);
 }
 
+TEST_F(VerificaEstacao, ComArquivoDePesoOIndicadorNaoSeAplica) {
+    const std::string pasta = tmp_.path().toStdString() + "/balanca";
+    ASSERT_EQ(::mkdir(pasta.c_str(), 0700), 0);
+    sql("UPDATE talvo.config_talvo SET arquivo_balancao = '" + pasta + "/peso.txt'");
+    rede.stop();
+    const verifica::Resultado r = verificar();
+    EXPECT_TRUE(r.pronta()) << descreve(r);
+    EXPECT_EQ(r.item("arquivo_peso")->veredito, Veredito::Ok) << descreve(r);
+    EXPECT_NE(r.item("arquivo_peso")->achado.find("ainda não existe"), std::string::npos);
+    EXPECT_EQ(r.item("porta")->veredito, Veredito::NaoSeAplica);
+    EXPECT_EQ(r.item("leitura")->veredito, Veredito::NaoSeAplica);
+    EXPECT_NE(r.resumo().find("arquivo de peso " + pasta + "/peso.txt"), std::string::npos) << r.resumo();
+}
+
+TEST_F(VerificaEstacao, ImpressoraAindaNaoEscolhidaEhSoUmAviso) {
+    opcoes.impressora.clear(); // and nothing remembered in the user's folder
+    const verifica::Resultado r = verificar();
+    const verifica::Item& i = *r.item("impressora");
+    EXPECT_EQ(i.veredito, Veredito::Aviso) << descreve(r);
+    EXPECT_NE(i.achado.find("ticket"), std::string::npos) << i.achado;
+    EXPECT_NE(i.achado.find("fechada"), std::string::npos) << i.achado;
+    EXPECT_TRUE(r.pronta()) << descreve(r);
+    EXPECT_NE(r.resumo().find("1 aviso"), std::string::npos) << r.resumo();
+}
+
 // ---- each item failing for its usual cause -----------------------------------------------------------
 
 struct Caso {

@@ -150,7 +150,8 @@ std::string enderecoSemSenha(const std::string& conninfo) {
     PQconninfoOption* opcoes = PQconninfoParse(conninfo.c_str(), &erro);
     if (!opcoes) {
         if (erro) PQfreemem(erro);
-        return "(conexão ilegível)";
+        // host[:port]/database or a socket folder: nothing secret in it
+        return conninfo.find_first_of("@= ") == std::string::npos ? conninfo : std::string("(endereço ilegível)");
     }
     std::string host, porta, banco, usuario;
     for (PQconninfoOption* o = opcoes; o->keyword; ++o) {
@@ -232,7 +233,16 @@ private:
         } catch (const std::exception& e) {
             i.veredito = Veredito::Falha;
             i.achado = umaLinha(e.what());
-            i.correcao = "deixe o arquivo de configuração só para o dono (chmod 600) e rode de novo";
+            // the refusal says how to put it right
+            const std::string marca = "Corrija com: ";
+            if (const auto p = i.achado.find(marca); p != std::string::npos) {
+                const auto fim = i.achado.find(". Depois", p);
+                i.correcao = i.achado.substr(p + marca.size(),
+                                             fim == std::string::npos ? std::string::npos : fim - p - marca.size());
+            } else {
+                i.correcao = "guarde o arquivo numa pasta do usuário ou do root, fechada aos outros, e deixe-o só "
+                             "para o dono (chmod 600)";
+            }
             return;
         }
         i.veredito = Veredito::Ok;
