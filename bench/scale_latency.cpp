@@ -91,14 +91,10 @@ Medidas medir(QApplication& app, devices::IndicatorSimulator& sim, const TParame
     QObject::connect(leitor.ComPortBalanca, &devices::SerialPort::received, [&] {
         if (!tBytes) tBytes = agora();
     });
-    // the probe must run before the reader's own handler: put it first, then hand the text on
-    // exactly as the reader does
-    QObject::disconnect(leitor.ssClientBalanca, &devices::ClientSocket::received, &leitor, nullptr);
+    // the raw bytes are signalled before the packets cut from them reach the reader
     QObject::connect(leitor.ssClientBalanca, &devices::ClientSocket::received, [&] {
         if (!tBytes) tBytes = agora();
     });
-    QObject::connect(leitor.ssClientBalanca, &devices::ClientSocket::received, &leitor,
-                     [&](const QByteArray& b) { leitor.ReceberStringBalanca(b.toStdString()); });
     QObject::connect(&leitor, &TLeitorBalanca::leitura, [&] { tLabel = agora(); });
     if (p.balancaComunicacao == "I") {
         QElapsedTimer t;

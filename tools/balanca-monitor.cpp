@@ -4,12 +4,16 @@
 // configured serial port or socket and shows, one line per reception: the bytes received with
 // control characters made visible, the frame the station's parser cut from them, the weight
 // and the stability verdict, and, when nothing could be read, what to change in the
-// parameters (delimiters, positions, stability mark).
+// parameters. While no frame gives a weight it says what the bytes show (the control
+// characters that recur, the likely start and end codes, where a weight-like run of digits
+// sits, which character changes with motion) and which options to try.
 //
 //   balanca-monitor --empresa 1 --estacao BALANCAO01 [--conninfo "host=... dbname=..."]
 //   balanca-monitor --sem-banco --porta COM4 --inicio 2 --fim 13 --pos-peso 2 --tam-peso 6 ...
-//   balanca-monitor --sem-banco --simular ... --captura monitor.png   (picture and exit)
+//   balanca-monitor --sem-banco --simular lider --captura monitor.png   (picture and exit)
+//   balanca-monitor --sem-banco --simular lider --relatorio 40          (text, no window)
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtGui/QFontDatabase>
@@ -24,6 +28,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -36,82 +41,165 @@
 #include "platform/devices/IndicatorSimulator.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Render.h"
+#include "weighing/DiagnosticoBalanca.h"
 #include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
-#include "weighing/U_RotinaBalanca.h"
 
 namespace {
 
-QString visivel(std::string_view s) {
-    static const char* const nomes[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
-                                          "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-                                          "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-    QString r;
-    for (unsigned char c : s) {
-        if (c < 32)
-            r += QLatin1Char('<') + QLatin1String(nomes[c]) + QLatin1Char('>');
-        else if (c >= 127)
-            r += QStringLiteral("<x%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-        else
-            r += QLatin1Char(static_cast<char>(c));
-    }
-    return r;
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString codigo(int c) {
-    return c == 0 ? QStringLiteral("nenhum")
-                  : visivel(std::string(1, static_cast<char>(c))) + QStringLiteral(" (%1)").arg(c);
+    return c == 0 ? QStringLiteral("nenhum") : q(CaractereVisivel(static_cast<unsigned char>(c))) + QStringLiteral(" (%1)").arg(c);
 }
 
-// Where the longest run of digits is (1-based), to suggest a weight position.
-std::pair<int, int> digitosMaisLongos(std::string_view s) {
-    int melhor = 0, inicio = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t j = i;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-        if (static_cast<int>(j - i) > melhor) melhor = static_cast<int>(j - i), inicio = static_cast<int>(i) + 1;
-        i = j == i ? i + 1 : j;
+std::string delimitador(int c) { return c ? std::string(1, static_cast<char>(c)) : std::string(); }
+
+// The port or socket of the station, the frames its codes cut, what the parser read from each,
+// and the bytes of the last seconds for the diagnosis. Shared by the window and the text report.
+class Escuta : public QObject {
+    Q_OBJECT
+public:
+    explicit Escuta(const TParametrizacaoPeriferico& p) : p_(p), leitor_(p) {
+        connect(&porta_, &devices::SerialPort::received, this, [this](const QByteArray& b) { bruto(b); });
+        connect(&porta_, &devices::SerialPort::packet, this, [this](const QByteArray& b) { pacote(b); });
+        connect(&socket_, &devices::ClientSocket::received, this, [this](const QByteArray& b) { bruto(b); });
+        connect(&socket_, &devices::ClientSocket::packet, this, [this](const QByteArray& b) { pacote(b); });
+        connect(&socket_, &devices::ClientSocket::error, this, [this](const QString& e) {
+            conexao = QStringLiteral("erro: ") + e;
+            emit estado();
+        });
+        connect(&socket_, &devices::ClientSocket::connected, this, [this] {
+            conexao = QStringLiteral("conectado");
+            emit estado();
+        });
+        connect(&socket_, &devices::ClientSocket::disconnected, this, [this] {
+            conexao = QStringLiteral("desconectado pelo indicador");
+            emit estado();
+        });
     }
-    return {inicio, melhor};
-}
 
-std::string semFimDeLinha(std::string_view s) {
-    std::string r;
-    for (char c : s)
-        if (c != '\r' && c != '\n') r.push_back(c);
-    return r;
-}
+    void abrir() {
+        if (p_.balancaComunicacao == "I") {
+            ConfigurarPortaBalanca(&socket_, p_);
+            socket_.setPacketDelimiters(delimitador(p_.CaracterInicio), delimitador(p_.CaracterFim));
+            conexao = QStringLiteral("conectando a %1:%2").arg(q(p_.balancaIP)).arg(p_.balancaIpPorta);
+        } else {
+            bool aberta = ConfigurarPortaBalanca(&porta_, p_);
+            porta_.setPacketDelimiters(delimitador(p_.CaracterInicio), delimitador(p_.CaracterFim));
+            conexao = aberta ? QStringLiteral("porta %1 aberta em %2").arg(q(p_.PortaComunicacao), q(porta_.device()))
+                             : QStringLiteral("porta %1 não aberta (%2)")
+                                   .arg(q(p_.PortaComunicacao),
+                                        q(devices::devicePath(p_.PortaComunicacao, ArquivoEstacao())));
+        }
+        emit estado();
+    }
 
-bool numerico(std::string campo) {
-    for (char sep : {',', '.'})
-        if (auto p = campo.find(sep); p != std::string::npos) campo.erase(p, 1);
-    auto t = QString::fromStdString(campo).trimmed().toStdString();
-    return !t.empty() && SomenteNumeros(t) == t;
-}
+    // What the bytes show and what to try: looked at again while no frame gives a weight.
+    const TDiagnosticoBalanca& diagnostico() {
+        if (diagnosticoDe_ != amostra_.size()) {
+            diagnostico_ = DiagnosticarBalanca(amostra_, p_);
+            diagnosticoDe_ = amostra_.size();
+        }
+        return diagnostico_;
+    }
+    // Nothing read yet, or the last frames all failed.
+    bool semLeitura() const { return lidosSeguidos_ == 0 && (quadros == 0 || falhasSeguidas_ > 0); }
 
-struct Analise {
-    std::string quadro;
-    bool leu = false;
-    double peso = 0;
-    bool estavel = false;
-    QString diagnostico;
+    const TParametrizacaoPeriferico& parametros() const { return p_; }
+    qint64 bytes = 0, recepcoes = 0, quadros = 0, lidos = 0;
+    QString conexao;
+    std::size_t descartados() { return p_.balancaComunicacao == "I" ? socket_.splitter().discarded() : porta_.splitter().discarded(); }
+
+signals:
+    // A reception (raw bytes) and, after it, the frames cut from it.
+    void recepcao(const QByteArray& bytes);
+    void quadro(const TQuadroBalanca& q);
+    void estado();
+
+private:
+    void bruto(const QByteArray& b) {
+        bytes += b.size();
+        ++recepcoes;
+        amostra_.append(b.constData(), static_cast<std::size_t>(b.size()));
+        if (amostra_.size() > 4096) amostra_.erase(0, amostra_.size() - 4096);
+        emit recepcao(b);
+    }
+    void pacote(const QByteArray& b) {
+        ++quadros;
+        TQuadroBalanca a = leitor_.ler(b.toStdString());
+        if (a.leu) {
+            ++lidos;
+            ++lidosSeguidos_;
+            falhasSeguidas_ = 0;
+        } else {
+            lidosSeguidos_ = 0;
+            ++falhasSeguidas_;
+        }
+        emit quadro(a);
+    }
+
+    TParametrizacaoPeriferico p_;
+    TLeitorQuadrosBalanca leitor_;
+    devices::SerialPort porta_;
+    devices::ClientSocket socket_;
+    std::string amostra_;
+    TDiagnosticoBalanca diagnostico_;
+    std::size_t diagnosticoDe_ = static_cast<std::size_t>(-1);
+    int lidosSeguidos_ = 0, falhasSeguidas_ = 0;
 };
+
+QString resumo(const TParametrizacaoPeriferico& p) {
+    const bool generico = p.TipoRotinaBalanca == "G";
+    QString com = p.balancaComunicacao == "I" ? QStringLiteral("socket %1:%2").arg(q(p.balancaIP)).arg(p.balancaIpPorta)
+                                             : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4")
+                                                   .arg(q(p.PortaComunicacao))
+                                                   .arg(p.BitsSegundos)
+                                                   .arg(p.BitsDados)
+                                                   .arg(p.BitsParada);
+    return QStringLiteral("%1 | rotina %2%3 | início %4, fim %5 | peso: posição %6, %7 caracteres, %8 decimais | "
+                          "estabilidade: %9")
+        .arg(com, q(p.TipoRotinaBalanca),
+             generico ? (p.protocoloCapturaPeso == 2 ? QStringLiteral(" (protocolo 2)") : QString())
+                      : QStringLiteral(" (modelo %1)").arg(q(p.Balanca)),
+             codigo(p.CaracterInicio), codigo(p.CaracterFim))
+        .arg(p.PosicoesInicioPeso)
+        .arg(p.TamanhoString)
+        .arg(p.NumeroDecimais)
+        .arg((generico ? p.UtilizaEstabilizacaoBalanca : p.UtilizaEstabilizacaoBalancao) == 1
+                 ? QStringLiteral("caractere '%1' na posição %2").arg(q(p.CaracterEstab)).arg(p.PosicoesInicioEstab)
+                 : QStringLiteral("%1 leituras iguais").arg(p.QuantidadeVerificacaoPeso + 1));
+}
+
+// The diagnosis as lines of text: what is seen, then what to try.
+QStringList textoDiagnostico(const TDiagnosticoBalanca& d) {
+    QStringList l;
+    for (const std::string& o : d.observacoes) l << q(o);
+    for (std::size_t i = 0; i < d.sugestoes.size(); ++i)
+        l << QStringLiteral("Tente: %1  (%2)").arg(q(TextoOpcoesBalanca(d.sugestoes[i].opcoes)), q(d.sugestoes[i].descricao));
+    return l;
+}
 
 class Monitor : public QWidget {
 public:
-    explicit Monitor(const TParametrizacaoPeriferico& p) : p_(p) {
-        setWindowTitle(QStringLiteral("Monitor da balança — %1")
-                           .arg(QString::fromStdString(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
+    explicit Monitor(Escuta& e) : e_(e) {
+        const TParametrizacaoPeriferico& p = e.parametros();
+        setWindowTitle(QStringLiteral("Monitor da balança — %1").arg(q(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
         const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        resumo_ = new QLabel;
+        resumo_ = new QLabel(resumo(p));
         resumo_->setWordWrap(true);
         resumo_->setFont(fixa);
-        resumo_->setText(resumo());
         peso_ = new QLabel(QStringLiteral("—"));
         peso_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         peso_->setStyleSheet(
             QStringLiteral("background:black;color:yellow;font-size:30pt;font-weight:bold;padding:4px 12px"));
+        dicas_ = new QLabel;
+        dicas_->setWordWrap(true);
+        dicas_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dicas_->setStyleSheet(QStringLiteral("background:#fff3cd;border:1px solid #d9b44a;padding:6px"));
+        dicas_->setVisible(false);
         tabela_ = new QTableWidget(0, 6);
         tabela_->setHorizontalHeaderLabels({QStringLiteral("Hora"), QStringLiteral("Recebido"),
                                             QStringLiteral("Quadro do parser"), QStringLiteral("Peso"),
@@ -131,169 +219,21 @@ public:
         auto* v = new QVBoxLayout(this);
         v->addWidget(resumo_);
         v->addWidget(peso_);
+        v->addWidget(dicas_);
         v->addWidget(tabela_, 1);
         v->addLayout(baixo);
-        resize(1100, 560);
+        resize(1100, 600);
 
-        AjustarBalancaGenerica(balanca_, p);
-
-        connect(&porta_, &devices::SerialPort::received, this, [this](const QByteArray& b) {
-            bytes_ += b.size();
-            linha(b.toStdString(), nullptr);
-        });
-        connect(&porta_, &devices::SerialPort::packet, this, [this](const QByteArray& b) {
-            ++pacotes_;
-            Analise a = analisar(b.toStdString());
-            linha({}, &a);
-        });
-        connect(&socket_, &devices::ClientSocket::received, this, [this](const QByteArray& b) {
-            bytes_ += b.size();
-            ++pacotes_;
-            Analise a = analisar(b.toStdString());
-            linha(b.toStdString(), &a);
-        });
-        connect(&socket_, &devices::ClientSocket::error, this, [this](const QString& e) {
-            conexao_ = QStringLiteral("erro: ") + e;
-            atualizarEstado();
-        });
-        connect(&socket_, &devices::ClientSocket::connected, this, [this] {
-            conexao_ = QStringLiteral("conectado");
-            atualizarEstado();
-        });
-        connect(&socket_, &devices::ClientSocket::disconnected, this, [this] {
-            conexao_ = QStringLiteral("desconectado pelo indicador");
-            atualizarEstado();
-        });
-    }
-
-    void abrir() {
-        if (p_.balancaComunicacao == "I") {
-            ConfigurarPortaBalanca(&socket_, p_);
-            conexao_ =
-                QStringLiteral("conectando a %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta);
-        } else {
-            bool aberta = ConfigurarPortaBalanca(&porta_, p_);
-            porta_.setPacketDelimiters(p_.CaracterInicio ? std::string(1, char(p_.CaracterInicio)) : "",
-                                       p_.CaracterFim ? std::string(1, char(p_.CaracterFim)) : "");
-            conexao_ =
-                aberta ? QStringLiteral("porta %1 aberta em %2")
-                             .arg(QString::fromStdString(p_.PortaComunicacao), QString::fromStdString(porta_.device()))
-                       : QStringLiteral("porta %1 não aberta (%2)")
-                             .arg(QString::fromStdString(p_.PortaComunicacao),
-                                  QString::fromStdString(devices::devicePath(p_.PortaComunicacao, ArquivoEstacao())));
-        }
-        atualizarEstado();
+        connect(&e_, &Escuta::recepcao, this, [this](const QByteArray& b) { linha(b.toStdString(), nullptr); });
+        connect(&e_, &Escuta::quadro, this, [this](const TQuadroBalanca& a) { linha({}, &a); });
+        connect(&e_, &Escuta::estado, this, [this] { atualizarEstado(); });
     }
     int linhas() const { return tabela_->rowCount(); }
 
 private:
-    QString resumo() const {
-        const bool generico = p_.TipoRotinaBalanca == "G";
-        QString com =
-            p_.balancaComunicacao == "I"
-                ? QStringLiteral("socket %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta)
-                : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4")
-                      .arg(QString::fromStdString(p_.PortaComunicacao))
-                      .arg(p_.BitsSegundos)
-                      .arg(p_.BitsDados)
-                      .arg(p_.BitsParada);
-        return QStringLiteral("%1 | rotina %2%3 | início %4, fim %5 | peso: posição %6, %7 caracteres, %8 decimais | "
-                              "estabilidade: %9")
-            .arg(com, QString::fromStdString(p_.TipoRotinaBalanca),
-                 generico ? QString() : QStringLiteral(" (modelo %1)").arg(QString::fromStdString(p_.Balanca)),
-                 codigo(p_.CaracterInicio), codigo(p_.CaracterFim))
-            .arg(p_.PosicoesInicioPeso)
-            .arg(p_.TamanhoString)
-            .arg(p_.NumeroDecimais)
-            .arg((generico ? p_.UtilizaEstabilizacaoBalanca : p_.UtilizaEstabilizacaoBalancao) == 1
-                     ? QStringLiteral("caractere '%1' na posição %2")
-                           .arg(QString::fromStdString(p_.CaracterEstab))
-                           .arg(p_.PosicoesInicioEstab)
-                     : QStringLiteral("%1 leituras iguais").arg(p_.QuantidadeVerificacaoPeso + 1));
-    }
-
-    Analise analisar(const std::string& s) {
-        Analise a;
-        QStringList dicas;
-        const char ini = static_cast<char>(p_.CaracterInicio), fim = static_cast<char>(p_.CaracterFim);
-        if (p_.CaracterInicio && s.find(ini) == std::string::npos)
-            dicas << QStringLiteral("início %1 não veio: confira INICIO_STRING").arg(codigo(p_.CaracterInicio));
-        if (p_.CaracterFim && s.find(fim) == std::string::npos)
-            dicas << QStringLiteral("fim %1 não veio: confira FIM_STRING").arg(codigo(p_.CaracterFim));
-        std::string campo;
-        int base = 0;
-        if (p_.TipoRotinaBalanca == "G") {
-            a.quadro = s;
-            balanca_.processarString(rtl::Variant(s));
-            a.leu = true;
-            a.peso = balanca_.Peso();
-            a.estavel = balanca_.PesoEstavel();
-            std::string limpo = semFimDeLinha(s);
-            campo = limpo.substr(std::min<std::size_t>(limpo.size(), std::max(0, p_.PosicoesInicioPeso - 1)),
-                                 std::max(0, p_.TamanhoString));
-            if (!numerico(campo)) {
-                a.leu = false;
-                auto [pos, tam] = digitosMaisLongos(limpo);
-                dicas << QStringLiteral("campo do peso '%1' não é número").arg(visivel(campo));
-                if (tam > 0)
-                    dicas << QStringLiteral(
-                                 "dígitos na posição %1, %2 caracteres: confira POSICOES_PESO / TAMANHO_STRING")
-                                 .arg(pos)
-                                 .arg(tam);
-            }
-            // a mark of motion is normal; a digit or a control character there means the
-            // position is wrong
-            const unsigned char marca =
-                p_.PosicoesInicioEstab >= 1 && static_cast<std::size_t>(p_.PosicoesInicioEstab) <= s.size()
-                    ? static_cast<unsigned char>(s[p_.PosicoesInicioEstab - 1])
-                    : 0;
-            if (p_.UtilizaEstabilizacaoBalanca == 1 && (marca < 32 || (marca >= '0' && marca <= '9')) &&
-                std::string(1, static_cast<char>(marca)) != p_.CaracterEstab)
-                dicas << QStringLiteral(
-                             "posição %1 traz '%2', não uma marca de estabilidade ('%3'): confira POSICOES_ESTAB")
-                             .arg(p_.PosicoesInicioEstab)
-                             .arg(visivel(std::string(1, static_cast<char>(marca))),
-                                  QString::fromStdString(p_.CaracterEstab));
-        } else {
-            std::string buffer = (p_.ArmazenaBuffer ? pesagem_.StringLida : std::string()) + s;
-            if (p_.Balanca == "LIDER") {
-                a.quadro = ExtrairUltimoPacote(ini, fim, buffer);
-            } else if (p_.Balanca == "TOLEDO") {
-                auto i = buffer.find(ini), j = buffer.find(fim);
-                if (i != std::string::npos && j != std::string::npos && j > i) a.quadro = buffer.substr(i, j - i + 1);
-            } else {
-                dicas << QStringLiteral("modelo '%1' não é lido pela rotina de modelos (TOLEDO, LIDER); use a rotina G")
-                             .arg(QString::fromStdString(p_.Balanca));
-            }
-            ProcessarLeituraBalanca(pesagem_, p_, s);
-            a.leu = pesagem_.LeuString;
-            a.peso = pesagem_.Peso;
-            a.estavel =
-                p_.UtilizaEstabilizacaoBalancao == 1 ? pesagem_.EstabilizadoModulo : pesagem_.EstabilizadoSistema;
-            base = 1;
-            if (!a.quadro.empty()) {
-                campo = a.quadro.substr(std::min<std::size_t>(a.quadro.size(), std::max(0, p_.PosicoesInicioPeso)),
-                                        std::max(0, p_.TamanhoString));
-                if (!numerico(campo)) {
-                    auto [pos, tam] = digitosMaisLongos(a.quadro);
-                    dicas << QStringLiteral("campo do peso '%1' não é número").arg(visivel(campo));
-                    if (tam > 0)
-                        dicas << QStringLiteral("dígitos a %1 caracteres do início, %2 caracteres: confira "
-                                                "POSICOES_PESO / TAMANHO_STRING")
-                                     .arg(pos - base)
-                                     .arg(tam);
-                }
-            }
-        }
-        if (std::count(s.begin(), s.end(), fim ? fim : '\r') > 1)
-            dicas << QStringLiteral("mais de um quadro numa só recepção");
-        a.diagnostico = dicas.join(QStringLiteral("; "));
-        return a;
-    }
-
-    void linha(const std::string& bruto, const Analise* a) {
+    void linha(const std::string& bruto, const TQuadroBalanca* a) {
         int r = tabela_->rowCount();
-        // the packets cut from a reception go on its line when it has none yet
+        // the frames cut from a reception go on its line when it has none yet
         if (bruto.empty() && r > 0 && tabela_->item(r - 1, 2) && tabela_->item(r - 1, 2)->text().isEmpty())
             --r;
         else
@@ -305,17 +245,19 @@ private:
         };
         if (!tabela_->item(r, 0)) {
             set(0, QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")));
-            set(1, visivel(bruto));
+            set(1, q(TextoVisivel(bruto)));
             for (int c = 2; c < 6; ++c) set(c, QString());
         }
+        const int decimais = e_.parametros().NumeroDecimais;
+        QString conferir;
         if (a) {
-            set(2, visivel(a->quadro));
-            set(3, a->leu
-                       ? QString::fromStdString(rtl::FormatFloat(
-                             p_.NumeroDecimais > 0 ? "#,##0." + std::string(p_.NumeroDecimais, '0') : "#,##0", a->peso))
-                       : QStringLiteral("—"));
+            set(2, q(TextoVisivel(a->quadro)));
+            set(3, a->leu ? q(rtl::FormatFloat(decimais > 0 ? "#,##0." + std::string(static_cast<std::size_t>(decimais), '0') : "#,##0", a->peso))
+                          : QStringLiteral("—"));
             set(4, a->leu ? (a->estavel ? QStringLiteral("sim") : QStringLiteral("não")) : QString());
-            set(5, a->diagnostico);
+            QStringList d;
+            for (const std::string& t : a->dicas) d << q(t);
+            conferir = d.join(QStringLiteral("; "));
             QColor fundo = !a->leu ? QColor(255, 215, 215) : a->estavel ? QColor(215, 245, 215) : QColor(255, 248, 200);
             for (int c = 0; c < 6; ++c) tabela_->item(r, c)->setBackground(fundo);
             if (a->leu) {
@@ -325,6 +267,22 @@ private:
                         .arg(a->estavel ? "lime" : "yellow"));
             }
         }
+        // Nothing read: what the bytes show, and the first thing to try, where the eye is.
+        const bool semLeitura = e_.semLeitura();
+        if (semLeitura) {
+            const TDiagnosticoBalanca& dg = e_.diagnostico();
+            dicas_->setText(QStringLiteral("<b>Nenhum quadro dá peso com estes parâmetros.</b><br>") +
+                            textoDiagnostico(dg).join(QStringLiteral("<br>")).toHtmlEscaped().replace(
+                                QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>")));
+            if (conferir.isEmpty() && !dg.sugestoes.empty())
+                conferir = QStringLiteral("tente %1").arg(q(TextoOpcoesBalanca(dg.sugestoes.front().opcoes)));
+            else if (conferir.isEmpty() && !dg.observacoes.empty())
+                conferir = q(dg.observacoes.back());
+            if (!a)
+                for (int c = 0; c < 6; ++c) tabela_->item(r, c)->setBackground(QColor(255, 215, 215));
+        }
+        dicas_->setVisible(semLeitura);
+        if (!conferir.isEmpty() || a) set(5, conferir);
         while (tabela_->rowCount() > 2000) tabela_->removeRow(0);
         tabela_->resizeColumnsToContents();
         tabela_->scrollToBottom();
@@ -332,33 +290,35 @@ private:
     }
 
     void atualizarEstado() {
-        estado_->setText(QStringLiteral("%1 | %2 bytes, %3 quadros, %4 bytes descartados")
-                             .arg(conexao_)
-                             .arg(bytes_)
-                             .arg(pacotes_)
-                             .arg(porta_.splitter().discarded()));
+        estado_->setText(QStringLiteral("%1 | %2 bytes, %3 quadros, %4 com peso, %5 bytes descartados")
+                             .arg(e_.conexao)
+                             .arg(e_.bytes)
+                             .arg(e_.quadros)
+                             .arg(e_.lidos)
+                             .arg(e_.descartados()));
     }
 
-    TParametrizacaoPeriferico p_;
-    devices::SerialPort porta_;
-    devices::ClientSocket socket_;
-    TPesagem pesagem_;
-    TBalanca balanca_;
+    Escuta& e_;
     QLabel* resumo_;
     QLabel* peso_;
+    QLabel* dicas_;
     QTableWidget* tabela_;
     QLabel* estado_;
-    QString conexao_;
-    qint64 bytes_ = 0;
-    qint64 pacotes_ = 0;
 };
 
-} // namespace
+// Without a window the warnings of the port routines go to the standard error.
+class DialogosTexto : public ui::Dialogs {
+public:
+    int message(const ui::Message& m) override {
+        std::cerr << "balanca-monitor: " << m.text << "\n";
+        return ui::mrOk;
+    }
+    bool printerSetup(ui::PrinterSetup&) override { return false; }
+    bool portSetup(ui::PortSetup&) override { return false; }
+    void runModal(ui::Form&) override {}
+};
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("balanca-monitor"));
-    QCommandLineParser cl;
+void opcoes(QCommandLineParser& cl) {
     cl.setApplicationDescription(QStringLiteral("Monitor de balança para a instalação de indicadores"));
     cl.addHelpOption();
     cl.addOptions({
@@ -380,12 +340,33 @@ int main(int argc, char** argv) {
         {"estab", "Caractere de peso estável.", "c"},
         {"decimais", "Casas decimais.", "n"},
         {"verificacoes", "Leituras iguais para estabilizar (0: pelo caractere).", "n"},
-        {"simular", "Liga um indicador simulado em 127.0.0.1 e o lê.", "formato"},
+        {"protocolo", "Protocolo de captura da rotina genérica (2: entre colchetes).", "n"},
+        {"simular", "Liga um indicador simulado em 127.0.0.1 e o lê (status, lider, prt2).", "formato"},
         {"ruido", "Bytes de ruído antes de cada quadro simulado.", "n", "0"},
+        {"dividir", "O indicador simulado envia cada quadro em pedaços."},
         {"captura", "Grava a janela neste PNG depois de --apos linhas e sai.", "arquivo"},
         {"apos", "Linhas antes da captura.", "n", "12"},
+        {"relatorio", "Sem janela: lê n recepções, escreve o que viu e o que tentar, e sai.", "n"},
     });
-    cl.process(app);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The help and the text report need no display.
+    bool semJanela = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "-?") || !std::strcmp(a, "--help-all") ||
+            !std::strncmp(a, "--relatorio", 11))
+            semJanela = true;
+    }
+    std::unique_ptr<QCoreApplication> app =
+        semJanela ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("balanca-monitor"));
+    QCommandLineParser cl;
+    opcoes(cl);
+    cl.process(*app);
 
     TParametrizacaoPeriferico p;
     std::unique_ptr<db::Database> banco;
@@ -421,39 +402,33 @@ int main(int argc, char** argv) {
         p.BitsParada = 1;
         p.UtilizaEstabilizacaoBalanca = 1;
     }
-    auto texto = [&](const char* o, std::string& v) {
-        if (cl.isSet(o)) v = cl.value(o).toUpper().toStdString();
-    };
-    auto numero = [&](const char* o, int& v) {
-        if (cl.isSet(o)) v = cl.value(o).toInt();
-    };
-    texto("comunicacao", p.balancaComunicacao);
-    texto("porta", p.PortaComunicacao);
-    texto("rotina", p.TipoRotinaBalanca);
-    texto("modelo", p.Balanca);
-    if (cl.isSet("ip")) p.balancaIP = cl.value("ip").toStdString();
-    numero("ip-porta", p.balancaIpPorta);
-    numero("inicio", p.CaracterInicio);
-    numero("fim", p.CaracterFim);
-    numero("pos-peso", p.PosicoesInicioPeso);
-    numero("tam-peso", p.TamanhoString);
-    numero("pos-estab", p.PosicoesInicioEstab);
-    numero("decimais", p.NumeroDecimais);
-    if (cl.isSet("estab")) p.CaracterEstab = cl.value("estab").toStdString();
-    if (cl.isSet("verificacoes")) {
-        p.QuantidadeVerificacaoPeso = cl.value("verificacoes").toInt();
-        p.UtilizaEstabilizacaoBalanca = p.UtilizaEstabilizacaoBalancao = p.QuantidadeVerificacaoPeso > 0 ? 0 : 1;
+    // the options over the parameters, as the suggestions are applied
+    std::vector<std::string> dadas;
+    for (const char* o : {"comunicacao", "porta", "ip", "ip-porta", "rotina", "modelo", "inicio", "fim", "pos-peso",
+                          "tam-peso", "pos-estab", "estab", "decimais", "verificacoes", "protocolo"})
+        if (cl.isSet(o)) {
+            dadas.push_back(std::string("--") + o);
+            dadas.push_back(cl.value(o).toStdString());
+        }
+    std::string erro;
+    if (!AplicarOpcoesBalanca(dadas, p, &erro)) {
+        std::cerr << "balanca-monitor: " << erro << "\n";
+        return 2;
     }
     if (p.MascaraStringPeso.empty()) p.MascaraStringPeso = "#,##0";
 
     devices::IndicatorSimulator sim;
     if (cl.isSet("simular")) {
         devices::FrameFormat f = devices::FrameFormat::Status;
-        devices::frameFormatFromText(cl.value("simular").toStdString(), f);
+        if (!devices::frameFormatFromText(cl.value("simular").toStdString(), f)) {
+            std::cerr << "balanca-monitor: formato desconhecido: " << cl.value("simular").toStdString() << "\n";
+            return 2;
+        }
         sim.setFormat(f);
         sim.listenTcp();
         sim.setRate(8);
         sim.setNoise(cl.value("ruido").toInt());
+        sim.setSplit(cl.isSet("dividir"));
         sim.reading().weight = 18420;
         sim.reading().stable = false;
         sim.setDrift(30);
@@ -464,19 +439,47 @@ int main(int argc, char** argv) {
         sim.start();
     }
 
-    Monitor m(p);
+    Escuta escuta(p);
+    DialogosTexto texto;
+    if (cl.isSet("relatorio")) {
+        ui::setDialogs(&texto);
+        // Text for a terminal or a test: the frames read, what the bytes show, what to try.
+        const qint64 n = std::max(1, cl.value("relatorio").toInt());
+        QObject::connect(&escuta, &Escuta::recepcao, [&] {
+            if (escuta.recepcoes < n) return;
+            std::cout << "recepcoes " << escuta.recepcoes << ", bytes " << escuta.bytes << ", quadros " << escuta.quadros
+                      << ", com peso " << escuta.lidos << "\n";
+            if (escuta.quadros == 0 || escuta.lidos < escuta.quadros) {
+                for (const QString& l : textoDiagnostico(escuta.diagnostico())) std::cout << l.toStdString() << "\n";
+                for (const TSugestaoBalanca& s : escuta.diagnostico().sugestoes)
+                    std::cout << "opcoes: " << TextoOpcoesBalanca(s.opcoes) << "\n";
+            }
+            std::cout.flush();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(30000, app.get(), [] {
+            std::cerr << "balanca-monitor: nada chegou em 30 s\n";
+            QCoreApplication::exit(1);
+        });
+        escuta.abrir();
+        return app->exec();
+    }
+
+    Monitor m(escuta);
     m.show();
-    m.abrir();
+    escuta.abrir();
     QTimer captura;
     if (cl.isSet("captura")) {
         const int apos = cl.value("apos").toInt();
         QObject::connect(&captura, &QTimer::timeout, [&] {
             if (m.linhas() < apos) return;
             bool ok = ui::renderToPng(&m, cl.value("captura").toStdString());
-            app.exit(ok ? 0 : 1);
+            QCoreApplication::exit(ok ? 0 : 1);
         });
         captura.start(50);
-        QTimer::singleShot(20000, &app, [&app] { app.exit(1); });
+        QTimer::singleShot(20000, app.get(), [] { QCoreApplication::exit(1); });
     }
-    return app.exec();
+    return app->exec();
 }
+
+#include "balanca-monitor.moc"

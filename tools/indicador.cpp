@@ -6,8 +6,8 @@
 //
 // Options set the start: --formato status|lider|prt2, --peso, --tara, --decimais, --taxa
 // (frames per second), --movimento, --ruido (bytes before each frame), --dividir (frames in
-// pieces), --desconectar-a-cada (seconds; TCP clients dropped). Commands on stdin change it
-// while running; "ajuda" lists them.
+// pieces), --juntar (frames per write), --desconectar-a-cada (seconds; TCP clients dropped).
+// Commands on stdin change it while running; "ajuda" lists them.
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
@@ -31,6 +31,7 @@ const char* const AJUDA = "comandos:\n"
                           "  movimento          weight in motion (it drifts)\n"
                           "  ruido <n>          n noise bytes before each frame\n"
                           "  dividir on|off     frames sent in pieces\n"
+                          "  juntar <n>         n frames in each write\n"
                           "  taxa <n>           frames per second\n"
                           "  formato <f>        status | lider | prt2\n"
                           "  enviar <texto>     sends the text as is (\\r \\n \\xNN understood)\n"
@@ -83,6 +84,10 @@ void comando(devices::IndicatorSimulator& sim, const std::string& linha) {
             std::string v;
             in >> v;
             sim.setSplit(v != "off");
+        } else if (cmd == "juntar") {
+            int n = 1;
+            in >> n;
+            sim.setFramesPerWrite(n);
         } else if (cmd == "taxa") {
             double t = 5;
             in >> t;
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
         {"movimento", "Começa com o peso em movimento."},
         {"ruido", "Bytes de ruído antes de cada quadro.", "n", "0"},
         {"dividir", "Envia cada quadro em pedaços."},
+        {"juntar", "Quadros em cada envio.", "n", "1"},
         {"desconectar-a-cada", "Derruba os clientes TCP a cada n segundos.", "s", "0"},
     });
     cl.process(app);
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
     sim.setRate(cl.value("taxa").toDouble());
     sim.setNoise(cl.value("ruido").toInt());
     sim.setSplit(cl.isSet("dividir"));
+    sim.setFramesPerWrite(cl.value("juntar").toInt());
     if (cl.isSet("pty")) {
         if (!sim.listenPty()) {
             std::cerr << "indicador: sem pseudo-terminal\n";

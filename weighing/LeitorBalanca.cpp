@@ -1,12 +1,15 @@
 #include "weighing/LeitorBalanca.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include "data/U_TALVO.h"
+#include "platform/db/Errors.h"
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -19,7 +22,24 @@ constexpr ui::TColor CorInstavel = ui::clYellow;
 
 std::string delimitador(int codigo) { return codigo == 0 ? std::string() : std::string(1, static_cast<char>(codigo)); }
 
+const char* const ADVERTENCIA = ".:: Advertência ::.";
+
+std::string nomeDaConfiguracao(devices::SerialPort::Setting s) {
+    switch (s) {
+    case devices::SerialPort::Setting::BaudRate: return "velocidade";
+    case devices::SerialPort::Setting::DataBits: return "bits de dados";
+    case devices::SerialPort::Setting::StopBits: return "bits de parada";
+    case devices::SerialPort::Setting::Parity: return "paridade";
+    case devices::SerialPort::Setting::FlowControl: return "controle de fluxo";
+    }
+    return {};
+}
+
 } // namespace
+
+const char* const kPesoInstavel = "Peso instável! Aguarde a balança estabilizar.";
+const char* const kPesoSemLeituraRecente =
+    "Peso instável! A balança não envia leituras; confira a conexão e aguarde a balança estabilizar.";
 
 TLeitorBalanca::TLeitorBalanca(QWidget* form)
     : QObject(form), ComPortBalanca(new devices::SerialPort(this)), ssClientBalanca(new devices::ClientSocket(this)),
@@ -28,8 +48,8 @@ TLeitorBalanca::TLeitorBalanca(QWidget* form)
     connect(espera_, &QTimer::timeout, this, &TLeitorBalanca::processarProxima);
     connect(ComPortBalanca, &devices::SerialPort::packet, this,
             [this](const QByteArray& p) { ReceberStringBalanca(p.toStdString()); });
-    connect(ssClientBalanca, &devices::ClientSocket::received, this,
-            [this](const QByteArray& b) { ReceberStringBalanca(b.toStdString()); });
+    connect(ssClientBalanca, &devices::ClientSocket::packet, this,
+            [this](const QByteArray& p) { ReceberStringBalanca(p.toStdString()); });
     // later socket errors say nothing: the live weight simply stops
 }
 
@@ -50,16 +70,19 @@ void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params) {
     FormShow(params, LeConfiguracao("arquivo_balancao"));
 }
 
-void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params, const rtl::Variant& arquivoBalancao) {
+void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params, const rtl::Variant& arquivoBalancao,
+                              bool detectarPorta) {
     Parametros = params;
     arquivo_balancao = arquivoBalancao;
+    ultima_ = TLeituraBalanca{};
+    pausado_ = false;
     if (painelPeso_) painelPeso_->setVisible(arquivo_balancao.isNull());
     if (botaoConfigurar_) botaoConfigurar_->setEnabled(false);
     if (arquivo_balancao.isNull()) {
         ConfigurarLeitorGenerico();
         if (Parametros.balancaComunicacao == "S" && Parametros.TerminalSemPortaSerial == 0) {
             ConfigurarPortaBalanca(ComPortBalanca, Parametros);
-            DetectarPortaSerialBalanca(Parametros, *ComPortBalanca);
+            if (detectarPorta) DetectarPortaSerialBalanca(Parametros, *ComPortBalanca);
             if (botaoConfigurar_) botaoConfigurar_->setEnabled(true);
         }
         if (Parametros.balancaComunicacao == "I") {
@@ -71,6 +94,8 @@ void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params, const rtl
         if (painelPeso_) painelPeso_->setVisible(true);
         ComPortBalanca->setPacketDelimiters(delimitador(Parametros.CaracterInicio),
                                             delimitador(Parametros.CaracterFim));
+        ssClientBalanca->setPacketDelimiters(delimitador(Parametros.CaracterInicio),
+                                             delimitador(Parametros.CaracterFim));
     } else {
         ui::messageBox("Atenção! Balança não parametrizada, verifique as Parametrizações da "
                        "Estação em Parâmetros da Produção!",
@@ -92,25 +117,35 @@ void AjustarBalancaGenerica(TBalanca& b, const TParametrizacaoPeriferico& p) {
     b.setCasasDecimaisPeso(p.NumeroDecimais);
     b.setUtilizaEstabilizacaoBalanca(p.UtilizaEstabilizacaoBalanca);
     b.setQuantidadeVerificacoesPeso(p.QuantidadeVerificacaoPeso);
+    b.setProtocoloCapturaPeso(p.protocoloCapturaPeso);
 }
 
 void TLeitorBalanca::ReceberStringBalanca(const std::string& s) {
+    if (pausado_) return;
+    const auto chegada = TLeituraBalanca::Relogio::now();
     if (Parametros.TempoEspera <= 0 && fila_.empty()) {
-        TratarStringBalanca(s);
+        tratar(s, chegada);
         return;
     }
-    fila_.push_back(s);
+    fila_.emplace_back(s, chegada);
     if (fila_.size() > MaximoPendentes) fila_.pop_front();
     if (!espera_->isActive()) espera_->start(std::max(0, Parametros.TempoEspera));
 }
 
 void TLeitorBalanca::processarProxima() {
     if (fila_.empty()) return;
-    std::string s = std::move(fila_.front());
+    auto [s, chegada] = std::move(fila_.front());
     fila_.pop_front();
     QPointer<TLeitorBalanca> vivo(this);
-    TratarStringBalanca(s);
+    tratar(s, chegada);
     if (vivo && !fila_.empty() && !espera_->isActive()) espera_->start(std::max(0, Parametros.TempoEspera));
+}
+
+void TLeitorBalanca::tratar(const std::string& s, TLeituraBalanca::Relogio::time_point chegada) {
+    chegada_ = chegada;
+    emChegada_ = true;
+    const auto fim = qScopeGuard([this] { emChegada_ = false; });
+    TratarStringBalanca(s);
 }
 
 void TLeitorBalanca::TratarStringBalanca(const std::string& s) {
@@ -126,6 +161,10 @@ void TLeitorBalanca::mostrar(const std::string& texto, double peso, bool estavel
         labelPeso_->setFontColor(estavel ? CorEstavel : CorInstavel);
     }
     if (lampada_) lampada_->setOn(estavel);
+    ultima_.existe = true;
+    ultima_.peso = peso;
+    ultima_.estavel = estavel;
+    ultima_.recebida = emChegada_ ? chegada_ : TLeituraBalanca::Relogio::now();
     if (estavel) {
         Numero = peso;
         // what waits in the line is older than the weight just taken
@@ -156,7 +195,9 @@ void TLeitorBalanca::TratarLeituraGenerica(const std::string& s) {
     } catch (...) {
         texto = std::to_string(objBalanca.Peso());
     }
-    mostrar(texto, objBalanca.Peso(), objBalanca.PesoEstavel());
+    // A string the parser did not take as a reading of its own (a bracketed weight not yet
+    // confirmed) leaves the weight shown before: the scale is changing, so it is not stable.
+    mostrar(texto, objBalanca.Peso(), objBalanca.PesoEstavel() && objBalanca.StringProcessada());
 }
 
 void TLeitorBalanca::Configurar() {
@@ -180,10 +221,31 @@ void TLeitorBalanca::Configurar() {
         devices::fromText(d.parity, s.parity);
         devices::fromText(d.flowControl, s.flowControl);
         ComPortBalanca->setSettings(s);
-        // kept where the next opening reads them
-        if (!Parametros.Parametrizado) GravarConfiguracaoPorta(*ComPortBalanca, "", "PORT.INI");
+        // kept where the next opening from PORT.INI reads them
+        GravarConfiguracaoPorta(*ComPortBalanca, "", "PORT.INI");
     }
-    ConfigurarPortaBalanca(ComPortBalanca, Parametros);
+    abrirPortaEscolhida();
+}
+
+// The port opened with its own settings, the technician's: the station's parameters are not
+// applied again.
+void TLeitorBalanca::abrirPortaEscolhida() {
+    const std::string nome = ComPortBalanca->portName();
+    if (rtl::Trim(nome).empty()) return;
+    ComPortBalanca->setStationFile(ArquivoEstacao());
+    if (!PortaSerialExiste(nome)) {
+        ui::messageBox("Porta de Comunicação parametrizada \"" + nome + "\" não existe ou está indisponível.",
+                       ADVERTENCIA, ui::Icon::Warning);
+        return;
+    }
+    if (!ComPortBalanca->open()) return;
+    ComPortBalanca->clearBuffers();
+    fila_.clear();
+    // a line that runs with other settings than the technician chose reads garbage: say which
+    for (const auto& r : ComPortBalanca->refusedSettings())
+        ui::messageBox("A porta de comunicação \"" + nome + "\" não aceita " + nomeDaConfiguracao(r.setting) + " " +
+                           r.value + "; ficou com o valor anterior.",
+                       ADVERTENCIA, ui::Icon::Warning);
 }
 
 void TLeitorBalanca::FormClose() {
@@ -192,4 +254,50 @@ void TLeitorBalanca::FormClose() {
     if (!arquivo_balancao.isNull()) return;
     if (ComPortBalanca->connected()) FecharPortaBalanca(ComPortBalanca);
     if (ssClientBalanca->active()) FecharPortaBalanca(ssClientBalanca);
+}
+
+// ---- what a weight button takes -------------------------------------------------------------
+
+bool TLeitorBalanca::LeBalanca() const {
+    if (!arquivo_balancao.isNull()) return false;
+    if (ComPortBalanca->connected() || ssClientBalanca->active()) return true;
+    if (!Parametros.Parametrizado) return false;
+    return Parametros.balancaComunicacao == "I" ||
+           (Parametros.balancaComunicacao == "S" && Parametros.TerminalSemPortaSerial == 0);
+}
+
+bool TLeitorBalanca::LeituraAtualEstavel() const {
+    if (!ultima_.existe || !ultima_.estavel) return false;
+    const auto validade = std::chrono::milliseconds(std::max(0, Parametros.TempoEspera) + ValidadeLeituraMs);
+    return TLeituraBalanca::Relogio::now() - ultima_.recebida <= validade;
+}
+
+TLeituraBalanca TLeitorBalanca::PesoEstavelAtual() const {
+    if (LeituraAtualEstavel()) return ultima_;
+    const auto validade = std::chrono::milliseconds(std::max(0, Parametros.TempoEspera) + ValidadeLeituraMs);
+    const bool recente = ultima_.existe && TLeituraBalanca::Relogio::now() - ultima_.recebida <= validade;
+    ui::messageBox(recente ? kPesoInstavel : kPesoSemLeituraRecente, "Atenção", ui::Icon::Warning);
+    db::Abort();
+}
+
+void TLeitorBalanca::setHoraServidor(rtl::TDateTime agora) {
+    horaServidor_ = agora;
+    horaServidorEm_ = TLeituraBalanca::Relogio::now();
+    temHoraServidor_ = true;
+}
+
+rtl::TDateTime TLeitorBalanca::MomentoLeitura(const TLeituraBalanca& l) const {
+    const auto agora = TLeituraBalanca::Relogio::now();
+    const rtl::TDateTime base = temHoraServidor_ ? horaServidor_ : rtl::TDateTime::now();
+    const auto desde = l.recebida - (temHoraServidor_ ? horaServidorEm_ : agora);
+    const double dias = std::chrono::duration<double>(desde).count() / 86400.0;
+    return base + dias;
+}
+
+void TLeitorBalanca::setPausado(bool pausado) {
+    pausado_ = pausado;
+    if (!pausado) return;
+    espera_->stop();
+    fila_.clear();
+    ultima_ = TLeituraBalanca{};
 }

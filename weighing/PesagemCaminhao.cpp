@@ -15,6 +15,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "weighing/LeitorBalanca.h"
 #include "weighing/SqlPesagemCaminhao.h"
 
 namespace {
@@ -89,6 +90,7 @@ std::string MensagemArquivoBalanca(const TLeituraArquivoBalanca& leitura, const 
 // ---- weighing --------------------------------------------------------------------------------------
 
 rtl::TDateTime MomentoPesagemCaminhao(const TOrigemPesoCaminhao& origem) {
+    if (origem.arquivoBalancao.isNull() && origem.momentoLeitura) return *origem.momentoLeitura;
     if (origem.arquivoBalancao.isNull() && origem.balanca == "TOLEDO") return origem.dataAbertura;
     return DataHoraServidor();
 }
@@ -102,8 +104,31 @@ void CalculaPesoLiquido(db::Query& pesagem) {
         .setAsFloat(pesagem.fieldByName("Peso Bruto").asFloat() - pesagem.fieldByName("Tara").asFloat());
 }
 
+bool ConfirmaPesoNegativo(TPesoCaminhao qual, double peso) {
+    if (!(peso < 0)) return true;
+    const std::string valor = rtl::FormatFloat("#,##0.##", peso);
+    const std::string texto = qual == TPesoCaminhao::Bruto
+                                  ? "O Peso Bruto é negativo (" + valor + " kg). Deseja gravá-lo assim mesmo?"
+                                  : "A Tara é negativa (" + valor + " kg). Deseja gravá-la assim mesmo?";
+    return ui::messageBox(texto, "Atenção", ui::Icon::Question, ui::mbYesNo, ui::mbNo) == ui::mrYes;
+}
+
+void VerificaPesoNegativoDigitado(db::Query& pesagem, TPesoCaminhao qual, double& aceito) {
+    db::Field& f = pesagem.fieldByName(campos(qual).peso);
+    const double peso = f.asFloat();
+    if (f.isNull() || !(peso < 0) || peso == aceito) return;
+    if (ConfirmaPesoNegativo(qual, peso)) {
+        aceito = peso;
+        return;
+    }
+    f.setValue(f.oldValue());
+    CalculaPesoLiquido(pesagem);
+    db::Abort();
+}
+
 void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* editData,
-                     const std::string& mensagemSemData, const TOrigemPesoCaminhao& origem) {
+                     const std::string& mensagemSemData, const TOrigemPesoCaminhao& origemDoForm) {
+    TOrigemPesoCaminhao origem = origemDoForm;
     const std::optional<rtl::TDateTime> data = editData ? editData->dateTime() : std::nullopt;
     if (!data) {
         ui::showMessage(mensagemSemData);
@@ -111,6 +136,12 @@ void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* e
         db::Abort();
     }
     const CamposPeso c = campos(qual);
+    if (origem.arquivoBalancao.isNull() && origem.leitor && origem.leitor->LeBalanca()) {
+        // what is on the scale now, stable, and when it was read
+        const TLeituraBalanca l = origem.leitor->PesoEstavelAtual();
+        origem.numero = l.peso;
+        origem.momentoLeitura = origem.leitor->MomentoLeitura(l);
+    }
     double peso = origem.numero;
     std::string arquivo;
     if (!origem.arquivoBalancao.isNull()) {
@@ -122,6 +153,7 @@ void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* e
         }
         peso = leitura.peso;
     }
+    if (!ConfirmaPesoNegativo(qual, peso)) db::Abort();
     // The weighing keeps the day of the date edit and the time of the reading, the one its
     // time text shows: the tickets print that time from the stored date.
     const rtl::TDateTime momento = MomentoPesagemCaminhao(origem);

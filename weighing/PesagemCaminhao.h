@@ -6,6 +6,7 @@
 // weighing form and the arrival entry's weighing page both weigh this way:
 //
 //   TOrigemPesoCaminhao origem{Leitor->arquivo_balancao, Leitor->Numero, balanca, Data};
+//   origem.leitor = Leitor;   // the scale's weight is its current stable reading
 //   LerPesoCaminhao(Q_Pesagem, TPesoCaminhao::Tara, AdrockDBDateTimeEdit2, "Preencha a data da Tara!", origem);
 //
 //   rtl::Variant id = EscolhePesagemGeral(dataAbate, false);
@@ -18,6 +19,7 @@
 #include "platform/rtl/TDateTime.h"
 #include "platform/rtl/Variant.h"
 
+class TLeitorBalanca;
 namespace db {
 class Query;
 }
@@ -34,11 +36,17 @@ struct TOrigemPesoCaminhao {
     rtl::Variant arquivoBalancao;
     // The scale reader's last stable weight (Numero); 0 before the first one.
     double numero = 0;
-    // BALANCA of the company's livestock parameters: "TOLEDO" stamps the scale's weights with
-    // the time the form was shown rather than the server's clock.
+    // BALANCA of the company's livestock parameters, as written: "TOLEDO" stamps a scale weight
+    // that has no reading time of its own with the time the form was shown rather than the
+    // server's clock.
     std::string balanca;
     // When the form was shown (Data).
     rtl::TDateTime dataAbertura;
+    // When the reading the weight came from arrived, on the server's clock.
+    std::optional<rtl::TDateTime> momentoLeitura = std::nullopt;
+    // The form's scale reader. When it reads a scale, the weight and its time are its current
+    // stable reading; without one (a scale in motion, or silent) the button stores nothing.
+    const TLeitorBalanca* leitor = nullptr;
 };
 
 // ---- the weight file -------------------------------------------------------------------
@@ -59,8 +67,9 @@ std::string MensagemArquivoBalanca(const TLeituraArquivoBalanca& leitura, const 
 
 // ---- weighing ------------------------------------------------------------------------------
 
-// When a weight taken now was read: the server's clock, or the moment the form was shown for a
-// "TOLEDO" scale when the weight comes from the scale.
+// When a weight taken now was read: the reading's own time when the weight comes from a reading
+// of the scale; otherwise the server's clock, or the moment the form was shown for a "TOLEDO"
+// scale when the weight comes from the scale.
 rtl::TDateTime MomentoPesagemCaminhao(const TOrigemPesoCaminhao& origem);
 // Its time text ("HH:NN").
 std::string HorarioPesagemCaminhao(const TOrigemPesoCaminhao& origem);
@@ -69,11 +78,21 @@ std::string HorarioPesagemCaminhao(const TOrigemPesoCaminhao& origem);
 // weight gives a negative net weight).
 void CalculaPesoLiquido(db::Query& pesagem);
 
+// A negative gross weight or tare is kept only when the operator answers Yes to the question;
+// true then (and for any weight that is not negative).
+bool ConfirmaPesoNegativo(TPesoCaminhao qual, double peso);
+
+// Leaving a weight edit: a negative weight typed there is asked about once (`aceito` keeps the
+// value the operator confirmed). No puts back the weight stored before, recomputes the net
+// weight and ends the action with db::Abort.
+void VerificaPesoNegativoDigitado(db::Query& pesagem, TPesoCaminhao qual, double& aceito);
+
 // A weight button. With no date in `editData`: `mensagemSemData`, the focus to that edit, and
 // db::Abort. Otherwise the weight (from the file, which is removed once its weight is in the
 // dataset, or from the scale), its date: the edit's day at the time of the reading, its time
-// text, the net weight and the scale operator (the database user). A file that gives no weight
-// is a warning, then db::Abort, and the weighing stays as it was.
+// text, the net weight and the scale operator (the database user). A file that gives no weight,
+// or a scale that gives no current stable reading, is a warning, then db::Abort, and the
+// weighing stays as it was; so does a negative weight the operator does not confirm.
 void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* editData,
                      const std::string& mensagemSemData, const TOrigemPesoCaminhao& origem);
 

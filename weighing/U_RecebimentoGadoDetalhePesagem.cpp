@@ -151,6 +151,8 @@ void TF_RecebimentoGadoDetalhePesagem::FormShow() {
 
     Leitor->FormShow(F_RecebimentoGado ? F_RecebimentoGado->parametroPeriferico : TParametrizacaoPeriferico{}, arquivo);
     Data = DataHoraServidor();
+    Leitor->setHoraServidor(Data);
+    brutoNegativoAceito_ = taraNegativaAceita_ = 0;
 
     if (MainTable && MainTable->state() == db::DataSetState::Insert) {
         const rtl::TDateTime hoje = Data.datePart();
@@ -172,6 +174,7 @@ TOrigemPesoCaminhao TF_RecebimentoGadoDetalhePesagem::OrigemPeso() const {
         !F_RecebimentoGadoDetalhe->Q_Parametro.isEmpty())
         o.balanca = F_RecebimentoGadoDetalhe->Q_Parametro.fieldByName("BALANCA").asString();
     o.dataAbertura = Data;
+    o.leitor = Leitor;
     return o;
 }
 
@@ -192,12 +195,15 @@ void TF_RecebimentoGadoDetalhePesagem::b_PesagemClick(QObject*) {
 
 void TF_RecebimentoGadoDetalhePesagem::b_ConfiguracaoClick(QObject*) { Leitor->Configurar(); }
 
-void TF_RecebimentoGadoDetalhePesagem::DBNumEdit1Exit(QObject*) { RecalculaLiquido(); }
+void TF_RecebimentoGadoDetalhePesagem::DBNumEdit1Exit(QObject*) { RecalculaLiquido(TPesoCaminhao::Bruto); }
 
-void TF_RecebimentoGadoDetalhePesagem::DBNumEdit2Exit(QObject*) { RecalculaLiquido(); }
+void TF_RecebimentoGadoDetalhePesagem::DBNumEdit2Exit(QObject*) { RecalculaLiquido(TPesoCaminhao::Tara); }
 
-void TF_RecebimentoGadoDetalhePesagem::RecalculaLiquido() {
+void TF_RecebimentoGadoDetalhePesagem::RecalculaLiquido(TPesoCaminhao qual) {
     // a weighing only looked at (no right to change it) stays as it is
-    if (MainTable && (MainTable->state() == db::DataSetState::Insert || MainTable->state() == db::DataSetState::Edit))
-        CalculaPesoLiquido(*MainTable);
+    if (!MainTable || (MainTable->state() != db::DataSetState::Insert && MainTable->state() != db::DataSetState::Edit))
+        return;
+    CalculaPesoLiquido(*MainTable);
+    VerificaPesoNegativoDigitado(*MainTable, qual,
+                                 qual == TPesoCaminhao::Bruto ? brutoNegativoAceito_ : taraNegativaAceita_);
 }

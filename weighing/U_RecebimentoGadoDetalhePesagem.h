@@ -90,8 +90,12 @@ public:
 private:
     // Where a weight button's weight comes from right now.
     TOrigemPesoCaminhao OrigemPeso() const;
-    // The net weight after a weight was typed, while the weighing is being edited.
-    void RecalculaLiquido();
+    // The net weight after a weight was typed, while the weighing is being edited; a negative
+    // weight typed is asked about first.
+    void RecalculaLiquido(TPesoCaminhao qual);
+    // The negative weights the operator confirmed (none: 0).
+    double brutoNegativoAceito_ = 0;
+    double taraNegativaAceita_ = 0;
 };
 
 // Non-owning: clears itself when the window goes.

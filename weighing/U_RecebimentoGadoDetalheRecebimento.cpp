@@ -552,8 +552,10 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
 
     // ---- the scale ----
     Data = DataHoraServidor();
+    brutoNegativoAceito_ = taraNegativaAceita_ = 0;
     if (TabSheet_Pesagem->tabVisible() || (F_RecebimentoGado && F_RecebimentoGado->parametroPeriferico.Parametrizado)) {
         Leitor->FormShow(F_RecebimentoGado ? F_RecebimentoGado->parametroPeriferico : TParametrizacaoPeriferico{});
+        Leitor->setHoraServidor(Data);
     } else {
         Panel_PesoBalanca->setVisible(false);
         b_Configuracao->setEnabled(false);
@@ -879,10 +881,12 @@ void TF_RecebimentoGadoDetalheRecebimento::LePeso(TPesoCaminhao qual, ui::DBDate
     TOrigemPesoCaminhao origem;
     origem.arquivoBalancao = Leitor->arquivo_balancao;
     origem.numero = Leitor->Numero;
-    if (par.active() && !par.isEmpty()) origem.balanca = rtl::UpperCase(par.fieldByName("BALANCA").asString());
+    // the model as the parameters write it, as the truck weighing form compares it
+    if (par.active() && !par.isEmpty()) origem.balanca = par.fieldByName("BALANCA").asString();
     origem.dataAbertura = Data;
-    // A scale that never settled has given no weight: a truck of 0 kg is not a reading.
-    if (edData->dateTime() && origem.arquivoBalancao.isNull() && origem.numero == 0) {
+    origem.leitor = Leitor;
+    // A station that reads no scale has given no weight: a truck of 0 kg is not a reading.
+    if (edData->dateTime() && origem.arquivoBalancao.isNull() && !Leitor->LeBalanca() && origem.numero == 0) {
         ui::messageBox("Peso não informado!", "Atenção", ui::Icon::Warning, ui::mbOK);
         db::Abort();
     }
@@ -906,8 +910,16 @@ void TF_RecebimentoGadoDetalheRecebimento::RecalcularPesoLiquido() {
     CalculaPesoLiquido(pes);
 }
 
-void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit1Exit(QObject*) { RecalcularPesoLiquido(); }
-void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit2Exit(QObject*) { RecalcularPesoLiquido(); }
+void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit1Exit(QObject*) { PesoDigitado(TPesoCaminhao::Bruto); }
+void TF_RecebimentoGadoDetalheRecebimento::DBNumEdit2Exit(QObject*) { PesoDigitado(TPesoCaminhao::Tara); }
+
+void TF_RecebimentoGadoDetalheRecebimento::PesoDigitado(TPesoCaminhao qual) {
+    RecalcularPesoLiquido();
+    if (!F_RecebimentoGadoDetalhe) return;
+    db::Query& pes = F_RecebimentoGadoDetalhe->Q_Pesagem;
+    if (!editando(pes)) return;
+    VerificaPesoNegativoDigitado(pes, qual, qual == TPesoCaminhao::Bruto ? brutoNegativoAceito_ : taraNegativaAceita_);
+}
 
 void TF_RecebimentoGadoDetalheRecebimento::b_PesagemClick(QObject*) {
     if (!b_Pesagem->isEnabled() || !F_RecebimentoGadoDetalhe) return;

@@ -196,6 +196,8 @@ private:
     void VerificarCarimboVeiculo();
     void HabilitarEdicao(bool editavel);
     void RecalcularPesoLiquido();
+    // The net weight after a weight was typed; a negative weight typed is asked about first.
+    void PesoDigitado(TPesoCaminhao qual);
     // Saves the arrival (and its own weighing, which the record writes along with it).
     void GravaChegada();
     void PesagemGravada();
@@ -219,6 +221,9 @@ private:
 
     bool escalaFechada_ = false;
     bool editavel_ = true;
+    // The negative weights the operator confirmed (none: 0).
+    double brutoNegativoAceito_ = 0;
+    double taraNegativaAceita_ = 0;
 };
 
 extern QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimento;

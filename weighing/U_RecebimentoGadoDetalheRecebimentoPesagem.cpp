@@ -229,6 +229,9 @@ TF_RecebimentoGadoDetalheRecebimentoPesagem::TF_RecebimentoGadoDetalheRecebiment
     SpeedButtonEstornaUltimaPesagem->onClick = [this](QObject* s) { SpeedButtonEstornaUltimaPesagemClick(s); };
     CheckBoxManual->onClick = [this](QObject* s) { CheckBoxManualClick(s); };
     NumEditTara->onExit = [this](QObject* s) { NumEditTaraExit(s); };
+    // what the operator types again makes a new weighing of the same reading possible
+    for (ui::NumEdit* e : {NumEditLocal, NumEditQuantidade, NumEditTara, NumEditPeso})
+        connect(e, &QLineEdit::textEdited, this, [this] { confirmada_ = false; });
 
     Q_Pesagem.afterInsert = [this](db::Query& q) { Q_PesagemAfterInsert(q); };
     Q_Pesagem.beforePost = [this](db::Query& q) { Q_PesagemBeforePost(q); };
@@ -306,9 +309,11 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::ConfigurarComunicacaoBalanca()
     // The arrival entry lets go of the scale's port while this form reads it.
     if (p.balancaComunicacao == "S" && ComPortEntrada && ComPortEntrada->connected())
         FecharPortaBalanca(ComPortEntrada.data());
-    // Opens the serial port (or the socket, and waits for it), with the packet delimiters and
-    // the generic parser's positions.
-    Leitor->FormShow(p, rtl::Variant());
+    // Opens the serial port where the station says it is (no search of other ports: the arrival
+    // entry did that) or the socket, and waits for it, with the packet delimiters and the
+    // generic parser's positions.
+    Leitor->FormShow(p, rtl::Variant(), false);
+    Leitor->setPausado(CheckBoxManual->checked());
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::FormClose(ui::CloseAction& Action) {
@@ -330,9 +335,8 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::B_SairClick(QObject* Sender) {
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::b_ConfiguracaoClick(QObject*) {
     if (!b_Configuracao->isEnabled()) return;
+    // the technician's choice, stored in PORT.INI and opened as chosen
     Leitor->Configurar();
-    GravarConfiguracaoPorta(*Leitor->ComPortBalanca, "", "PORT.INI");
-    if (Leitor->ComPortBalanca->connected()) Leitor->ComPortBalanca->clearBuffers();
 }
 
 // ---- the scale ---------------------------------------------------------------------------------
@@ -349,6 +353,8 @@ std::string TF_RecebimentoGadoDetalheRecebimentoPesagem::FormataPeso(double peso
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::TratarLeitura(double peso, bool estavel) {
     // Typing the weight by hand, or a station that reads no scale, leaves the display alone.
     if (parametroPeriferico.TerminalSemPortaSerial == 1 || CheckBoxManual->checked()) return;
+    // the animals confirmed have left the scale, or others came on
+    if (!estavel || peso != brutoConfirmado_) confirmada_ = false;
     const double tara = NumEditTara->value();
     const bool modelo = parametroPeriferico.TipoRotinaBalanca != "G";
     LblPesoBruto->setCaption(modelo ? Leitor->Pesagem.PesoTela : FormataPeso(peso));
@@ -384,6 +390,9 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::FormKeyDown(int& Key, Qt::Keyb
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::CheckBoxManualClick(QObject*) {
     NumEditPeso->setReadOnly(!CheckBoxManual->checked());
+    // nothing read from the scale while the weight is typed
+    Leitor->setPausado(CheckBoxManual->checked());
+    confirmada_ = false;
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::NumEditTaraExit(QObject*) { NumEditTara->setReadOnly(true); }
@@ -415,6 +424,14 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::B_ConfirmaClick(QObject*) {
         } catch (...) {
         }
     });
+    // From the scale, the weight is what stands on it now, stable: not the last stable weight
+    // of a scale that moves again or stopped sending.
+    const bool daBalanca = !CheckBoxManual->checked() && Leitor->LeBalanca();
+    double bruto = 0;
+    if (daBalanca) {
+        bruto = Leitor->PesoEstavelAtual().peso;
+        NumEditPeso->setValue(bruto - NumEditTara->value());
+    }
     if (NumEditPeso->value() == 0) {
         aviso("Peso não informado!");
         return;
@@ -423,12 +440,19 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::B_ConfirmaClick(QObject*) {
         aviso("Quantidade não informada!");
         return;
     }
+    // one press, one weighing: a second press on the same group stores it twice
+    if (confirmada_) {
+        aviso("Esta pesagem já foi confirmada! Aguarde um novo peso na balança ou altere o local ou a quantidade.");
+        return;
+    }
     // the weighing needs its item saved
     if (MainTable->state() == db::DataSetState::Insert) {
         Grava();
         MainTable->edit();
     }
     IncluirPesagem();
+    confirmada_ = true;
+    brutoConfirmado_ = bruto;
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::IncluirPesagem() {
@@ -548,6 +572,8 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::SpeedButtonEstornaUltimaPesage
         return;
     }
     EstornarUltimaPesagem(ultima);
+    // the group reversed may be weighed again as it stands
+    confirmada_ = false;
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::EstornarUltimaPesagem(double idLoteAbatePesagem) {

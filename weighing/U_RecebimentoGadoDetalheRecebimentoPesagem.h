@@ -137,12 +137,19 @@ public:
     void Q_LoteAbateCurralAfterInsert(db::Query& DataSet);
     void Q_LoteAbateCurralAfterPost(db::Query& DataSet);
 
+    // The weighing just confirmed came from this gross weight, pen, head count and tare; another
+    // press confirms nothing until the scale has moved or one of them was typed again.
+    bool PesagemJaConfirmada() const { return confirmada_; }
+
 private:
     double IdItem() const;
     void ReabrePesagens();
     void ReabreAlocacoes();
     std::string FormataPeso(double peso) const;
     std::string TipoPesagem() const;
+
+    bool confirmada_ = false;
+    double brutoConfirmado_ = 0;
 };
 
 extern QPointer<TF_RecebimentoGadoDetalheRecebimentoPesagem> F_RecebimentoGadoDetalheRecebimentoPesagem;

@@ -1,5 +1,6 @@
 #include "platform/devices/ClientSocket.h"
 
+#include <QtCore/QPointer>
 #include <QtNetwork/QTcpSocket>
 
 namespace devices {
@@ -11,10 +12,7 @@ ClientSocket::ClientSocket(QObject* parent) : QObject(parent), socket_(std::make
         emit connected();
     });
     connect(socket_.get(), &QTcpSocket::disconnected, this, &ClientSocket::disconnected);
-    connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
-        QByteArray bytes = socket_->readAll();
-        if (!bytes.isEmpty()) emit received(bytes);
-    });
+    connect(socket_.get(), &QTcpSocket::readyRead, this, &ClientSocket::onReadyRead);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         error_ = socket_->errorString().toStdString();
         emit error(socket_->errorString());
@@ -44,8 +42,33 @@ bool ClientSocket::open() {
 
 void ClientSocket::close() {
     if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
+    clearBuffers();
 }
 
 bool ClientSocket::active() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+void ClientSocket::setPacketDelimiters(std::string start, std::string stop) {
+    splitter_.setDelimiters(std::move(start), std::move(stop));
+    clearBuffers();
+}
+
+void ClientSocket::clearBuffers() {
+    splitter_.clear();
+    ++clears_;
+}
+
+void ClientSocket::onReadyRead() {
+    QByteArray bytes = socket_->readAll();
+    if (bytes.isEmpty()) return;
+    QPointer<ClientSocket> alive(this);
+    emit received(bytes);
+    if (!alive) return;
+    const unsigned clears = clears_;
+    for (std::string& p : splitter_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        emit packet(QByteArray::fromStdString(p));
+        // a receiver may have closed the connection or dropped what waits: the rest is stale
+        if (!alive || clears_ != clears) return;
+    }
+}
 
 } // namespace devices

@@ -1,15 +1,21 @@
 #pragma once
 // A client socket to a device that sends text on TCP (a networked weighing indicator).
 //
-// Opening starts the connection and returns at once; connected() and received() follow from
-// the event loop. Received bytes are handed on raw, without framing. Errors after opening are
-// never thrown: they are signalled (error()) for whoever wants to show them, and the socket
+// Opening starts the connection and returns at once; connected(), received() and packet()
+// follow from the event loop. A device or a serial-to-network gateway cuts its text wherever it
+// likes (half a frame in one segment, two frames in the next), so the bytes go through a
+// PacketSplitter exactly as on a serial line: received() hands on each chunk raw, packet() each
+// whole packet between the start and stop strings, every packet of a chunk in order. Bytes
+// of an unfinished packet are dropped when the connection is closed. Errors after opening
+// are never thrown: they are signalled (error()) for whoever wants to show them, and the socket
 // simply stops being active.
 #include <QtCore/QObject>
 #include <QtCore/QByteArray>
 
 #include <memory>
 #include <string>
+
+#include "platform/devices/PacketSplitter.h"
 
 class QTcpSocket;
 
@@ -36,17 +42,29 @@ public:
     bool active() const;
     std::string errorString() const { return error_; }
 
+    PacketSplitter& splitter() { return splitter_; }
+    // Start and stop strings of the packets (empty: none); pending bytes are dropped.
+    void setPacketDelimiters(std::string start, std::string stop);
+    // Drops the bytes of a packet not yet complete, and the packets still to be signalled from
+    // the chunk being handed on.
+    void clearBuffers();
+
 signals:
     void connected();
     void disconnected();
     void received(const QByteArray& bytes);
+    void packet(const QByteArray& packet);
     void error(const QString& reason);
 
 private:
+    void onReadyRead();
+
     std::unique_ptr<QTcpSocket> socket_;
     std::string host_;
     int port_ = 0;
     std::string error_;
+    PacketSplitter splitter_;
+    unsigned clears_ = 0; // clearBuffers() calls, to drop the rest of a chunk
 };
 
 } // namespace devices

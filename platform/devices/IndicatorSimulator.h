@@ -66,6 +66,9 @@ public:
     void setNoise(int bytes) { noise_ = bytes < 0 ? 0 : bytes; }
     // Each frame leaves in two to four pieces, one per turn of the event loop.
     void setSplit(bool on) { split_ = on; }
+    // Frames sent in one write (as a gateway that buffers them hands them on together); with
+    // splitting, the pieces are cut from the frames together.
+    void setFramesPerWrite(int n) { together_ = n < 1 ? 1 : n; }
     // While in motion, each continuous frame moves the weight by up to this many units.
     void setDrift(int units) { drift_ = units < 0 ? 0 : units; }
     // Noise bytes, drift and split points are drawn from one random generator; starting it from
@@ -76,8 +79,8 @@ public:
     void stop();
     bool running() const;
 
-    // Sends one frame now (noise and splitting as set); returns the steady-clock time in
-    // nanoseconds just before its first byte was written.
+    // Sends one frame now (noise, frames per write and splitting as set); returns the
+    // steady-clock time in nanoseconds just before its first byte was written.
     std::int64_t sendFrame();
     // Sends bytes as they are.
     void sendRaw(const QByteArray& bytes);
@@ -102,6 +105,7 @@ private:
     IndicatorReading reading_;
     int noise_ = 0;
     bool split_ = false;
+    int together_ = 1;
     int drift_ = 20;
     std::mt19937 random_{20251215u};
 

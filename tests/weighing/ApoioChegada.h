@@ -118,6 +118,7 @@ DELETE FROM talvo_pec.raca WHERE id_raca BETWEEN 22000 AND 22999;
 DELETE FROM talvo_pec.especie_gado WHERE id_especie_gado BETWEEN 22000 AND 22999;
 DELETE FROM talvo_pcp.linha_producao WHERE id_linha_producao = 2201;
 DELETE FROM talvo_pcp.parametro_balanca WHERE codigo_empresa = 22;
+DELETE FROM talvo_pcp.balanca WHERE id_balanca = 2290;
 DELETE FROM talvo_pec.parametro_ordem_compra_gado WHERE codigo_empresa = 22;
 DELETE FROM talvo_pec.parametros WHERE codigo_empresa = 22;
 DELETE FROM talvo_fis.empresa WHERE codigo_empresa = 22;
@@ -196,6 +197,37 @@ protected:
                "INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca,"
                " padrao, comunicacao, detectar_porta_serial, ip, ip_porta) VALUES (2202, 2201, 1, '" +
                std::string(1, comunicacao) + "', 0, " + ip + ", " + porta + ")");
+    }
+
+    // The station's scale as `p` sets it (codes, positions, stability, routine and model,
+    // capture protocol), on COM3 or on the simulator's TCP port: rows replaced in the database,
+    // read by the list on its next search.
+    void balancaComo(const TParametrizacaoPeriferico& p) {
+        auto n = [](double v) { return std::to_string(static_cast<long long>(v)); };
+        auto texto = [](const std::string& t) { return t.empty() ? std::string("NULL") : "'" + t + "'"; };
+        const bool tcp = p.balancaComunicacao == "I";
+        commit("DELETE FROM talvo_pcp.parametro_balanca_item WHERE id_parametro_balanca = 2201;"
+               "DELETE FROM talvo_pcp.parametro_balanca WHERE id_parametro_balanca = 2201;"
+               "INSERT INTO talvo_pcp.balanca (id_balanca, nome_modelo_balanca, rotina) VALUES (2290, " +
+               texto(p.Balanca.empty() ? "GENERICA" : p.Balanca) + ", " + texto(p.TipoRotinaBalanca) +
+               ") ON CONFLICT (id_balanca) DO UPDATE SET nome_modelo_balanca = excluded.nome_modelo_balanca,"
+               " rotina = excluded.rotina;"
+               "INSERT INTO talvo_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, balanca,"
+               " porta, inicio_string, fim_string, posicoes_peso, posicoes_estab, tamanho_string, numero_decimais,"
+               " caracter_estab, mascara_string_peso, quantidade_verificacao_peso, variacao_verificacao_peso,"
+               " bits_segundos, bits_dados, bits_parada, paridade, controle_fluxo, sleep,"
+               " utiliza_estabilizacao_balanca, utiliza_estabilizacao_balancao) VALUES (2201, 22, '" +
+               NomeComputadorCliente() + "', 'generica', 'COM3', " + n(p.CaracterInicio) + ", " + n(p.CaracterFim) +
+               ", " + n(p.PosicoesInicioPeso) + ", " + n(p.PosicoesInicioEstab) + ", " + n(p.TamanhoString) + ", " +
+               n(p.NumeroDecimais) + ", " + texto(p.CaracterEstab) + ", '#,##0', " + n(p.QuantidadeVerificacaoPeso) +
+               ", 0, 9600, 8, 1, 'Nenhum', 'Nenhum', 0, " + n(p.UtilizaEstabilizacaoBalanca) + ", " +
+               n(p.UtilizaEstabilizacaoBalancao) +
+               ");"
+               "INSERT INTO talvo_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca,"
+               " padrao, comunicacao, detectar_porta_serial, ip, ip_porta, id_balanca, protocolo_captura_peso)"
+               " VALUES (2202, 2201, 1, '" +
+               (tcp ? "I" : "S") + "', 0, " + (tcp ? "'127.0.0.1'" : "NULL") + ", " +
+               (tcp ? n(p.balancaIpPorta) : "NULL") + ", 2290, " + n(p.protocoloCapturaPeso) + ")");
     }
 
     // Closes the reception list: the next order opens in a new one, which reads the lines again.

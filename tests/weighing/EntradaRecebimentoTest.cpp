@@ -1,7 +1,8 @@
 // The arrival entry as the gate lives it: an order opened from the reception list, a new
 // arrival with another rancher and property picked by search, the transport page typed, the
-// truck weighed live on the indicator simulator (serial line, TCP socket, and a scale that
-// never settles), the save, and the arrival's ticket printed to a file and read back.
+// truck weighed live on the indicator simulator (serial line, TCP socket, a scale that never
+// settles, and every frame format on both lines), the save, and the arrival's ticket printed to
+// a file and read back.
 #include <gtest/gtest.h>
 
 #include <QtTest/QSignalSpy>
@@ -14,6 +15,7 @@
 #include "platform/ui/Render.h"
 #include "tests/support/EscpDecoder.h"
 #include "tests/weighing/ApoioChegada.h"
+#include "tests/weighing/FormatosIndicador.h"
 #include "weighing/LeitorBalanca.h"
 
 namespace {
@@ -235,7 +237,7 @@ TEST_F(EntradaRecebimento, AScaleThatNeverSettlesGivesNoWeight) {
             const rtl::Variant dataBruto = d.Q_Pesagem.fieldByName("Data Peso Bruto").value();
             dialogos->answer(ui::mrOk);
             e.b_PesoBruto->click();
-            EXPECT_EQ(ultimaMensagem(), "Peso não informado!");
+            EXPECT_EQ(ultimaMensagem(), kPesoInstavel);
             EXPECT_EQ(dialogos->messages().back().caption, "Atenção");
             EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 0);
             EXPECT_EQ(d.Q_Pesagem.fieldByName("Balanceiro").asString(), balanceiro);
@@ -246,6 +248,43 @@ TEST_F(EntradaRecebimento, AScaleThatNeverSettlesGivesNoWeight) {
     });
     EXPECT_EQ(valor("select count(*) from talvo_pec.pesagem_gado where id_ordem_compra_gado = " + std::to_string(OC)),
               "0");
+}
+
+TEST_F(EntradaRecebimento, EveryFormatOnEveryLineGivesTheSettledWeightNeverAMovingOne) {
+    unsigned semente = 11;
+    for (const formatos::Caso& c : formatos::casos()) {
+        SCOPED_TRACE(c.nome());
+        balancaComo(formatos::liga(indicador, c, "COM3", semente++));
+        abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+            novaChegada(d, [&](TF_RecebimentoGadoDetalheRecebimento& e) {
+                ASSERT_TRUE(e.Leitor->LeBalanca());
+                e.PageControl1->selectPage(e.TabSheet_Pesagem);
+                digita(e.AdrockDBDateTimeEdit2, hoje());
+                digita(e.AdrockDBDateTimeEdit3, hoje());
+                const struct {
+                    ui::SpeedButton* botao;
+                    const char* campo;
+                    double movendo, assentado;
+                } pesos[] = {{e.b_PesoBruto, "Peso Bruto", 32966, 32540}, {e.b_Tara, "Tara", 14210, 14500}};
+                for (const auto& p : pesos) {
+                    SCOPED_TRACE(p.campo);
+                    ASSERT_TRUE(formatos::movimento(indicador, *e.Leitor, p.movendo));
+                    dialogos->clearLog();
+                    dialogos->answer(ui::mrOk);
+                    p.botao->click();
+                    EXPECT_EQ(ultimaMensagem(), kPesoInstavel);
+                    EXPECT_EQ(d.Q_Pesagem.fieldByName(p.campo).asFloat(), 0) << "nothing stored";
+                    ASSERT_TRUE(formatos::assenta(indicador, *e.Leitor, p.assentado));
+                    p.botao->click();
+                    EXPECT_EQ(d.Q_Pesagem.fieldByName(p.campo).asFloat(), p.assentado);
+                }
+                EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Líquido").asFloat(), 18040);
+                dialogos->answer(ui::mrNo); // not kept
+                e.B_SairClick(e.B_Sair);
+            });
+        });
+        indicador.stop();
+    }
 }
 
 } // namespace

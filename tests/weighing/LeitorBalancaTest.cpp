@@ -1,7 +1,9 @@
 // The reader as a weighing form runs it, in a small window with the live panel, the label, the
 // stability lamp and the "Configurar" button: readings from the simulator over a
-// pseudo-terminal and over TCP, Numero, the colours, TempoEspera without a frozen window, the
-// port cleared after a stable reading, closing, and the port-setup dialog.
+// pseudo-terminal and over TCP, frames cut in pieces at every position, with noise and two to
+// a read, the weight a button takes (stable and current only), Numero, the colours, TempoEspera
+// without a frozen window, the port cleared after a stable reading, closing, and the port-setup
+// dialog.
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -9,12 +11,16 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtTest/QSignalSpy>
 
+#include <set>
+
 #include "platform/devices/ClientSocket.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Render.h"
+#include "platform/db/Errors.h"
 #include "tests/weighing/ApoioBalanca.h"
+#include "tests/weighing/FormatosIndicador.h"
 #include "weighing/LeitorBalanca.h"
 
 namespace {
@@ -253,21 +259,23 @@ TEST_F(LeitorBalanca, ConfigurarStoresTheChosenSettingsWhereTheyAreRead) {
         s.port = "COM3";
         s.baudRate = 2400;
         s.stopBits = "2";
-        s.parity = "Space";
+        s.flowControl = "Hardware";
         return true;
     });
     janela.Leitor->Configurar();
+    EXPECT_TRUE(janela.Leitor->ComPortBalanca->connected()) << "opened with the choice";
     devices::SerialSettings lidas;
     ASSERT_TRUE(devices::loadSettings(lidas, DiretorioTemporario() + "PORT.INI"));
     EXPECT_EQ(lidas.port, "COM3");
     EXPECT_EQ(lidas.baudRate, 2400);
     EXPECT_EQ(lidas.stopBits, devices::StopBits::Two);
-    EXPECT_EQ(lidas.parity, devices::Parity::Space);
+    EXPECT_EQ(lidas.flowControl, devices::FlowControl::Hardware);
     EXPECT_EQ(janela.Leitor->ComPortBalanca->settings(), lidas) << "kept after reopening";
 
-    // cancelled: nothing stored
+    // cancelled: nothing stored, the port opened again as it was
     dialogos.portSetupAnswer(false);
     janela.Leitor->Configurar();
+    EXPECT_TRUE(janela.Leitor->ComPortBalanca->connected());
     devices::SerialSettings depois;
     ASSERT_TRUE(devices::loadSettings(depois, DiretorioTemporario() + "PORT.INI"));
     EXPECT_EQ(depois, lidas);
@@ -301,6 +309,164 @@ TEST_F(LeitorBalanca, PortSetupDialogShowsWordsAndGivesBackTheSettingsValues) {
     EXPECT_EQ(s.parity, "Mark");
     EXPECT_EQ(s.flowControl, "Software");
     EXPECT_EQ(s.baudRate, 256000);
+}
+
+// ---- a weight on record is the weight that stood on the scale ------------------------------
+
+// Opens the reader on the simulator for a row of the formats; false when it did not connect.
+bool abre(JanelaPesagem& janela, devices::IndicatorSimulator& sim, const formatos::Caso& c,
+          TParametrizacaoPeriferico& p) {
+    p = c.formato.parametros();
+    if (c.tcp) {
+        if (sim.tcpPort() == 0 && !sim.listenTcp()) return false;
+        p.balancaComunicacao = "I";
+        p.balancaIP = "127.0.0.1";
+        p.balancaIpPorta = sim.tcpPort();
+    } else {
+        p.balancaComunicacao = "S";
+        p.PortaComunicacao = "COM3";
+    }
+    janela.Leitor->FormShow(p, rtl::Variant());
+    if (c.tcp) return QTest::qWaitFor([&] { return sim.clientCount() == 1 && janela.Leitor->ssClientBalanca->active(); }, 5000);
+    return janela.Leitor->ComPortBalanca->connected();
+}
+
+std::string quadro(devices::FrameFormat f, double peso, bool estavel) {
+    devices::IndicatorReading r;
+    r.weight = peso;
+    r.stable = estavel;
+    return devices::indicatorFrame(f, r);
+}
+
+TEST_F(LeitorBalanca, FramesCutAtEveryPositionWithNoiseAndTwoToARead) {
+    ligarIndicadorEm("COM3");
+    for (const formatos::Caso& c : formatos::casos()) {
+        SCOPED_TRACE(c.nome());
+        JanelaPesagem w;
+        TParametrizacaoPeriferico p;
+        ASSERT_TRUE(abre(w, indicador, c, p));
+        QSignalSpy leituras(w.Leitor, &TLeitorBalanca::leitura);
+        // the raw bytes, to know that a piece was read before the next one leaves
+        QSignalSpy bruto(c.tcp ? static_cast<QObject*>(w.Leitor->ssClientBalanca)
+                               : static_cast<QObject*>(w.Leitor->ComPortBalanca),
+                         SIGNAL(received(QByteArray)));
+        const bool colchetes = c.formato.formato == devices::FrameFormat::Bracketed;
+        std::set<double> enviados{0};
+        int quadros = 0;
+        // A moving frame cut at every position: the first piece in one read, the rest in the
+        // next together with a whole second frame. Noise ahead of each.
+        const std::string ruido = "x-";
+        const std::size_t tamanho = ruido.size() + quadro(c.formato.formato, 31000, false).size();
+        for (std::size_t k = 1; k < tamanho; ++k) {
+            const double a = 31000 + static_cast<double>(k), b = 32000 + static_cast<double>(k);
+            enviados.insert(a);
+            enviados.insert(b);
+            const std::string bytes = ruido + quadro(c.formato.formato, a, false);
+            const int antes = static_cast<int>(bruto.size());
+            indicador.sendRaw(QByteArray::fromStdString(bytes.substr(0, k)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bruto.size() > antes; }, 5000)) << k;
+            indicador.sendRaw(QByteArray::fromStdString(bytes.substr(k) + ruido + quadro(c.formato.formato, b, false)));
+            quadros += 2;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return colchetes || leituras.size() >= quadros; }, 5000)) << k;
+        }
+        QTest::qWait(20);
+        // every reading is the weight of a whole frame, never the digits of a piece
+        for (const auto& l : leituras) EXPECT_TRUE(enviados.count(l[0].toDouble())) << l[0].toDouble();
+        if (!colchetes) {
+            EXPECT_EQ(leituras.size(), quadros) << "each frame read once";
+        }
+        EXPECT_FALSE(w.Leitor->LeituraAtualEstavel()) << "the scale moved";
+
+        // settled: the weight a button takes
+        for (int i = 0; i < 3; ++i)
+            indicador.sendRaw(QByteArray::fromStdString(ruido + quadro(c.formato.formato, 32000, true) + ruido +
+                                                        quadro(c.formato.formato, 32000, true)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Leitor->LeituraAtualEstavel(); }, 5000));
+        EXPECT_EQ(w.Leitor->PesoEstavelAtual().peso, 32000);
+        EXPECT_EQ(w.Leitor->Numero, 32000);
+
+        // moving again: no weight, and the operator is told why
+        indicador.sendRaw(QByteArray::fromStdString(quadro(c.formato.formato, 14875, false)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Leitor->LeituraAtualEstavel(); }, 5000));
+        dialogos.clearLog();
+        dialogos.answer(ui::mrOk);
+        EXPECT_THROW(w.Leitor->PesoEstavelAtual(), db::EAbort);
+        ASSERT_EQ(dialogos.messages().size(), 1u);
+        EXPECT_EQ(dialogos.messages()[0].text, kPesoInstavel);
+        EXPECT_EQ(dialogos.messages()[0].caption, "Atenção");
+        EXPECT_EQ(w.Leitor->Numero, 32000) << "the last stable weight stays for the display";
+        w.Leitor->FormClose();
+    }
+}
+
+TEST_F(LeitorBalanca, AnOldReadingIsNoWeightAndAReadingKeepsItsOwnTime) {
+    ligarIndicadorEm("COM3");
+    const formatos::Caso c{formatos::todos()[1], false};
+    TParametrizacaoPeriferico p;
+    ASSERT_TRUE(abre(janela, indicador, c, p));
+    const rtl::TDateTime servidor = rtl::TDateTime::fromDateTime(2026, 12, 15, 12, 9, 0);
+    janela.Leitor->setHoraServidor(servidor);
+    EXPECT_TRUE(janela.Leitor->LeBalanca());
+    QTest::qWait(300);
+    indicador.sendRaw(QByteArray::fromStdString(quadro(c.formato.formato, 14500, true)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.Leitor->LeituraAtualEstavel(); }, 5000));
+    // the reading's own time on the server's clock: shortly after the clock was taken
+    const double segundos = (janela.Leitor->MomentoLeitura(janela.Leitor->UltimaLeitura()).value() - servidor.value()) * 86400;
+    EXPECT_GE(segundos, 0.25);
+    EXPECT_LT(segundos, 5);
+
+    // the indicator falls silent: its last stable weight gets too old to be taken
+    QTest::qWait(TLeitorBalanca::ValidadeLeituraMs + 200);
+    EXPECT_FALSE(janela.Leitor->LeituraAtualEstavel());
+    dialogos.answer(ui::mrOk);
+    EXPECT_THROW(janela.Leitor->PesoEstavelAtual(), db::EAbort);
+    ASSERT_EQ(dialogos.messages().size(), 1u);
+    EXPECT_EQ(dialogos.messages()[0].text, kPesoSemLeituraRecente);
+    EXPECT_EQ(dialogos.messages()[0].text.rfind("Peso instável!", 0), 0u);
+
+    // paused (a weight typed by hand): nothing is read, and what was read is forgotten
+    janela.Leitor->setPausado(true);
+    QSignalSpy leituras(janela.Leitor, &TLeitorBalanca::leitura);
+    indicador.sendRaw(QByteArray::fromStdString(quadro(c.formato.formato, 16000, true)));
+    EXPECT_FALSE(leituras.wait(200));
+    EXPECT_FALSE(janela.Leitor->UltimaLeitura().existe);
+    janela.Leitor->setPausado(false);
+    indicador.sendRaw(QByteArray::fromStdString(quadro(c.formato.formato, 16000, true)));
+    ASSERT_TRUE(leituras.wait(5000));
+    EXPECT_EQ(janela.Leitor->PesoEstavelAtual().peso, 16000);
+    janela.Leitor->FormClose();
+}
+
+TEST_F(LeitorBalanca, ConfigurarOpensThePortWithTheTechniciansChoiceOverTheStationsParameters) {
+    ligarIndicadorEm("COM3");
+    ligarIndicadorEm("COM4");
+    TParametrizacaoPeriferico p = modelo(); // parametrized: COM3 at 9600 bps
+    janela.Leitor->FormShow(p, rtl::Variant());
+    ASSERT_TRUE(janela.Leitor->ComPortBalanca->connected());
+    ASSERT_EQ(janela.Leitor->ComPortBalanca->settings().baudRate, 9600);
+    dialogos.portSetupAnswer([](ui::PortSetup& s) {
+        EXPECT_EQ(s.port, "COM3");
+        s.port = "COM4";
+        s.baudRate = 4800;
+        s.stopBits = "2";
+        return true;
+    });
+    janela.Leitor->Configurar();
+    devices::SerialSettings gravadas;
+    ASSERT_TRUE(devices::loadSettings(gravadas, DiretorioTemporario() + "PORT.INI"));
+    EXPECT_EQ(gravadas.port, "COM4");
+    EXPECT_EQ(gravadas.baudRate, 4800);
+    EXPECT_EQ(gravadas.stopBits, devices::StopBits::Two);
+    // open, with the choice: the station's COM3 at 9600 bps is not put back
+    ASSERT_TRUE(janela.Leitor->ComPortBalanca->connected());
+    EXPECT_EQ(janela.Leitor->ComPortBalanca->settings(), gravadas);
+    EXPECT_TRUE(dialogos.messages().empty());
+    // and it reads
+    QSignalSpy leituras(janela.Leitor, &TLeitorBalanca::leitura);
+    indicador.sendRaw(QByteArray::fromStdString(quadro(devices::FrameFormat::Status, 1250, true)));
+    ASSERT_TRUE(leituras.wait(5000));
+    EXPECT_EQ(janela.Leitor->Numero, 1250);
+    janela.Leitor->FormClose();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The pen weighing of an arrival item as the operator at the livestock scale lives it: groups
 // of animals weighed from the indicator on a pseudo-terminal into pens, the weighing rows and
 // the allocations the database keeps, the item's head count, reversing the last weighing and
-// its refusals, weights typed by hand, and two scales weighing into the same pen.
+// its refusals, weights typed by hand, and two scales weighing into the same pen; every frame
+// format on a pseudo-terminal and on TCP: only the settled weight, once per group.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "platform/ui/Render.h"
 #include "reception/U_RecebimentoGado.h"
 #include "tests/support/ItemRecebimento.h"
+#include "tests/weighing/FormatosIndicador.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
 namespace {
@@ -70,13 +72,23 @@ protected:
         Planta::TearDown();
     }
 
-    // The indicator sends one reading; the form has shown it when this returns.
+    // The indicator shows the weight, and goes on sending it; the form has read it when this
+    // returns.
     void pesa(Form& f, double bruto, bool estavel) {
-        QSignalSpy leituras(f.Leitor, &TLeitorBalanca::leitura);
+        indicador.setDrift(0);
         indicador.reading().weight = bruto;
         indicador.reading().stable = estavel;
         indicador.sendFrame();
-        ASSERT_TRUE(leituras.wait(5000));
+        if (!indicador.running()) {
+            indicador.setRate(20);
+            indicador.start();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const TLeituraBalanca& l = f.Leitor->UltimaLeitura();
+                return l.existe && l.peso == bruto && l.estavel == estavel;
+            },
+            5000));
     }
     // A key of the form's own (F5..F9), as pressed in the control that has the focus.
     static void tecla(Form& f, Qt::Key k) {
@@ -218,7 +230,7 @@ TEST_F(PesagemCurral, RefusedWeighingsAndReversalsStoreAndDeleteNothing) {
             const char* cabecas;
             bool estavel;
             const char* mensagem;
-        } casos[] = {{"5", false, "Peso não informado!"}, {"0", true, "Quantidade não informada!"}};
+        } casos[] = {{"5", false, kPesoInstavel}, {"0", true, "Quantidade não informada!"}};
         digita(f, Qt::Key_F9, "7");
         for (const auto& c : casos) {
             dialogos->clearLog();
@@ -278,7 +290,9 @@ TEST_F(PesagemCurral, WeightsTypedByHandAndChangesToAWeighing) {
         EXPECT_FALSE(f.NumEditPeso->isReadOnly());
         digita(f, Qt::Key_F7, "2");
         digita(f, Qt::Key_F6, "730");
-        pesa(f, 9990, true);
+        QSignalSpy leituras(f.Leitor, &TLeitorBalanca::leitura);
+        indicador.reading().weight = 9990;
+        EXPECT_FALSE(leituras.wait(300)) << "nothing is read from the scale meanwhile";
         EXPECT_EQ(f.NumEditPeso->value(), 730);
         tecla(f, Qt::Key_F5);
         EXPECT_EQ(pesagens(item), "3:4:2000:0:0:V 3:2:730:0:1:V");
@@ -408,6 +422,66 @@ TEST_F(PesagemCurral, TheArrivalsOpenPortIsHandedOverToTheWeighing) {
             f.B_Sair->click();
         },
         [&](Form& f) { f.ComPortEntrada = &entrada; });
+}
+
+TEST_F(PesagemCurral, EveryFormatOnEveryLineWeighsTheSettledGroupOnce) {
+    const double item = itemGravado(RECEBIMENTO, 1);
+    std::string esperado;
+    unsigned semente = 21;
+    for (const formatos::Caso& c : formatos::casos()) {
+        SCOPED_TRACE(c.nome());
+        lista_->parametroPeriferico = formatos::liga(indicador, c, "COM3", semente++);
+        mostra(item, [&](Form& f) {
+            ASSERT_TRUE(f.Leitor->LeBalanca());
+            digita(f, Qt::Key_F9, "4");
+            digita(f, Qt::Key_F7, "10");
+            // the group walks on: F5 while the weight moves stores nothing
+            ASSERT_TRUE(formatos::movimento(indicador, *f.Leitor, 5310));
+            dialogos->clearLog();
+            dialogos->answer(ui::mrOk);
+            tecla(f, Qt::Key_F5);
+            EXPECT_EQ(dialogos->messageTexts(), std::vector<std::string>{kPesoInstavel});
+            ASSERT_TRUE(formatos::assenta(indicador, *f.Leitor, 5280));
+            tecla(f, Qt::Key_F5);
+            EXPECT_TRUE(f.PesagemJaConfirmada());
+            // F5 again on the same group (a double press): refused, nothing stored twice
+            dialogos->clearLog();
+            dialogos->answer(ui::mrOk);
+            tecla(f, Qt::Key_F5);
+            ASSERT_EQ(dialogos->messages().size(), 1u);
+            EXPECT_EQ(dialogos->messages()[0].text.rfind("Esta pesagem já foi confirmada!", 0), 0u);
+            f.B_Sair->click();
+        });
+        indicador.stop();
+        esperado += (esperado.empty() ? "" : " ") + std::string("4:10:5280:0:0:V");
+        EXPECT_EQ(pesagens(item), esperado);
+    }
+}
+
+TEST_F(PesagemCurral, ANewGroupOrATypedCountIsANewWeighingAndTheFormSearchesNoPort) {
+    // the station asks for port detection: the arrival entry searches, this form does not (a
+    // silent scale would otherwise be searched on COM1..COM20 and reported missing)
+    lista_->parametroPeriferico.detectar_porta_serial = 1;
+    const double item = itemGravado(RECEBIMENTO, 1);
+    mostra(item, [&](Form& f) {
+        EXPECT_TRUE(dialogos->messages().empty());
+        ASSERT_TRUE(f.Leitor->ComPortBalanca->connected());
+        EXPECT_EQ(f.Leitor->ComPortBalanca->portName(), "COM3");
+        digita(f, Qt::Key_F9, "5");
+        digita(f, Qt::Key_F7, "3");
+        pesa(f, 1200, true);
+        tecla(f, Qt::Key_F5);
+        // the count typed again: the same reading is a new group
+        digita(f, Qt::Key_F7, "3");
+        tecla(f, Qt::Key_F5);
+        // the animals leave and others of the same weight come on
+        pesa(f, 0, false);
+        pesa(f, 1200, true);
+        tecla(f, Qt::Key_F5);
+        EXPECT_TRUE(dialogos->messages().empty()) << dialogos->messageTexts().front();
+        f.B_Sair->click();
+    });
+    EXPECT_EQ(pesagens(item), "5:3:1200:0:0:V 5:3:1200:0:0:V 5:3:1200:0:0:V");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Truck weighings of a purchase order as the gate lives them: the reception list open on an
 // order of a company that weighs per order, the record's weighing page, the truck weighing form
 // with the indicator simulator on a TCP socket, the weight file, a general weighing imported,
-// typed weights, and the weighing ticket printed to a file and decoded. Saving commits, so the
-// order is committed data of its own, removed after each test.
+// typed weights, negative weights asked about, the weights of each indicator format on a
+// pseudo-terminal and on TCP (never a moving or an old one), and the weighing ticket printed to
+// a file and decoded. Saving commits, so the order is committed data of its own, removed after
+// each test.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/IndicatorSimulator.h"
 #include "platform/print/TicketPrinter.h"
@@ -29,6 +32,7 @@
 #include "reception/U_RecebimentoGadoDetalhe.h"
 #include "tests/support/EscpDecoder.h"
 #include "tests/support/TestDb.h"
+#include "tests/weighing/FormatosIndicador.h"
 #include "platform/devices/SerialPort.h"
 #include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
@@ -335,9 +339,81 @@ TEST_F(PesagemRecebimento, WeightFileImportedWeighingAndTypedWeightsGiveTheSameN
               "- GER1A23 -");
 }
 
+TEST_F(PesagemRecebimento, EveryFormatOnEveryLineGivesTheSettledWeightNeverAMovingOne) {
+    ASSERT_TRUE(indicador_.listenPty());
+    ASSERT_TRUE(devices::mapPort("COM5", indicador_.ptyPath(), ArquivoEstacao()));
+    unsigned semente = 1;
+    for (const formatos::Caso& c : formatos::casos()) {
+        SCOPED_TRACE(c.nome());
+        balanca_ = formatos::liga(indicador_, c, "COM5", semente++);
+        comitado("DELETE FROM talvo_pec.pesagem_gado WHERE id_ordem_compra_gado = 960002");
+        abreOrdem(OC_VAZIA, [&](TF_RecebimentoGadoDetalhe& d) {
+            incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+                ASSERT_TRUE(f.Leitor->LeBalanca());
+                const struct {
+                    ui::SpeedButton* botao;
+                    const char* campo;
+                    double movendo, assentado;
+                } pesos[] = {{f.b_PesoBruto, "Peso Bruto", 31036, 32000}, {f.b_Tara, "Tara", 14810, 14500}};
+                for (const auto& p : pesos) {
+                    SCOPED_TRACE(p.campo);
+                    // the truck drives on: a press while the weight moves stores nothing
+                    ASSERT_TRUE(formatos::movimento(indicador_, *f.Leitor, p.movendo));
+                    dialogos_->clearLog();
+                    dialogos_->answer(ui::mrOk);
+                    p.botao->click();
+                    EXPECT_EQ(dialogos_->messageTexts(), std::vector<std::string>{kPesoInstavel});
+                    EXPECT_EQ(d.Q_Pesagem.fieldByName(p.campo).asFloat(), 0);
+                    // settled: the weight on the scale, with the reading's own time
+                    ASSERT_TRUE(formatos::assenta(indicador_, *f.Leitor, p.assentado));
+                    p.botao->click();
+                    EXPECT_EQ(d.Q_Pesagem.fieldByName(p.campo).asFloat(), p.assentado);
+                }
+                f.B_Grava->click();
+            });
+        });
+        indicador_.stop();
+        EXPECT_EQ(pesagens(OC_VAZIA), "32000/14500/17500");
+    }
+}
+
+TEST_F(PesagemRecebimento, ANegativeWeightIsKeptOnlyWhenTheOperatorSaysSo) {
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+            digita(f.DBNumEdit1, "32000");
+            // No: the tare goes back to what it was, and the focus stays for a new one
+            ui::setFocus(f.DBNumEdit2);
+            f.DBNumEdit2->selectAll();
+            QTest::keyClicks(f.DBNumEdit2, "-500");
+            dialogos_->answer(ui::mrNo);
+            try {
+                ui::setFocus(f.DBEdit_Placa);
+            } catch (const db::EAbort&) {
+            }
+            ASSERT_EQ(dialogos_->messages().size(), 1u);
+            EXPECT_EQ(dialogos_->messages()[0].text, "A Tara é negativa (-500 kg). Deseja gravá-la assim mesmo?");
+            EXPECT_EQ(dialogos_->messages()[0].icon, ui::Icon::Question);
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Tara").asFloat(), 0);
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Líquido").asFloat(), 32000);
+            // Yes: kept, and not asked again
+            ui::setFocus(f.DBNumEdit2);
+            f.DBNumEdit2->selectAll();
+            QTest::keyClicks(f.DBNumEdit2, "-500");
+            dialogos_->answer(ui::mrYes);
+            ui::setFocus(f.DBEdit_Placa);
+            ui::setFocus(f.DBNumEdit2);
+            ui::setFocus(f.DBEdit_Placa);
+            EXPECT_EQ(dialogos_->messages().size(), 2u);
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Líquido").asFloat(), 32500);
+            f.B_Grava->click();
+        });
+    });
+    EXPECT_EQ(pesagens(OC), "32000/-500/32500");
+}
+
 TEST_F(PesagemRecebimento, TheReadingsTimeIsStoredAndPrintedAfterAReload) {
-    // a TOLEDO scale stamps its weights with the moment the form was shown, any other with the
-    // server's clock at the click; either way the weighing keeps that time, not midnight
+    // a weight from the scale keeps the time of its reading, whatever the model; either way the
+    // weighing keeps that time, not midnight
     struct Caso {
         const char* balanca;
         int ordem;
@@ -350,16 +426,17 @@ TEST_F(PesagemRecebimento, TheReadingsTimeIsStoredAndPrintedAfterAReload) {
         std::string bruto, tara;
         abreOrdem(c.ordem, [&](TF_RecebimentoGadoDetalhe& d) {
             incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+                const auto horaDaLeitura = [&] {
+                    return rtl::FormatDateTime("hh:nn", f.Leitor->MomentoLeitura(f.Leitor->UltimaLeitura()));
+                };
                 pesoEstavel(f, 32000);
                 f.b_PesoBruto->click();
+                EXPECT_EQ(d.Q_Pesagem.fieldByName("Horário Peso Bruto").asString(), horaDaLeitura());
                 pesoEstavel(f, 14500);
                 f.b_Tara->click();
+                EXPECT_EQ(d.Q_Pesagem.fieldByName("Horário Tara").asString(), horaDaLeitura());
                 bruto = d.Q_Pesagem.fieldByName("Horário Peso Bruto").asString();
                 tara = d.Q_Pesagem.fieldByName("Horário Tara").asString();
-                if (std::string(c.balanca) == "TOLEDO") {
-                    EXPECT_EQ(bruto, rtl::FormatDateTime("hh:nn", f.Data));
-                    EXPECT_EQ(tara, bruto);
-                }
                 f.B_Grava->click();
             });
         });

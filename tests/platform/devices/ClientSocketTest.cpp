@@ -1,5 +1,6 @@
-// The client socket against the simulator on 127.0.0.1: raw text handed on as it comes, a peer
-// that vanishes in the middle of a frame, a refused connection, addresses that cannot be used.
+// The client socket against the simulator on 127.0.0.1: raw text handed on as it comes, packets
+// cut by the start and end codes whatever the pieces the text arrives in, a peer that vanishes
+// in the middle of a frame, a refused connection, addresses that cannot be used.
 #include <gtest/gtest.h>
 
 #include <QtNetwork/QTcpServer>
@@ -47,6 +48,61 @@ TEST(ClientSocket, ReceivesTheStreamRawAndWhole) {
     EXPECT_GT(all.indexOf("[02500]\r\n"), all.indexOf("[00010]\r\n"));
     EXPECT_GT(all.indexOf("[99999]\r\n"), all.indexOf("[02500]\r\n"));
     EXPECT_EQ(static_cast<quint64>(all.size()), sim.bytesSent());
+}
+
+TEST(ClientSocket, PacketsAreWholeFramesWhereverTheStreamIsCut) {
+    struct Caso {
+        FrameFormat formato;
+        const char* inicio;
+        const char* fim;
+    };
+    for (const Caso& c : {Caso{FrameFormat::Status, "\x02", "\r"}, Caso{FrameFormat::Lider, "\x02", "\x03"},
+                          Caso{FrameFormat::Bracketed, "[", "]"}}) {
+        SCOPED_TRACE(frameFormatName(c.formato));
+        IndicatorSimulator sim;
+        ASSERT_TRUE(sim.listenTcp());
+        ClientSocket s;
+        s.setHost("127.0.0.1");
+        s.setPort(sim.tcpPort());
+        s.setPacketDelimiters(c.inicio, c.fim);
+        QSignalSpy received(&s, &ClientSocket::received);
+        QSignalSpy packets(&s, &ClientSocket::packet);
+        ASSERT_TRUE(s.open());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.clientCount() == 1 && s.active(); }, 5000));
+        IndicatorReading r;
+        r.weight = 32000;
+        const std::string a = indicatorFrame(c.formato, r);
+        r.weight = 14500;
+        r.stable = false;
+        const std::string b = indicatorFrame(c.formato, r);
+        // the frames as the splitter gives them: from the start code to the end code
+        auto corte = [&](const std::string& f) {
+            const std::size_t i = f.find(c.inicio);
+            return QByteArray::fromStdString(f.substr(i, f.find(c.fim, i + 1) + 1 - i));
+        };
+        const std::string bytes = "noise" + a;
+        // every cut before the end code (what follows it, the CR LF of a bracketed frame, is
+        // no part of the packet)
+        const std::size_t fim = bytes.find(c.fim, bytes.find(c.inicio) + 1);
+        for (std::size_t k = 1; k <= fim; ++k) {
+            packets.clear();
+            const qsizetype antes = received.size();
+            sim.sendRaw(QByteArray::fromStdString(bytes.substr(0, k)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() > antes; }, 5000)) << k;
+            EXPECT_TRUE(packets.isEmpty()) << "a piece is never a packet (" << k << ")";
+            // the rest, and two more frames behind it, in one read
+            sim.sendRaw(QByteArray::fromStdString(bytes.substr(k) + "#" + b + a));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return packets.size() == 3; }, 5000)) << k;
+            EXPECT_EQ(packets[0][0].toByteArray(), corte(a)) << k;
+            EXPECT_EQ(packets[1][0].toByteArray(), corte(b)) << k;
+            EXPECT_EQ(packets[2][0].toByteArray(), corte(a)) << k;
+        }
+        // half a frame, then the connection drops: the half is not completed by the next one
+        sim.sendRaw(QByteArray::fromStdString(a.substr(0, a.size() / 2)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.splitter().pending().empty(); }, 5000));
+        s.close();
+        EXPECT_TRUE(s.splitter().pending().empty());
+    }
 }
 
 TEST(ClientSocket, PeerVanishingMidFrameIsQuiet) {
