@@ -36,6 +36,7 @@
 #include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "weighing/DiagnosticoBalanca.h"
 #include "weighing/LeitorBalanca.h"
 #include "weighing/Rotinas.h"
 
@@ -72,25 +73,6 @@ std::string umaLinha(std::string s) {
     return rtl::Trim(s);
 }
 
-// Control characters made visible, as the commissioning monitor shows them.
-std::string visivel(std::string_view s) {
-    static const char* const nomes[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
-                                          "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-                                          "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-    std::string r;
-    for (unsigned char c : s) {
-        if (c < 32)
-            r += std::string("<") + nomes[c] + ">";
-        else if (c >= 127) {
-            char h[8];
-            std::snprintf(h, sizeof h, "<x%02X>", c);
-            r += h;
-        } else
-            r.push_back(static_cast<char>(c));
-    }
-    return r;
-}
-
 std::string kg(double peso, int decimais) {
     std::string padrao = "#,##0";
     if (decimais > 0) padrao += "." + std::string(static_cast<std::size_t>(decimais), '0');
@@ -106,34 +88,6 @@ std::string duracao(long long segundos) {
     if (s < 60) return std::to_string(s) + " s";
     if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
     return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
-}
-
-// The weight field of the generic routine holds a number the way its parser reads one: digits,
-// one "," and one "." among them, blanks only around them.
-bool campoNumerico(std::string campo) {
-    for (char sep : {',', '.'})
-        if (auto p = campo.find(sep); p != std::string::npos) campo.erase(p, 1);
-    const std::string t = rtl::Trim(campo);
-    return !t.empty() && SomenteNumeros(t) == t;
-}
-
-bool quadroGenericoLido(const TParametrizacaoPeriferico& p, std::string_view quadro) {
-    std::string s;
-    for (char c : quadro)
-        if (c != '\r' && c != '\n') s.push_back(c);
-    if (p.protocoloCapturaPeso == 2) {
-        // "[01250]", "[U01250]": a number between the brackets
-        const auto a = s.find('['), b = s.find(']');
-        if (a == std::string::npos || b == std::string::npos || b < a) return false;
-        std::string v = s.substr(a + 1, b - a - 1);
-        if (!v.empty() && v[0] == 'U') v.erase(0, 1);
-        if (!v.empty() && v[0] == '-') v.erase(0, 1);
-        return campoNumerico(v);
-    }
-    if (p.TamanhoBuffer > 0 && s.size() < static_cast<std::size_t>(p.TamanhoBuffer)) return false;
-    const std::size_t inicio = static_cast<std::size_t>(std::max(1, p.PosicoesInicioPeso) - 1);
-    if (inicio >= s.size() || p.TamanhoString <= 0) return false;
-    return campoNumerico(s.substr(inicio, static_cast<std::size_t>(p.TamanhoString)));
 }
 
 // The user's own folder of the module, as the module names it, without creating it.
@@ -610,6 +564,8 @@ private:
         const std::string endereco = p_.balancaIP + ":" + std::to_string(p_.balancaIpPorta);
         i.dados = {{"endereco", endereco}};
         devices::ClientSocket* s = leitor_->ssClientBalanca;
+        s->setPacketDelimiters(p_.CaracterInicio ? std::string(1, static_cast<char>(p_.CaracterInicio)) : std::string(),
+                               p_.CaracterFim ? std::string(1, static_cast<char>(p_.CaracterFim)) : std::string());
         s->setHost(p_.balancaIP);
         s->setPort(p_.balancaIpPorta);
         QString erro;
@@ -642,18 +598,22 @@ private:
         i.achado = "conectado ao indicador em " + endereco;
     }
 
+    // Bytes kept for the diagnosis of what the indicator sends when nothing can be read.
+    static constexpr std::size_t kAmostraMaxima = 4096;
+
     void ligarContadores() {
         TLeitorBalanca* l = leitor_.get();
+        quadrosLidos_ = std::make_unique<TLeitorQuadrosBalanca>(p_);
+        // The module's reader (connected first) takes each frame; then the frame is counted,
+        // with what the commissioning monitor says of it.
         QObject::connect(l, &TLeitorBalanca::leitura, l, [this](double peso, bool estavel) {
-            leuAgora_ = true;
             ultimoPeso_ = peso;
             ultimaEstavel_ = estavel;
         });
         auto quadro = [this](const QByteArray& b) {
             ++quadros_;
-            const bool lido = p_.TipoRotinaBalanca == "G" ? quadroGenericoLido(p_, b.toStdString()) : leuAgora_;
-            leuAgora_ = false;
-            if (lido) {
+            const TQuadroBalanca q = quadrosLidos_->ler(b.toStdString());
+            if (q.leu) {
                 ++lidos_;
                 peso_ = ultimoPeso_;
                 temPeso_ = true;
@@ -663,16 +623,32 @@ private:
                 }
             } else {
                 naoLido_ = b.toStdString();
+                dicasNaoLido_ = q.dicas;
             }
             ultimoQuadro_ = b.toStdString();
+            dicasUltimo_ = q.dicas;
         };
-        QObject::connect(l->ComPortBalanca, &devices::SerialPort::received, l,
-                         [this](const QByteArray& b) { bytes_ += b.size(); });
-        QObject::connect(l->ComPortBalanca, &devices::SerialPort::packet, l, quadro);
-        QObject::connect(l->ssClientBalanca, &devices::ClientSocket::received, l, [this, quadro](const QByteArray& b) {
+        auto bytes = [this](const QByteArray& b) {
             bytes_ += b.size();
-            quadro(b);
-        });
+            if (amostra_.size() < kAmostraMaxima)
+                amostra_.append(b.constData(), std::min<std::size_t>(b.size(), kAmostraMaxima - amostra_.size()));
+        };
+        QObject::connect(l->ComPortBalanca, &devices::SerialPort::received, l, bytes);
+        QObject::connect(l->ComPortBalanca, &devices::SerialPort::packet, l, quadro);
+        QObject::connect(l->ssClientBalanca, &devices::ClientSocket::received, l, bytes);
+        QObject::connect(l->ssClientBalanca, &devices::ClientSocket::packet, l, quadro);
+    }
+
+    // What the bytes received show, and the parameters the monitor would try first.
+    void diagnostico(Item& i, const std::string& monitor) {
+        const TDiagnosticoBalanca d = DiagnosticarBalanca(amostra_, p_);
+        std::vector<std::string> vistos(d.observacoes.begin(),
+                                        d.observacoes.begin() + std::min<std::size_t>(3, d.observacoes.size()));
+        if (!vistos.empty()) i.achado += ". " + juntar(vistos, " ");
+        if (!d.sugestoes.empty())
+            i.correcao += "; tente: " + d.sugestoes.front().descricao + " (balanca-monitor ... " +
+                          TextoOpcoesBalanca(d.sugestoes.front().opcoes) + ")";
+        i.correcao += monitor;
     }
 
     void leitura() {
@@ -712,25 +688,27 @@ private:
             i.veredito = Veredito::Falha;
             i.achado = contagem + ": os bytes não formam quadros com início " + std::to_string(p_.CaracterInicio) +
                        " e fim " + std::to_string(p_.CaracterFim);
-            i.correcao = "confira INICIO_STRING e FIM_STRING nos parâmetros" + monitor;
+            i.correcao = "confira INICIO_STRING e FIM_STRING nos parâmetros";
+            diagnostico(i, monitor);
             return;
         }
         if (lidos_ == 0) {
             i.veredito = Veredito::Falha;
-            i.achado = contagem + ": nenhum quadro dá um peso com estes parâmetros (último: " + visivel(naoLido_) + ")";
+            i.achado = contagem + ": nenhum quadro dá um peso com estes parâmetros (último: " + TextoVisivel(naoLido_) +
+                       (dicasNaoLido_.empty() ? "" : "; " + juntar(dicasNaoLido_, "; ")) + ")";
             i.correcao = p_.TipoRotinaBalanca == "G"
                              ? "confira POSICOES_PESO e TAMANHO_STRING (a posição conta do primeiro caractere do "
-                               "quadro)" +
-                                   monitor
+                               "quadro)"
                              : "confira o modelo, INICIO_STRING, FIM_STRING, POSICOES_PESO e TAMANHO_STRING (a "
-                               "posição conta do caractere de início)" +
-                                   monitor;
+                               "posição conta do caractere de início)";
+            diagnostico(i, monitor);
             return;
         }
         if (estaveis_ == 0) {
             i.veredito = Veredito::Falha;
             i.achado = contagem + ": o peso (" + kg(peso_, p_.NumeroDecimais) +
-                       ") nunca ficou estável (último: " + visivel(ultimoQuadro_) + ")";
+                       ") nunca ficou estável (último: " + TextoVisivel(ultimoQuadro_) +
+                       (dicasUltimo_.empty() ? "" : "; " + juntar(dicasUltimo_, "; ")) + ")";
             i.correcao = "com a balança parada, confira a estabilidade nos parâmetros: " +
                          std::string((p_.TipoRotinaBalanca == "G" ? p_.UtilizaEstabilizacaoBalanca
                                                                   : p_.UtilizaEstabilizacaoBalancao) == 1
@@ -919,7 +897,10 @@ private:
     std::unique_ptr<TLeitorBalanca> leitor_;
     qint64 bytes_ = 0;
     int quadros_ = 0, lidos_ = 0, estaveis_ = 0;
-    bool leuAgora_ = false, ultimaEstavel_ = false, temPeso_ = false;
+    std::unique_ptr<TLeitorQuadrosBalanca> quadrosLidos_;
+    std::string amostra_;
+    std::vector<std::string> dicasNaoLido_, dicasUltimo_;
+    bool ultimaEstavel_ = false, temPeso_ = false;
     double ultimoPeso_ = 0, peso_ = 0, pesoEstavel_ = 0;
     std::string ultimoQuadro_, naoLido_;
 
