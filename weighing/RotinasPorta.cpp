@@ -111,11 +111,13 @@ bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico
     try {
         DiretorioTemporario();
     } catch (const rtl::UnsafePathError& e) {
-        // the station's files are not read from a folder someone else controls; the form
-        // stays usable for typed weights
-        FecharPortaBalanca(componente);
-        advertir(e.what());
-        return false;
+        // the station's files (port map, PORT.INI) are not read from a folder someone else
+        // controls; a socket needs none of them. The form stays usable for typed weights.
+        if (!qobject_cast<devices::ClientSocket*>(componente)) {
+            FecharPortaBalanca(componente);
+            advertir(e.what());
+            return false;
+        }
     }
     FecharPortaBalanca(componente);
     if (auto* porta = qobject_cast<devices::SerialPort*>(componente)) return abrirPortaSerial(*porta, params);

@@ -151,7 +151,9 @@ std::string devicePath(const std::string& portName, const std::string& stationFi
         if (!mapped.isEmpty()) {
             const std::string device = mapped.toStdString();
             if (::stat(device.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
-                if (why) *why = "A porta " + name + " aponta para " + device + ", que não é um dispositivo serial.";
+                if (why)
+                    *why = "A porta " + name + " aponta para " + device + " (no arquivo " + stationFile +
+                           "), que não é um dispositivo serial.";
                 return {};
             }
             return device;

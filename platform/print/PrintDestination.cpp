@@ -104,10 +104,14 @@ SendResult toFile(const std::string& path, const std::string& bytes) {
     // Not blocking: a named pipe with no reader is refused at once rather than hanging. Never
     // through a link: a link planted at the path would make the ticket overwrite its target.
     // Emptied only once it is known to be a plain file of one name.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     struct stat st {};
+    const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const int fd =
+        link ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     std::string why;
-    if (fd < 0) {
+    if (link) {
+        why = "o caminho é um link, e um link não é seguido";
+    } else if (fd < 0) {
         why = errno == ELOOP ? "o caminho é um link, e um link não é seguido" : std::strerror(errno);
     } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "não é um arquivo comum";

@@ -26,7 +26,7 @@ struct Result {
     std::string out, err;
 };
 
-std::string quoted(const std::string& s) {
+std::string shellQuoted(const std::string& s) {
     std::string r = "'";
     for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return r + "'";
@@ -50,8 +50,8 @@ Result pg(const std::string& args, const std::string& dir, const std::string& en
     const int fd = ::mkstemp(errName);
     ::close(fd);
     std::string cmd = env + " ";
-    if (!dir.empty()) cmd += "TALVO_PG_DIR=" + quoted(dir) + " ";
-    cmd += quoted(std::string(TALVO_SOURCE_DIR) + "/scripts/pg") + " " + args + " 2>" + quoted(errName);
+    if (!dir.empty()) cmd += "TALVO_PG_DIR=" + shellQuoted(dir) + " ";
+    cmd += shellQuoted(std::string(TALVO_SOURCE_DIR) + "/scripts/pg") + " " + args + " 2>" + shellQuoted(errName);
     Result r;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf{};
@@ -75,7 +75,7 @@ protected:
         base_ = name;
         ::chmod(name, 0755);
     }
-    void TearDown() override { (void)std::system(("rm -rf " + quoted(base_)).c_str()); }
+    void TearDown() override { (void)std::system(("rm -rf " + shellQuoted(base_)).c_str()); }
     std::string base_;
 };
 
@@ -113,8 +113,9 @@ TEST_F(PgScript, TheDemoPasswordsFileIsNeverRun) {
     const std::string marker = base_ + "/ran";
     std::ofstream(dir + "/demo.env") << "TALVO_ROLE_PASSWORD=ROLE$(touch " + marker + ")\n"
                                      << "touch " + marker + "\n"
+                                     << "TALVO_DEMO_PASSWORD=demo1\n"
                                      << "PATH=/nowhere\n"
-                                     << "TALVO_DEMO_PASSWORD=demo1\n";
+                                     << "TALVO_SUPERVISOR_PASSWORD=not a word";
     const Result r = pg("demo-env", dir);
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_FALSE(exists(marker));
@@ -122,6 +123,7 @@ TEST_F(PgScript, TheDemoPasswordsFileIsNeverRun) {
     EXPECT_FALSE(contains(r.out, "PATH")) << r.out;
     EXPECT_TRUE(contains(r.out, "TALVO_DEMO_PASSWORD=demo1\n")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("TALVO_ROLE_PASSWORD=[A-Z0-9]{29}\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("TALVO_SUPERVISOR_PASSWORD=[a-z0-9]{20}\n"))) << r.out;
 }
 
 // The probe's attack: as nobody, make the cluster's folder first (open to all, or closed but
@@ -134,7 +136,7 @@ TEST_F(PgScript, AClusterFolderAnotherUserMadeIsRefused) {
     const std::string marker = shared.path() + "/ran-as-root";
     for (mode_t mode : {0777, 0700}) {
         SCOPED_TRACE(mode);
-        (void)std::system(("rm -rf " + quoted(dir)).c_str());
+        (void)std::system(("rm -rf " + shellQuoted(dir)).c_str());
         ASSERT_TRUE(otheruser::run([&] {
             if (::mkdir(dir.c_str(), 0777) != 0) return false;
             std::ofstream(dir + "/demo.env") << "TALVO_ROLE_PASSWORD=x$(touch " << marker << ")\n"
@@ -225,7 +227,7 @@ TEST_F(PgScript, TheDemoStartsWithItsPasswords) {
     const std::string url = pg("url", "").out;
     std::string operador =
         std::regex_replace(url.substr(0, url.find('\n')), std::regex("user=[^ ]*"), "user=demo_operador");
-    const std::string login = "PGPASSWORD=" + m[1].str() + " psql " + quoted(operador + " dbname=" + db) +
+    const std::string login = "PGPASSWORD=" + m[1].str() + " psql " + shellQuoted(operador + " dbname=" + db) +
                               " -XtAc 'select current_user' 2>&1";
     std::string out;
     if (FILE* p = ::popen(login.c_str(), "r")) {
@@ -234,7 +236,7 @@ TEST_F(PgScript, TheDemoStartsWithItsPasswords) {
         ::pclose(p);
     }
     EXPECT_EQ(out, "demo_operador\n");
-    pg("psql -XqAc " + quoted("drop database if exists " + db + " with (force)"), "");
+    pg("psql -XqAc " + shellQuoted("drop database if exists " + db + " with (force)"), "");
 }
 
 } // namespace
