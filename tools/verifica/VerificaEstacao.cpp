@@ -132,6 +132,9 @@ class Verificacao {
 public:
     explicit Verificacao(const Opcoes& o) : o_(o), banco_(kNomeBanco) {}
 
+    // Where the module's message boxes go while the checks run.
+    DialogosRegistrados& dialogos() { return dialogos_; }
+
     Resultado executar() {
         r_.estacao = rtl::UpperCase(o_.estacao.empty() ? NomeComputadorCliente() : o_.estacao);
         configuracoes();
@@ -903,9 +906,6 @@ private:
     bool ultimaEstavel_ = false, temPeso_ = false;
     double ultimoPeso_ = 0, peso_ = 0, pesoEstavel_ = 0;
     std::string ultimoQuadro_, naoLido_;
-
-public:
-    DialogosRegistrados& dialogos() { return dialogos_; }
 };
 
 const char* rotulo(Veredito v) {
