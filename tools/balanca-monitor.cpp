@@ -52,7 +52,8 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString codigo(int c) {
-    return c == 0 ? QStringLiteral("nenhum") : q(CaractereVisivel(static_cast<unsigned char>(c))) + QStringLiteral(" (%1)").arg(c);
+    return c == 0 ? QStringLiteral("nenhum")
+                  : q(CaractereVisivel(static_cast<unsigned char>(c))) + QStringLiteral(" (%1)").arg(c);
 }
 
 std::string delimitador(int c) { return c ? std::string(1, static_cast<char>(c)) : std::string(); }
@@ -96,6 +97,13 @@ public:
                 motivo = e.what();
             }
             porta_.setPacketDelimiters(delimitador(p_.CaracterInicio), delimitador(p_.CaracterFim));
+            // where the port is, or why its map was not followed (a folder or map someone else controls)
+            std::string motivo, dispositivo;
+            try {
+                dispositivo = devices::devicePath(p_.PortaComunicacao, ArquivoEstacao(), &motivo);
+            } catch (const std::exception& e) {
+                motivo = e.what();
+            }
             conexao = aberta ? QStringLiteral("porta %1 aberta em %2").arg(q(p_.PortaComunicacao), q(porta_.device()))
                              : QStringLiteral("porta %1 não aberta (%2)")
                                    .arg(q(p_.PortaComunicacao), q(dispositivo.empty() ? motivo : dispositivo));
@@ -117,7 +125,9 @@ public:
     const TParametrizacaoPeriferico& parametros() const { return p_; }
     qint64 bytes = 0, recepcoes = 0, quadros = 0, lidos = 0;
     QString conexao;
-    std::size_t descartados() { return p_.balancaComunicacao == "I" ? socket_.splitter().discarded() : porta_.splitter().discarded(); }
+    std::size_t descartados() {
+        return p_.balancaComunicacao == "I" ? socket_.splitter().discarded() : porta_.splitter().discarded();
+    }
 
 signals:
     // A reception (raw bytes) and, after it, the frames cut from it.
@@ -160,11 +170,11 @@ private:
 QString resumo(const TParametrizacaoPeriferico& p) {
     const bool generico = p.TipoRotinaBalanca == "G";
     QString com = p.balancaComunicacao == "I" ? QStringLiteral("socket %1:%2").arg(q(p.balancaIP)).arg(p.balancaIpPorta)
-                                             : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4")
-                                                   .arg(q(p.PortaComunicacao))
-                                                   .arg(p.BitsSegundos)
-                                                   .arg(p.BitsDados)
-                                                   .arg(p.BitsParada);
+                                              : QStringLiteral("serial %1, %2 bps, %3 bits, parada %4")
+                                                    .arg(q(p.PortaComunicacao))
+                                                    .arg(p.BitsSegundos)
+                                                    .arg(p.BitsDados)
+                                                    .arg(p.BitsParada);
     return QStringLiteral("%1 | rotina %2%3 | início %4, fim %5 | peso: posição %6, %7 caracteres, %8 decimais | "
                           "estabilidade: %9")
         .arg(com, q(p.TipoRotinaBalanca),
@@ -174,7 +184,9 @@ QString resumo(const TParametrizacaoPeriferico& p) {
         .arg(p.PosicoesInicioPeso)
         .arg(p.TamanhoString)
         .arg(p.NumeroDecimais)
-        .arg((generico ? p.UtilizaEstabilizacaoBalanca : p.UtilizaEstabilizacaoBalancao) == 1
+        .arg(generico && p.protocoloCapturaPeso == 2 && p.UtilizaEstabilizacaoBalanca == 1
+                 ? QStringLiteral("sem a marca 'U' de movimento")
+             : (generico ? p.UtilizaEstabilizacaoBalanca : p.UtilizaEstabilizacaoBalancao) == 1
                  ? QStringLiteral("caractere '%1' na posição %2").arg(q(p.CaracterEstab)).arg(p.PosicoesInicioEstab)
                  : QStringLiteral("%1 leituras iguais").arg(p.QuantidadeVerificacaoPeso + 1));
 }
@@ -184,7 +196,8 @@ QStringList textoDiagnostico(const TDiagnosticoBalanca& d) {
     QStringList l;
     for (const std::string& o : d.observacoes) l << q(o);
     for (std::size_t i = 0; i < d.sugestoes.size(); ++i)
-        l << QStringLiteral("Tente: %1  (%2)").arg(q(TextoOpcoesBalanca(d.sugestoes[i].opcoes)), q(d.sugestoes[i].descricao));
+        l << QStringLiteral("Tente: %1  (%2)")
+                 .arg(q(TextoOpcoesBalanca(d.sugestoes[i].opcoes)), q(d.sugestoes[i].descricao));
     return l;
 }
 
@@ -192,7 +205,8 @@ class Monitor : public QWidget {
 public:
     explicit Monitor(Escuta& e) : e_(e) {
         const TParametrizacaoPeriferico& p = e.parametros();
-        setWindowTitle(QStringLiteral("Monitor da balança — %1").arg(q(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
+        setWindowTitle(QStringLiteral("Monitor da balança — %1")
+                           .arg(q(p.PortaComunicacao.empty() ? p.balancaIP : p.PortaComunicacao)));
         const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         resumo_ = new QLabel(resumo(p));
         resumo_->setWordWrap(true);
@@ -258,8 +272,11 @@ private:
         QString conferir;
         if (a) {
             set(2, q(TextoVisivel(a->quadro)));
-            set(3, a->leu ? q(rtl::FormatFloat(decimais > 0 ? "#,##0." + std::string(static_cast<std::size_t>(decimais), '0') : "#,##0", a->peso))
-                          : QStringLiteral("—"));
+            set(3, a->leu
+                       ? q(rtl::FormatFloat(
+                             decimais > 0 ? "#,##0." + std::string(static_cast<std::size_t>(decimais), '0') : "#,##0",
+                             a->peso))
+                       : QStringLiteral("—"));
             set(4, a->leu ? (a->estavel ? QStringLiteral("sim") : QStringLiteral("não")) : QString());
             QStringList d;
             for (const std::string& t : a->dicas) d << q(t);
@@ -278,8 +295,10 @@ private:
         if (semLeitura) {
             const TDiagnosticoBalanca& dg = e_.diagnostico();
             dicas_->setText(QStringLiteral("<b>Nenhum quadro dá peso com estes parâmetros.</b><br>") +
-                            textoDiagnostico(dg).join(QStringLiteral("<br>")).toHtmlEscaped().replace(
-                                QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>")));
+                            textoDiagnostico(dg)
+                                .join(QStringLiteral("<br>"))
+                                .toHtmlEscaped()
+                                .replace(QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>")));
             if (conferir.isEmpty() && !dg.sugestoes.empty())
                 conferir = QStringLiteral("tente %1").arg(q(TextoOpcoesBalanca(dg.sugestoes.front().opcoes)));
             else if (conferir.isEmpty() && !dg.observacoes.empty())
@@ -363,8 +382,8 @@ int main(int argc, char** argv) {
     bool semJanela = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "-?") || !std::strcmp(a, "--help-all") ||
-            !std::strncmp(a, "--relatorio", 11))
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "-?") ||
+            !std::strcmp(a, "--help-all") || !std::strncmp(a, "--relatorio", 11))
             semJanela = true;
     }
     std::unique_ptr<QCoreApplication> app =
@@ -453,8 +472,8 @@ int main(int argc, char** argv) {
         const qint64 n = std::max(1, cl.value("relatorio").toInt());
         QObject::connect(&escuta, &Escuta::recepcao, [&] {
             if (escuta.recepcoes < n) return;
-            std::cout << "recepcoes " << escuta.recepcoes << ", bytes " << escuta.bytes << ", quadros " << escuta.quadros
-                      << ", com peso " << escuta.lidos << "\n";
+            std::cout << "recepcoes " << escuta.recepcoes << ", bytes " << escuta.bytes << ", quadros "
+                      << escuta.quadros << ", com peso " << escuta.lidos << "\n";
             if (escuta.quadros == 0 || escuta.lidos < escuta.quadros) {
                 for (const QString& l : textoDiagnostico(escuta.diagnostico())) std::cout << l.toStdString() << "\n";
                 for (const TSugestaoBalanca& s : escuta.diagnostico().sugestoes)

@@ -270,9 +270,9 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
                                 "manual do indicador) ou a porta lê lixo (velocidade, paridade).");
         return d;
     }
-    const auto moda = std::max_element(frequencia.begin(), frequencia.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; })
-                          ->first;
+    const auto moda = std::max_element(frequencia.begin(), frequencia.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first;
     const int pos = moda.first;
     int tam = moda.second;
     const std::string& exemplo = quadros[static_cast<std::size_t>(
@@ -286,25 +286,26 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
         if (corridas[i].pos != pos || corridas[i].tam != tam) continue;
         if (anterior)
             for (int k = 0; k < tam; ++k)
-                if ((*anterior)[static_cast<std::size_t>(pos - 1 + k)] != quadros[i][static_cast<std::size_t>(pos - 1 + k)])
+                if ((*anterior)[static_cast<std::size_t>(pos - 1 + k)] !=
+                    quadros[i][static_cast<std::size_t>(pos - 1 + k)])
                     muda[static_cast<std::size_t>(k)] = true;
         anterior = &quadros[i];
     }
     const bool algumaMuda = std::find(muda.begin(), muda.end(), true) != muda.end();
     bool metade = false;
-    if (tam >= 10 && tam % 2 == 0 && algumaMuda &&
-        std::find(muda.begin() + tam / 2, muda.end(), true) == muda.end()) {
+    if (tam >= 10 && tam % 2 == 0 && algumaMuda && std::find(muda.begin() + tam / 2, muda.end(), true) == muda.end()) {
         // two fields of the same width side by side, only the first moving: weight and tare
         metade = true;
         tam /= 2;
     }
-    d.observacoes.push_back("Sequência de dígitos com jeito de peso: posição " + std::to_string(pos) +
-                            " do quadro, " + std::to_string(tam) + " caracteres (\"" +
-                            TextoVisivel(exemplo.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(tam))) +
-                            "\" em \"" + TextoVisivel(exemplo) + "\")" +
-                            (metade ? "; os dígitos seguintes não mudam (a tara?)" : "") +
-                            (algumaMuda ? "." : "; o peso não mudou na amostra: coloque peso em movimento para "
-                                                "confirmar onde ele termina."));
+    d.observacoes.push_back(
+        "Sequência de dígitos com jeito de peso: posição " + std::to_string(pos) + " do quadro, " +
+        std::to_string(tam) + " caracteres (\"" +
+        TextoVisivel(exemplo.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(tam))) + "\" em \"" +
+        TextoVisivel(exemplo) + "\")" + (metade ? "; os dígitos seguintes não mudam (a tara?)" : "") +
+        (algumaMuda ? "."
+                    : "; o peso não mudou na amostra: coloque peso em movimento para "
+                      "confirmar onde ele termina."));
 
     // ---- what changes with motion ----
     // A letter in front of the digits in some frames only (the bracketed "U"), or a character
@@ -326,16 +327,18 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
     }
     const bool colchetes = inicio == '[' && fim == ']';
     if (comLetra > 0)
-        d.observacoes.push_back(std::string("Alguns quadros trazem '") + CaractereVisivel(static_cast<unsigned char>(letra)) +
-                                "' antes dos dígitos (" + std::to_string(comLetra) + " de " +
-                                std::to_string(quadros.size()) + "): é a marca de peso em movimento.");
+        d.observacoes.push_back(std::string("Alguns quadros trazem '") +
+                                CaractereVisivel(static_cast<unsigned char>(letra)) + "' antes dos dígitos (" +
+                                std::to_string(comLetra) + " de " + std::to_string(quadros.size()) +
+                                "): é a marca de peso em movimento.");
 
     int posMarca = 0;
     std::string marcaEstavel;
     for (int k = pos - 1; k >= 1 && !posMarca; --k) {
         std::map<char, int> valores;
         for (std::size_t i = 0; i < quadros.size(); ++i)
-            if (corridas[i].pos == pos && corridas[i].tam >= tam) ++valores[quadros[i][static_cast<std::size_t>(k - 1)]];
+            if (corridas[i].pos == pos && corridas[i].tam >= tam)
+                ++valores[quadros[i][static_cast<std::size_t>(k - 1)]];
         if (valores.size() < 2) continue;
         posMarca = k;
         // stable: the mark of frames whose weight is the one of the frame before
@@ -343,7 +346,8 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
         std::string pesoAntes;
         for (std::size_t i = 0; i < quadros.size(); ++i) {
             if (corridas[i].pos != pos || corridas[i].tam < tam) continue;
-            const std::string peso = quadros[i].substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(tam));
+            const std::string peso =
+                quadros[i].substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(tam));
             if (peso == pesoAntes) ++votos[quadros[i][static_cast<std::size_t>(k - 1)]];
             pesoAntes = peso;
         }
@@ -381,7 +385,8 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
         // the generic routine counts from the first character of the frame, the model routine
         // from its start character
         const int desloca = generica ? 0 : (inicio ? 1 : 0);
-        if (generica) s.opcoes = {"--rotina", "G"};
+        if (generica)
+            s.opcoes = {"--rotina", "G"};
         else if (atuais.Balanca != "TOLEDO" && atuais.Balanca != "LIDER")
             s.opcoes = {"--modelo", inicio && fim ? "LIDER" : "TOLEDO"};
         auto mais = [&](const char* o, int v) {
@@ -439,14 +444,16 @@ TQuadroBalanca TLeitorQuadrosBalanca::ler(const std::string& s) {
             // value once it has come in three times
             const std::optional<double> v = valorColchetes(s);
             a.leu = v.has_value();
-            if (v) a.peso = *v;
+            if (v)
+                a.peso = *v;
             else
                 dicas.push_back("quadro sem um valor entre colchetes: confira INICIO_STRING e FIM_STRING "
                                 "(91 e 93) ou PROTOCOLO_CAPTURA_PESO");
         } else {
             const std::string limpo = semFimDeLinha(s);
-            campo = limpo.substr(std::min<std::size_t>(limpo.size(), static_cast<std::size_t>(std::max(0, p_.PosicoesInicioPeso - 1))),
-                                 static_cast<std::size_t>(std::max(0, p_.TamanhoString)));
+            campo = limpo.substr(
+                std::min<std::size_t>(limpo.size(), static_cast<std::size_t>(std::max(0, p_.PosicoesInicioPeso - 1))),
+                static_cast<std::size_t>(std::max(0, p_.TamanhoString)));
             a.leu = numerico(campo);
             if (!a.leu) {
                 auto [pos, tam] = digitosMaisLongos(limpo);
@@ -475,15 +482,17 @@ TQuadroBalanca TLeitorQuadrosBalanca::ler(const std::string& s) {
             auto i = p_.CaracterInicio ? buffer.find(ini) : 0, j = buffer.find(fim, i == std::string::npos ? 0 : i);
             if (i != std::string::npos && j != std::string::npos && j > i) a.quadro = buffer.substr(i, j - i + 1);
         } else {
-            dicas.push_back("modelo '" + p_.Balanca + "' não é lido pela rotina de modelos (TOLEDO, LIDER); use a rotina G");
+            dicas.push_back("modelo '" + p_.Balanca +
+                            "' não é lido pela rotina de modelos (TOLEDO, LIDER); use a rotina G");
         }
         ProcessarLeituraBalanca(pesagem_, p_, s);
         a.leu = pesagem_.LeuString;
         a.peso = pesagem_.Peso;
         a.estavel = p_.UtilizaEstabilizacaoBalancao == 1 ? pesagem_.EstabilizadoModulo : pesagem_.EstabilizadoSistema;
         if (!a.quadro.empty()) {
-            campo = a.quadro.substr(std::min<std::size_t>(a.quadro.size(), static_cast<std::size_t>(std::max(0, p_.PosicoesInicioPeso))),
-                                    static_cast<std::size_t>(std::max(0, p_.TamanhoString)));
+            campo = a.quadro.substr(
+                std::min<std::size_t>(a.quadro.size(), static_cast<std::size_t>(std::max(0, p_.PosicoesInicioPeso))),
+                static_cast<std::size_t>(std::max(0, p_.TamanhoString)));
             if (!numerico(campo)) {
                 auto [pos, tam] = digitosMaisLongos(a.quadro);
                 dicas.push_back("campo do peso '" + TextoVisivel(campo) + "' não é número");

@@ -63,11 +63,11 @@ TDiagnosticoBalanca DiagnosticarBalanca(std::string_view recebido, const TParame
 // ---- what each frame gives -------------------------------------------------------------------
 
 struct TQuadroBalanca {
-    std::string quadro;               // the frame the parser worked on
-    bool leu = false;                 // it gave a weight
-    double peso = 0;                  // the weight of this frame
-    bool estavel = false;             // the parser's stability verdict
-    std::vector<std::string> dicas;   // what to check when it gave none
+    std::string quadro;             // the frame the parser worked on
+    bool leu = false;               // it gave a weight
+    double peso = 0;                // the weight of this frame
+    bool estavel = false;           // the parser's stability verdict
+    std::vector<std::string> dicas; // what to check when it gave none
 };
 
 // Hands frames to the station's parser (model or generic, as the reception screens do) and says

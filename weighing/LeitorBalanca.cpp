@@ -9,7 +9,6 @@
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/Strings.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -21,19 +20,6 @@ constexpr ui::TColor CorEstavel = ui::clLime;
 constexpr ui::TColor CorInstavel = ui::clYellow;
 
 std::string delimitador(int codigo) { return codigo == 0 ? std::string() : std::string(1, static_cast<char>(codigo)); }
-
-const char* const ADVERTENCIA = ".:: Advertência ::.";
-
-std::string nomeDaConfiguracao(devices::SerialPort::Setting s) {
-    switch (s) {
-    case devices::SerialPort::Setting::BaudRate: return "velocidade";
-    case devices::SerialPort::Setting::DataBits: return "bits de dados";
-    case devices::SerialPort::Setting::StopBits: return "bits de parada";
-    case devices::SerialPort::Setting::Parity: return "paridade";
-    case devices::SerialPort::Setting::FlowControl: return "controle de fluxo";
-    }
-    return {};
-}
 
 } // namespace
 
@@ -230,22 +216,8 @@ void TLeitorBalanca::Configurar() {
 // The port opened with its own settings, the technician's: the station's parameters are not
 // applied again.
 void TLeitorBalanca::abrirPortaEscolhida() {
-    const std::string nome = ComPortBalanca->portName();
-    if (rtl::Trim(nome).empty()) return;
-    ComPortBalanca->setStationFile(ArquivoEstacao());
-    if (!PortaSerialExiste(nome)) {
-        ui::messageBox("Porta de Comunicação parametrizada \"" + nome + "\" não existe ou está indisponível.",
-                       ADVERTENCIA, ui::Icon::Warning);
-        return;
-    }
-    if (!ComPortBalanca->open()) return;
-    ComPortBalanca->clearBuffers();
     fila_.clear();
-    // a line that runs with other settings than the technician chose reads garbage: say which
-    for (const auto& r : ComPortBalanca->refusedSettings())
-        ui::messageBox("A porta de comunicação \"" + nome + "\" não aceita " + nomeDaConfiguracao(r.setting) + " " +
-                           r.value + "; ficou com o valor anterior.",
-                       ADVERTENCIA, ui::Icon::Warning);
+    AbrirPortaSerialBalanca(*ComPortBalanca);
 }
 
 void TLeitorBalanca::FormClose() {

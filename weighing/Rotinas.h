@@ -216,6 +216,11 @@ std::string ArquivoEstacao();
 // that cannot be opened, or a component of another kind.
 bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params);
 
+// Opens the scale's serial port under its own name and settings (those a technician chose in
+// the port-setup dialog): the station's parameters are not applied over them. The warnings
+// are those of ConfigurarPortaBalanca. True when it opened.
+bool AbrirPortaSerialBalanca(devices::SerialPort& porta);
+
 // With detectar_porta_serial = 1: reads the port under its current name, then COM1..COM20 in
 // turn, and stops at the first that sends something. A port found by the search that differs
 // from the configured one is remembered for the parameter item. Nothing found: a warning, and

@@ -59,32 +59,35 @@ void aplicarParametros(devices::SerialPort& porta, const TParametrizacaoPeriferi
     porta.setSettings(s);
 }
 
+// Opens the port under `nome` with the settings it holds.
+bool abrirComConfiguracao(devices::SerialPort& porta, const std::string& nome) {
+    porta.setStationFile(ArquivoEstacao());
+    if (nome.empty()) return false;
+    // a port map that someone else could have written is not followed: say so
+    if (std::string motivo; devices::devicePath(nome, porta.stationFile(), &motivo).empty() && !motivo.empty()) {
+        advertir(motivo);
+        return false;
+    }
+    if (!PortaSerialExiste(nome)) {
+        advertir("Porta de Comunicação parametrizada \"" + nome + "\" não existe ou está indisponível.");
+        return false;
+    }
+    porta.setPortName(nome);
+    if (!porta.open()) return false;
+    porta.clearBuffers();
+    // a line that runs with other settings than the indicator's reads garbage: say which
+    for (const auto& r : porta.refusedSettings())
+        advertir("A porta de comunicação \"" + nome + "\" não aceita " + nomeDaConfiguracao(r.setting) + " " + r.value +
+                 "; ficou com o valor anterior.");
+    return true;
+}
+
 bool abrirPortaSerial(devices::SerialPort& porta, const TParametrizacaoPeriferico& params) {
     if (params.Parametrizado)
         aplicarParametros(porta, params);
     else
         CarregarConfiguracaoPorta(porta, "", "PORT.INI");
-    porta.setStationFile(ArquivoEstacao());
-    if (params.PortaComunicacao.empty()) return false;
-    // a port map that someone else could have written is not followed: say so
-    if (std::string motivo;
-        devices::devicePath(params.PortaComunicacao, porta.stationFile(), &motivo).empty() && !motivo.empty()) {
-        advertir(motivo);
-        return false;
-    }
-    if (!PortaSerialExiste(params.PortaComunicacao)) {
-        advertir("Porta de Comunicação parametrizada \"" + params.PortaComunicacao +
-                 "\" não existe ou está indisponível.");
-        return false;
-    }
-    porta.setPortName(params.PortaComunicacao);
-    if (!porta.open()) return false;
-    porta.clearBuffers();
-    // a line that runs with other settings than the indicator's reads garbage: say which
-    for (const auto& r : porta.refusedSettings())
-        advertir("A porta de comunicação \"" + params.PortaComunicacao + "\" não aceita " +
-                 nomeDaConfiguracao(r.setting) + " " + r.value + "; ficou com o valor anterior.");
-    return true;
+    return abrirComConfiguracao(porta, params.PortaComunicacao);
 }
 
 bool abrirSocket(devices::ClientSocket& socket, const TParametrizacaoPeriferico& params) {
@@ -124,6 +127,17 @@ bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico
     if (auto* socket = qobject_cast<devices::ClientSocket*>(componente)) return abrirSocket(*socket, params);
     advertir("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
     return false;
+}
+
+bool AbrirPortaSerialBalanca(devices::SerialPort& porta) {
+    porta.close();
+    try {
+        return abrirComConfiguracao(porta, rtl::Trim(porta.portName()));
+    } catch (const rtl::UnsafePathError& e) {
+        // no port map from a folder someone else controls
+        advertir(e.what());
+        return false;
+    }
 }
 
 bool PortaSerialExiste(const std::string& nome) {

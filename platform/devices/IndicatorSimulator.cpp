@@ -147,7 +147,8 @@ QByteArray IndicatorSimulator::noiseBytes() {
 
 std::int64_t IndicatorSimulator::sendFrame() {
     QByteArray frame;
-    for (int i = 0; i < together_; ++i) frame += noiseBytes() + QByteArray::fromStdString(indicatorFrame(format_, reading_));
+    for (int i = 0; i < together_; ++i)
+        frame += noiseBytes() + QByteArray::fromStdString(indicatorFrame(format_, reading_));
     std::int64_t t = 0;
     if (split_ && frame.size() > 1) {
         std::uniform_int_distribution<int> parts(2, std::min<int>(4, static_cast<int>(frame.size())));

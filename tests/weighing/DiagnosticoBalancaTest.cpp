@@ -94,19 +94,27 @@ TEST(DiagnosticoBalanca, FollowingTheFirstHintEveryFrameGivesItsWeight) {
         std::vector<std::string> visto;  // texts the observations hold
     };
     const Caso casos[] = {
-        {"status, rotina G", devices::FrameFormat::Status, semParametros,
+        {"status, rotina G",
+         devices::FrameFormat::Status,
+         semParametros,
          {"--rotina", "G", "--inicio", "2", "--fim", "13", "--pos-peso", "3", "--tam-peso", "6", "--pos-estab", "2",
           "--estab", "E", "--verificacoes", "0"},
          {"<STX> (2)", "<CR> (13)", "posição 3 do quadro, 6 caracteres", "(a tara?)", "posição 2 muda com o movimento",
           "parado ele é 'E'"}},
-        {"lider, rotina G", devices::FrameFormat::Lider, semParametros,
+        {"lider, rotina G",
+         devices::FrameFormat::Lider,
+         semParametros,
          {"--rotina", "G", "--inicio", "2", "--fim", "3", "--pos-peso", "3", "--tam-peso", "7", "--pos-estab", "2",
           "--estab", "E", "--verificacoes", "0"},
          {"Início provável: <STX> (2); fim provável: <ETX> (3)", "posição 3 do quadro, 7 caracteres"}},
-        {"prt2, rotina G", devices::FrameFormat::Bracketed, semParametros,
+        {"prt2, rotina G",
+         devices::FrameFormat::Bracketed,
+         semParametros,
          {"--rotina", "G", "--protocolo", "2", "--inicio", "91", "--fim", "93", "--verificacoes", "0"},
          {"<CR> (13)", "<LF> (10)", "'U' antes dos dígitos"}},
-        {"status, modelo TOLEDO", devices::FrameFormat::Status, modeloSemParametros,
+        {"status, modelo TOLEDO",
+         devices::FrameFormat::Status,
+         modeloSemParametros,
          {"--inicio", "2", "--fim", "13", "--pos-peso", "2", "--tam-peso", "6", "--pos-estab", "1", "--estab", "E",
           "--verificacoes", "0"},
          {"posição 2 muda com o movimento"}},
@@ -166,9 +174,7 @@ TEST(DiagnosticoBalanca, BytesWithoutFramesAndOptionsThatCannotBeApplied) {
 
 // ---- the monitor program -----------------------------------------------------------------------
 
-std::string monitor() {
-    return (QCoreApplication::applicationDirPath() + "/../tools/balanca-monitor").toStdString();
-}
+std::string monitor() { return (QCoreApplication::applicationDirPath() + "/../tools/balanca-monitor").toStdString(); }
 
 // Runs the monitor with no display; its standard output, or "" after a failure.
 std::string roda(const QStringList& args, int* codigo = nullptr) {

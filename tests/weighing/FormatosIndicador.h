@@ -129,7 +129,9 @@ inline bool movimento(devices::IndicatorSimulator& sim, const TLeitorBalanca& le
     sim.reading().stable = false;
     if (!sim.running()) sim.start();
     return QTest::qWaitFor(
-        [&] { return leitor.UltimaLeitura().existe && !leitor.UltimaLeitura().estavel && leitor.UltimaLeitura().peso != 0; },
+        [&] {
+            return leitor.UltimaLeitura().existe && !leitor.UltimaLeitura().estavel && leitor.UltimaLeitura().peso != 0;
+        },
         10000);
 }
 
@@ -138,8 +140,7 @@ inline bool assenta(devices::IndicatorSimulator& sim, const TLeitorBalanca& leit
     sim.reading().weight = peso;
     sim.reading().stable = true;
     if (!sim.running()) sim.start();
-    return QTest::qWaitFor([&] { return leitor.LeituraAtualEstavel() && leitor.UltimaLeitura().peso == peso; },
-                           10000);
+    return QTest::qWaitFor([&] { return leitor.LeituraAtualEstavel() && leitor.UltimaLeitura().peso == peso; }, 10000);
 }
 
 } // namespace formatos

@@ -327,7 +327,9 @@ bool abre(JanelaPesagem& janela, devices::IndicatorSimulator& sim, const formato
         p.PortaComunicacao = "COM3";
     }
     janela.Leitor->FormShow(p, rtl::Variant());
-    if (c.tcp) return QTest::qWaitFor([&] { return sim.clientCount() == 1 && janela.Leitor->ssClientBalanca->active(); }, 5000);
+    if (c.tcp)
+        return QTest::qWaitFor([&] { return sim.clientCount() == 1 && janela.Leitor->ssClientBalanca->active(); },
+                               5000);
     return janela.Leitor->ComPortBalanca->connected();
 }
 
@@ -411,7 +413,8 @@ TEST_F(LeitorBalanca, AnOldReadingIsNoWeightAndAReadingKeepsItsOwnTime) {
     indicador.sendRaw(QByteArray::fromStdString(quadro(c.formato.formato, 14500, true)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return janela.Leitor->LeituraAtualEstavel(); }, 5000));
     // the reading's own time on the server's clock: shortly after the clock was taken
-    const double segundos = (janela.Leitor->MomentoLeitura(janela.Leitor->UltimaLeitura()).value() - servidor.value()) * 86400;
+    const double segundos =
+        (janela.Leitor->MomentoLeitura(janela.Leitor->UltimaLeitura()).value() - servidor.value()) * 86400;
     EXPECT_GE(segundos, 0.25);
     EXPECT_LT(segundos, 5);
 

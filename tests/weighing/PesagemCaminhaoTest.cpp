@@ -206,7 +206,44 @@ TEST_F(PesagemCaminhao, ScaleWeightTakesTheServerTimeOrTheShowTimeOfAToledoScale
         EXPECT_EQ(numero("Peso Bruto"), 32000);
         EXPECT_EQ(numero("Peso Líquido"), 17500);
     }
+    // a weight from a reading of the scale keeps the reading's own time, TOLEDO or not: a tare
+    // read at 12:11 on a form opened at 12:09 shows 12:11
+    for (const char* balanca : {"TOLEDO", "FILIZOLA"}) {
+        SCOPED_TRACE(balanca);
+        TOrigemPesoCaminhao lida{rtl::Variant(), 14500, balanca, rtl::TDateTime::fromDateTime(2026, 12, 15, 12, 9, 0)};
+        lida.momentoLeitura = rtl::TDateTime::fromDateTime(2026, 12, 15, 12, 11, 40);
+        LerPesoCaminhao(pesagem, TPesoCaminhao::Tara, editData, "x", lida);
+        EXPECT_EQ(texto("Horário Tara"), "12:11");
+        EXPECT_EQ(dataHora("Data Tara"), "15/12/2026 12:11");
+    }
+    // a weight file has no reading time: the server's clock
+    escreve(arquivo, "PB:014500 kg");
+    TOrigemPesoCaminhao arquivoComHora{rtl::Variant(arquivo), 0, "TOLEDO", rtl::TDateTime::fromTime(10, 31, 0)};
+    arquivoComHora.momentoLeitura = rtl::TDateTime::fromDateTime(2026, 12, 15, 12, 11, 40);
+    const std::string antes = agora();
+    LerPesoCaminhao(pesagem, TPesoCaminhao::Tara, editData, "x", arquivoComHora);
+    EXPECT_TRUE(texto("Horário Tara") == antes || texto("Horário Tara") == agora()) << texto("Horário Tara");
+
+    // a negative weight (a file may carry a sign) is stored only when the operator says so
+    for (const int resposta : {ui::mrNo, ui::mrYes}) {
+        escreve(arquivo, "PB:-01000 kg");
+        dialogos.answer(resposta);
+        if (resposta == ui::mrNo) {
+            EXPECT_THROW(
+                LerPesoCaminhao(pesagem, TPesoCaminhao::Tara, editData, "x", {rtl::Variant(arquivo), 0, "", {}}),
+                db::EAbort);
+            EXPECT_EQ(numero("Tara"), 14500);
+            EXPECT_TRUE(std::filesystem::exists(arquivo)) << "the file stays for another try";
+        } else {
+            LerPesoCaminhao(pesagem, TPesoCaminhao::Tara, editData, "x", {rtl::Variant(arquivo), 0, "", {}});
+            EXPECT_EQ(numero("Tara"), -1000);
+        }
+    }
+    ASSERT_EQ(dialogos.messages().size(), 2u);
+    EXPECT_EQ(dialogos.messages()[0].text, "A Tara é negativa (-1.000 kg). Deseja gravá-la assim mesmo?");
+
     // before any stable reading the weight is 0; a tare above it gives a negative net weight
+    LerPesoCaminhao(pesagem, TPesoCaminhao::Tara, editData, "x", {rtl::Variant(), 14500, "", {}});
     LerPesoCaminhao(pesagem, TPesoCaminhao::Bruto, editData, "x", {rtl::Variant(), 0, "", {}});
     EXPECT_EQ(numero("Peso Bruto"), 0);
     EXPECT_EQ(numero("Peso Líquido"), -14500);
