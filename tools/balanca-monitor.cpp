@@ -89,13 +89,6 @@ public:
             conexao = QStringLiteral("conectando a %1:%2").arg(q(p_.balancaIP)).arg(p_.balancaIpPorta);
         } else {
             bool aberta = ConfigurarPortaBalanca(&porta_, p_);
-            // where the port is, or why its map was not followed (a folder or map someone else controls)
-            std::string motivo, dispositivo;
-            try {
-                dispositivo = devices::devicePath(p_.PortaComunicacao, ArquivoEstacao(), &motivo);
-            } catch (const std::exception& e) {
-                motivo = e.what();
-            }
             porta_.setPacketDelimiters(delimitador(p_.CaracterInicio), delimitador(p_.CaracterFim));
             // where the port is, or why its map was not followed (a folder or map someone else controls)
             std::string motivo, dispositivo;
