@@ -61,10 +61,21 @@ void exigeArquivoConfiavel(const std::string& arquivo, bool guardaSenhas) {
                              " Depois abra o programa novamente.");
 }
 
+// A limit as written: a whole number greater than zero, up to `maximo`; otherwise nothing.
+bool LeLimite(const std::string& texto, unsigned long long maximo, unsigned long long& valor) {
+    const std::string t = rtl::Trim(texto);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 18) return false;
+    const unsigned long long v = std::stoull(t);
+    if (v == 0 || v > maximo) return false;
+    valor = v;
+    return true;
+}
+
 } // namespace
 
 TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
     TConfiguracaoImplantacao c;
+    std::string prazo, tamanho;
     const QString arquivo = arquivoConfiguracao();
     if (!arquivo.isEmpty() && QFileInfo(arquivo).isFile()) {
         c.arquivo = arquivo.toLocal8Bit().toStdString();
@@ -73,7 +84,10 @@ TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
         c.usuario = valores["user_name"];
         c.senha = valores["password"];
         c.senhaPapel = valores["role_password"];
-        c.arquivoCA = secaoIni(c.arquivo, "http")["ca_file"];
+        auto http = secaoIni(c.arquivo, "http");
+        c.arquivoCA = http["ca_file"];
+        prazo = http["deadline_seconds"];
+        tamanho = http["max_answer_bytes"];
         exigeArquivoConfiavel(c.arquivo, !c.senha.empty() || !c.senhaPapel.empty());
     }
     auto sobrepoe = [](std::string& campo, const char* variavel) {
@@ -84,6 +98,12 @@ TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
     sobrepoe(c.senha, "TALVO_PASSWORD");
     sobrepoe(c.senhaPapel, "TALVO_ROLE_PASSWORD");
     sobrepoe(c.arquivoCA, "TALVO_CA_FILE");
+    sobrepoe(prazo, "TALVO_HTTP_DEADLINE_SECONDS");
+    sobrepoe(tamanho, "TALVO_HTTP_MAX_ANSWER_BYTES");
+    // A day at most: libcurl takes the deadline in milliseconds as a long.
+    if (unsigned long long v = 0; LeLimite(prazo, 86400, v)) c.tempoLimiteRequisicao = std::chrono::seconds(v);
+    if (unsigned long long v = 0; LeLimite(tamanho, 1ull << 40, v))
+        c.tamanhoMaximoResposta = static_cast<std::size_t>(v);
     return c;
 }
 

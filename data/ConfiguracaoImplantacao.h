@@ -3,17 +3,23 @@
 // account the data module holds at creation (used only when it connects by itself, before
 // the host has handed over its connection) and the password of the role TALVO_USER.
 //
+// Also the limits of every HTTP request to the plant's outside services.
+//
 // Read once, in this order of precedence:
 //   1. environment: TALVO_SERVER_NAME, TALVO_USER_NAME, TALVO_PASSWORD, TALVO_ROLE_PASSWORD,
-//      TALVO_CA_FILE;
+//      TALVO_CA_FILE, TALVO_HTTP_DEADLINE_SECONDS, TALVO_HTTP_MAX_ANSWER_BYTES;
 //   2. the INI file named by TALVO_SETTINGS, or else the first that exists of
 //      $XDG_CONFIG_HOME/talvo/recebimento_gado.ini (~/.config/... when unset) and
 //      /etc/talvo/recebimento_gado.ini; section [database], keys server_name, user_name,
-//      password, role_password; section [http], key ca_file.
-// A setting found nowhere is empty. The file is refused (reading it throws, naming the file,
-// its owner and mode and the fix) unless it belongs to the user or root and no one else may
-// change it or its folder; one that holds a password must not be readable by others either
-// (its group may read it).
+//      password, role_password; section [http], keys ca_file, deadline_seconds,
+//      max_answer_bytes.
+// A setting found nowhere is empty, or its default for the HTTP limits; a limit that is not a
+// whole number greater than zero keeps its default. The file is refused (reading it throws,
+// naming the file, its owner and mode and the fix) unless it belongs to the user or root and
+// no one else may change it or its folder; one that holds a password must not be readable by
+// others either (its group may read it).
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 struct TConfiguracaoImplantacao {
@@ -22,7 +28,11 @@ struct TConfiguracaoImplantacao {
     std::string senha;      // PASSWORD
     std::string senhaPapel; // password of the role TALVO_USER
     std::string arquivoCA;  // PEM file of the CAs trusted for https peers; empty: the system's
-    std::string arquivo;    // the settings file that was read, empty when none
+    // The longest one HTTP request may take, connecting and a trickled answer included.
+    std::chrono::milliseconds tempoLimiteRequisicao{120000};
+    // The largest answer taken from a peer; a longer one is refused.
+    std::size_t tamanhoMaximoResposta = 16u << 20;
+    std::string arquivo; // the settings file that was read, empty when none
 };
 
 // Reads the settings now (environment and file as they are at this moment). Throws

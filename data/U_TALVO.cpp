@@ -358,6 +358,12 @@ bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::strin
         return true;
     } catch (const db::EAbort&) {
         return false;
+    } catch (const db::DatabaseError& e) {
+        // A lost connection is no answer of the ERP's: it goes on to the caller, who tells the
+        // user what became of the operation.
+        if (e.sqlState().rfind("08", 0) == 0 || e.sqlState().rfind("57P0", 0) == 0) throw;
+        ui::messageDlg(e.what(), ui::Icon::Information, ui::mbOK);
+        return false;
     } catch (const std::exception& e) {
         ui::messageDlg(e.what(), ui::Icon::Information, ui::mbOK);
         return false;

@@ -87,8 +87,9 @@ int EntidadeAtiva(double idEntidade);
 // An integration with the Protheus ERP is configured (a Protheus API with a URL).
 bool IntegracaoProtheusAtiva();
 // Calls the stored procedure configured for the resource with the key and the operation
-// letter (0 "I", 1 "U", 2 "D"), and for riRECLASSIFICACAO the extra text as well. Never
-// raises: a missing resource or a failing call is reported in a message box and gives false.
+// letter (0 "I", 1 "U", 2 "D"), and for riRECLASSIFICACAO the extra text as well. A missing
+// resource or a failing call is reported in a message box and gives false; only a lost
+// connection raises (it is no answer of the ERP's, and its text is the server's English).
 bool ExecutaRecursoProtheus(TRecursoIntegracaoProtheus recurso, const std::string& chave, int operacao,
                             const std::string& extra = {});
 // A resource of that name (any case) exists for a configured API whose name contains nomeApi.

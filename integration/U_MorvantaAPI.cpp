@@ -67,7 +67,7 @@ json::Json DataSetParaJson(db::Query& q) {
 // ---- the client -------------------------------------------------------------------------------------
 
 tMorvantaApi::tMorvantaApi(db::Database& dataBase)
-    : FDataBase(dataBase), FArquivoCA(ConfiguracaoImplantacao().arquivoCA),
+    : FDataBase(dataBase), FConfiguracao(LeConfiguracaoImplantacao()),
       FConexaoLog(std::make_unique<TConexaoLog>(dataBase)), FDM(std::make_unique<TDMMorvantaAPI>(dataBase)) {
     DMMorvantaAPI = FDM.get();
     carregarConfiguracao();
@@ -133,21 +133,41 @@ std::string tMorvantaApi::executarRequisicao(const json::Json& documento) {
     net::HttpSettings s;
     s.user = FUsuario;
     s.password = FSenha;
-    s.proxyHost = FHost;
-    s.proxyPort = FPorta;
     s.readTimeout = FTempoLimiteLeitura;
-    s.caFile = FArquivoCA;
-    net::HttpClient cliente(s);
+    s.deadline = FConfiguracao.tempoLimiteRequisicao;
+    s.maxAnswerBytes = FConfiguracao.tamanhoMaximoResposta;
+    s.caFile = FConfiguracao.arquivoCA;
     net::HttpRequest req;
     req.method = FMetodo == Metodo::Post ? "POST" : FMetodo == Metodo::Put ? "PUT" : "GET";
-    req.url = FServicoHost;
+    if (rtl::UpperCase(FHost).rfind("HTTPS://", 0) == 0) {
+        // Over TLS there is no proxy form: the request goes straight to the host and port,
+        // whose certificate is verified.
+        req.url = FHost + ":" + std::to_string(FPorta) + FServico;
+    } else {
+        // The host and port are reached as a proxy, with the full URL in the request line.
+        s.proxyHost = FHost;
+        s.proxyPort = FPorta;
+        req.url = FServicoHost;
+    }
+    net::HttpClient cliente(s);
     req.headers.emplace_back("Content-Type", "application/json");
     if (FMetodo != Metodo::Get) req.body = gerarJson(documento);
     try {
         net::HttpResponse resp = cliente.send(req);
-        if (!resp.success()) return "Erro na requisição" + FServico + resp.body;
+        if (!resp.success()) {
+            FEntrega = TEntrega::Recusada;
+            return "Erro na requisição" + FServico + resp.body;
+        }
+        // Accepted or refused once the answer is read (enviar).
+        FEntrega = TEntrega::Incerta;
         return resp.body;
     } catch (const net::HttpError& e) {
+        // Nobody listening, or a certificate refused: the request never reached the service.
+        // Anything else (no answer in time, a dropped connection) may have reached it.
+        const bool naoChegou = (e.kind() == net::HttpError::Kind::Connect && e.curlCode() == 7) ||
+                               e.kind() == net::HttpError::Kind::Tls ||
+                               e.kind() == net::HttpError::Kind::InvalidRequest;
+        FEntrega = naoChegou ? TEntrega::Recusada : TEntrega::Incerta;
         return "Erro na requisição" + FServico + e.what();
     }
 }
@@ -169,6 +189,12 @@ void tMorvantaApi::gravarLog(const std::string& chave, const std::string& identi
     q.paramByName("p_resolve_pendencia").setAsFloat(0);
     q.paramByName("p_id_morvantaapi_contingencia")
         .setAsFloat(FidMorvantaAPIContingencia.isNull() ? 0 : FidMorvantaAPIContingencia.toDouble());
+    if (r.situacaoIntegracao == "Offline") {
+        // The queued message goes with the change it announces: the caller's transaction.
+        q.setDatabase(&FDataBase);
+        q.execSQL();
+        return;
+    }
     FConexaoLog->Executa(q);
 }
 
@@ -176,9 +202,18 @@ TResultado tMorvantaApi::enviar(const json::Json& documento, Metodo metodo, cons
                                 const std::string& identificador) {
     TResultado r;
     FMetodo = metodo;
+    FEntrega = TEntrega::NaoEnviada;
     if (FModoOperacao == tonline) r.jsonRetorno = executarRequisicao(documento);
     r.jsonEnvio = gerarJson(documento);
     r = tratarRetorno(r);
+    if (FEntrega == TEntrega::Incerta && FModoOperacao == tonline) {
+        // A success status: the answer says whether it was taken; one that cannot be read may
+        // hide either.
+        if (r.result)
+            FEntrega = TEntrega::Aceita;
+        else if (RetornoMorvantaRecusado(r.jsonRetorno))
+            FEntrega = TEntrega::Recusada;
+    }
     gravarLog(chave, identificador, r, FServicoIdRecurso);
     if (!r.result && !r.mensagemRetorno.empty()) throw std::runtime_error(r.mensagemRetorno);
     return r;
@@ -263,6 +298,7 @@ TResultado tMorvantaApi::excluirPesagensAbate(double id_lote_abate) {
 // ---- public operations -----------------------------------------------------------------------------
 
 TResultado tMorvantaApi::integrarRecebimentoGado(double id_ordem_compra_gado, tOperacao operacao) {
+    FEntrega = TEntrega::NaoEnviada;
     db::Query& linha = FDM->Q_LinhaProducaoOrdemCompra;
     linha.close();
     linha.paramByName("id_ordem_compra_gado").setAsFloat(id_ordem_compra_gado);

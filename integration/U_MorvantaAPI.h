@@ -6,17 +6,24 @@
 // Per production line the client decides whether anything is sent at all (the line's
 // integration flag) and whether it is sent now (online) or only recorded for the service to
 // fetch later (contingency). The service's address and credentials, and the path of each
-// resource, come from the integration tables (API "MORVANTAAPI"). The service is reached
-// through the host and port of its configured URL, with the full URL in the request line.
+// resource, come from the integration tables (API "MORVANTAAPI"). An http service is reached
+// through the host and port of its configured URL, with the full URL in the request line; an
+// https one directly at that host and port, its certificate verified against the system's CAs
+// or the CA file of the workstation settings. Every request keeps to the settings' limits
+// (the deadline of the whole request, the largest answer taken).
 //
 // A refused request raises an exception with the service's message after it was logged. The
-// log row is written through a connection of the client's own and committed at once, so it
-// stays even when the operation that made the request is rolled back.
+// log row of a request sent online is written through a connection of the client's own and
+// committed at once, so it stays even when the operation that made the request is rolled back.
+// In contingency the log row is the message itself, queued for the service to fetch later: it
+// is written in the caller's transaction, so a change that is rolled back queues nothing.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "data/ConfiguracaoImplantacao.h"
+#include "integration/Entrega.h"
 #include "platform/json/JsonText.h"
 #include "platform/rtl/TDateTime.h"
 #include "platform/rtl/Variant.h"
@@ -49,6 +56,8 @@ json::Json DataSetParaJson(db::Query& q);
 // read. In contingency the result is accepted and "Offline" whatever the answer.
 TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& retorno, tModoOperacao modo,
                               bool resolve);
+// The answer is readable and says the request was not taken ("result" other than 1).
+bool RetornoMorvantaRecusado(const std::string& retorno);
 
 class tMorvantaApi {
 public:
@@ -67,6 +76,9 @@ public:
 
     // The longest wait for the service's answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { FTempoLimiteLeitura = tempo; }
+    // What became of the last request of the last operation (NaoEnviada when nothing was sent:
+    // line not integrated, contingency, no resource).
+    TEntrega UltimaEntrega() const { return FEntrega; }
 
 private:
     enum class Metodo { Nenhum, Get, Post, Put };
@@ -105,8 +117,10 @@ private:
     bool FResolve = false;
     rtl::Variant FidMorvantaAPIContingencia;
     Metodo FMetodo = Metodo::Nenhum;
-    std::string FArquivoCA;
+    // The workstation's CA file and HTTP limits, read at creation.
+    TConfiguracaoImplantacao FConfiguracao;
     std::chrono::milliseconds FTempoLimiteLeitura{120000};
+    TEntrega FEntrega = TEntrega::NaoEnviada;
     std::unique_ptr<TConexaoLog> FConexaoLog;
     // Declared after the logging connection: its queries go first.
     std::unique_ptr<TDMMorvantaAPI> FDM;

@@ -2,6 +2,8 @@
 // which takes text from outside, can be fuzzed on its own.
 #include "integration/U_MorvantaAPI.h"
 
+#include <optional>
+
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
@@ -20,6 +22,32 @@ std::string TextoDe(const json::Json& v) {
 
 } // namespace
 
+namespace {
+
+// The answer's "result" as a number, when the answer is a JSON object that has one.
+std::optional<double> ResultadoDe(const json::Json& doc) {
+    const auto resultado = doc.find("result");
+    if (resultado == doc.end() || resultado->is_null()) return std::nullopt;
+    double valor = 0;
+    if (resultado->is_number()) return resultado->get<double>();
+    if (resultado->is_string()) {
+        if (rtl::TryStrToFloatAny(rtl::Trim(resultado->get<std::string>()), valor)) return valor;
+        return std::nullopt;
+    }
+    if (resultado->is_boolean()) return resultado->get<bool>() ? -1.0 : 0.0;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool RetornoMorvantaRecusado(const std::string& retorno) {
+    if (rtl::Trim(retorno).empty()) return false;
+    const std::optional<json::Json> doc = json::parse(retorno);
+    if (!doc || !doc->is_object()) return false;
+    const std::optional<double> valor = ResultadoDe(*doc);
+    return valor && *valor != 1;
+}
+
 TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& retorno, tModoOperacao modo,
                               bool resolve) {
     TResultado r;
@@ -29,24 +57,11 @@ TResultado LerRetornoMorvanta(const std::string& jsonEnvio, const std::string& r
     if (!rtl::Trim(retorno).empty()) {
         const std::optional<json::Json> doc = json::parse(retorno);
         if (doc && doc->is_object()) {
-            const auto resultado = doc->find("result");
-            if (resultado != doc->end() && !resultado->is_null()) {
-                double valor = 0;
-                bool numero = true;
-                if (resultado->is_number())
-                    valor = resultado->get<double>();
-                else if (resultado->is_string())
-                    numero = rtl::TryStrToFloatAny(rtl::Trim(resultado->get<std::string>()), valor);
-                else if (resultado->is_boolean())
-                    valor = resultado->get<bool>() ? -1 : 0;
-                else
-                    numero = false;
-                if (numero) {
-                    lido = true;
-                    r.result = valor == 1;
-                    const auto status = doc->find("status");
-                    if (status != doc->end() && !status->is_null()) r.mensagemRetorno = TextoDe(*status);
-                }
+            if (const std::optional<double> valor = ResultadoDe(*doc)) {
+                lido = true;
+                r.result = *valor == 1;
+                const auto status = doc->find("status");
+                if (status != doc->end() && !status->is_null()) r.mensagemRetorno = TextoDe(*status);
             }
         }
     }

@@ -60,8 +60,12 @@ std::string MensagemFalha(const net::HttpError& e) {
 
 TConexao::TConexao(db::Database& dataBase) : FDataBase(dataBase), FConexao(dataBase, "Conexao") {
     net::HttpSettings s;
-    // Read at each creation: a CA file named in the workstation settings takes effect at once.
-    s.caFile = LeConfiguracaoImplantacao().arquivoCA;
+    // Read at each creation: a CA file or a limit named in the workstation settings takes
+    // effect at once.
+    const TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+    s.caFile = c.arquivoCA;
+    s.deadline = c.tempoLimiteRequisicao;
+    s.maxAnswerBytes = c.tamanhoMaximoResposta;
     s.http11 = true;
     idHTTP = std::make_unique<net::HttpClient>(s);
     FConexao.Conexao();
@@ -137,11 +141,11 @@ std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std:
 std::string TConexao::RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico) {
     const std::string chave = ANomeApi + '\n' + AServico;
     if (auto it = FNomesRecurso.find(chave); it != FNomesRecurso.end()) return it->second;
-    db::Query q(FDataBase);
+    db::Query q(FConexao.Conexao());
     q.sql().setLines(SqlNomeRecurso());
     q.paramByName("nome_api").setAsString(ANomeApi);
     q.paramByName("servico").setAsString(AServico);
-    q.open();
+    FConexao.Consulta(q);
     return FNomesRecurso[chave] = q.isEmpty() ? AServico : q.fieldByName("nome_recurso").asString();
 }
 
@@ -219,8 +223,11 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
     const int codigoHttp = RetornaCodigoOperacao(AOperacao);
     const int codigoLog = RetornaCodigoOperacao(AMetodoLog);
 
+    FUltimaEntrega = TEntrega::NaoEnviada;
     const DadosAPI& api = TDadosAPI(rtl::UpperCase(ANomeApi));
     if (!api.temUrl) return json::compactText(RetornaErroJson("URL API não informado."));
+    // What the log of this attempt needs, read before anything leaves.
+    TIntegracaoRecurso(RetornaNomeRecurso(ANomeApi, AServico), AServico);
 
     auto grava = [&](const std::string& mensagem, const std::string& retorno, int status) {
         GravaLog(AServico, codigoLog, mensagem, ANomeApi, retorno, corpo, Aid_integracao, status);
@@ -243,6 +250,8 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
             req.body = corpo;
             net::HttpResponse resp = idHTTP->send(req);
             AStatusCode = static_cast<int>(resp.status);
+            // Taken or refused once the answer is read below.
+            FUltimaEntrega = resp.success() ? TEntrega::Incerta : TEntrega::Recusada;
             if (!resp.success()) {
                 // An error answer is the result; the attempt is logged with its status and
                 // what was answered.
@@ -257,15 +266,23 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
 
         if (const auto p = retorno.find("\"mensagem\""); p != std::string::npos) retorno.replace(p, 10, "\"message\"");
 
-        if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
+        // The expected shape: JSON that names "status" and "message". An answer that is not
+        // JSON (cut short, nested too deep) is outside it, whatever words it carries.
+        const auto doc = retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos
+                             ? json::parse(retorno)
+                             : std::nullopt;
+        if (doc) {
             grava({}, retorno, AStatusCode);
             if (AJsonRetorno != "N") return retorno;
-            const auto doc = json::parse(retorno);
-            if (!doc || !doc->is_object() || !doc->contains("status")) return retorno;
+            if (!doc->is_object() || !doc->contains("status")) return retorno;
             const json::Json& status = (*doc)["status"];
+            FUltimaEntrega = status.is_string() && status.get<std::string>() == "OK" ? TEntrega::Aceita
+                                                                                      : TEntrega::Recusada;
             if (!(status.is_string() && status.get<std::string>() == "OK")) {
                 const json::Json* m = doc->contains("message") ? &(*doc)["message"] : nullptr;
-                throw std::runtime_error(!m ? std::string() : m->is_string() ? m->get<std::string>() : m->dump());
+                throw std::runtime_error(!m               ? std::string()
+                                         : m->is_string() ? m->get<std::string>()
+                                                          : json::compactText(*m));
             }
             return "OK";
         }
@@ -278,6 +295,12 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
         // does not resolve.
         const bool recusada = http && http->kind() == net::HttpError::Kind::Connect && http->curlCode() == 7;
         if (recusada) AStatusCode = kConexaoRecusada;
+        // A document that never reached the endpoint (nobody listening, certificate refused).
+        if (http && (recusada || http->kind() == net::HttpError::Kind::Tls ||
+                     http->kind() == net::HttpError::Kind::InvalidRequest))
+            FUltimaEntrega = TEntrega::Recusada;
+        else if (http)
+            FUltimaEntrega = TEntrega::Incerta;
         const std::string resultado = foraDoPadrao ? retorno : json::compactText(RetornaErroJson(mensagem));
         try {
             grava(foraDoPadrao ? mensagem : std::string(), resultado, recusada ? kConexaoRecusada : 404);

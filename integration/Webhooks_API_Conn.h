@@ -2,24 +2,28 @@
 // The sender behind the suite's webhooks: given an API name, a service path, an operation
 // and a JSON document, it finds the API's address and credentials in the integration tables,
 // posts the document over HTTP(S) with Basic authentication, checks that the answer has the
-// shape the suite expects ("status" and "message"), and records every attempt in the
-// integration log, marking the earlier failed attempts of the same key as resolved by it.
+// shape the suite expects (JSON naming "status" and "message"), and records every attempt in
+// the integration log, marking the earlier failed attempts of the same key as resolved by it.
 //
 // The log is written through a database connection of its own (the shared database's server,
 // user, password and company, with the suite's role), committed at once: every attempt stays
-// recorded whatever happens to the transaction of the screen that asked for it.
+// recorded whatever happens to the transaction of the screen that asked for it. What the log
+// needs (the API's row, the resource) is read through that connection too, never through the
+// screen's: a screen whose connection was lost after a document left still logs it.
 //
 // One HTTP client serves every request of the connection's life, so the posts of one
 // operation share one kept-alive connection and one TLS session. An https address is always
 // verified (the system's CAs, or the CA file of the workstation settings); a certificate that
 // is not trusted, is for another host or has expired is refused and logged, and nothing is
-// ever sent in the clear instead.
+// ever sent in the clear instead. Every request keeps to the limits of the workstation
+// settings (the deadline of the whole request, the largest answer taken).
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "integration/Entrega.h"
 #include "integration/U_ConexaoLog.h"
 #include "platform/json/JsonText.h"
 
@@ -42,8 +46,9 @@ public:
     // the word of `AMetodoLog` with the key `Aid_integracao`. `AStatusCode` receives the
     // answer's status. With `AJsonRetorno` "N" the answer's "status" is the result ("OK");
     // otherwise the whole answer. An HTTP error answer is the result (no exception); an
-    // answer of another shape, a refused "status", a connection or certificate failure raise
-    // an exception with their message after they were logged.
+    // answer of another shape (not JSON, or without those names), a refused "status", a
+    // connection or certificate failure, an answer too late or too large raise an exception
+    // with their message after they were logged.
     std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao, const std::string& AServico,
                             const std::string& Aid_integracao, const json::Json& AJson, int& AStatusCode,
                             const std::string& AMetodoLog, const std::string& AJsonRetorno);
@@ -65,6 +70,8 @@ public:
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).
     TConexaoLog& Conexao() { return FConexao; }
+    // What became of the document of the last RequestJson.
+    TEntrega UltimaEntrega() const { return FUltimaEntrega; }
 
 private:
     struct DadosAPI {
@@ -92,4 +99,5 @@ private:
     std::map<std::string, DadosAPI> FDadosAPI;
     std::map<std::string, Recurso> FRecursos;
     std::map<std::string, std::string> FNomesRecurso;
+    TEntrega FUltimaEntrega = TEntrega::NaoEnviada;
 };

@@ -80,6 +80,7 @@ json::Json TRecebimentoAnimais::Documento(const std::string& AOperacao,
 std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_Recebimento_Gado,
                                                          const std::string& AOperacao,
                                                          const std::string& AJsonRetorno) {
+    FEntregas.clear();
     if (!FConexao) FConexao = std::make_unique<TConexao>(FDataBase);
     TConexao* conexao = FConexao.get();
     conexao->EsqueceConfiguracao();
@@ -105,21 +106,36 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
 
         const std::map<std::string, json::Json> itens = Itens(idOrdem);
         const std::string servico = conexao->RetornaNomeServico(kApi, kRecurso);
+        auto escolhida = [this] {
+            return FSomenteNotas.empty() ||
+                   FSomenteNotas.count(QRecebimentoAnimais.fieldByName("id_nota_fiscal_produtor").asString()) > 0;
+        };
+        for (QRecebimentoAnimais.first(); !QRecebimentoAnimais.eof(); QRecebimentoAnimais.next())
+            if (escolhida())
+                FEntregas.push_back(
+                    {QRecebimentoAnimais.fieldByName("id_nota_fiscal_produtor").asString(), nomeNota(), {}});
+        std::size_t n = 0;
         for (QRecebimentoAnimais.first(); !QRecebimentoAnimais.eof(); QRecebimentoAnimais.next()) {
+            if (!escolhida()) continue;
+            TEntregaNota& entrega = FEntregas[n++];
             int status = 0;
             std::string resposta;
             try {
                 resposta = conexao->RequestJson(kApi, "I", servico, AId_Recebimento_Gado, Documento(AOperacao, itens),
                                                 status, AOperacao, AJsonRetorno);
+                entrega.entrega = conexao->UltimaEntrega();
             } catch (const std::exception& e) {
+                entrega.entrega = conexao->UltimaEntrega();
                 // The endpoint cannot take documents now: the others are not sent.
                 falhas.push_back(nomeNota() + ": " + e.what());
-                for (QRecebimentoAnimais.next(); !QRecebimentoAnimais.eof(); QRecebimentoAnimais.next())
-                    falhas.push_back(nomeNota() + ": não enviada");
+                for (; n < FEntregas.size(); ++n) falhas.push_back(FEntregas[n].nome + ": não enviada");
                 break;
             }
             const bool aceita = status >= 200 && status <= 299 && (AJsonRetorno != "N" || resposta == "OK");
-            if (!aceita) falhas.push_back(nomeNota() + ": " + resposta);
+            if (!aceita) {
+                if (entrega.entrega == TEntrega::Aceita) entrega.entrega = TEntrega::Incerta;
+                falhas.push_back(nomeNota() + ": " + resposta);
+            }
         }
     } catch (const std::exception& e) {
         falhas.push_back(e.what());

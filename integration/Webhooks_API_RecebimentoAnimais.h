@@ -13,8 +13,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "integration/Entrega.h"
 #include "platform/db/Query.h"
 #include "platform/json/JsonText.h"
 
@@ -41,6 +44,18 @@ public:
     // The longest wait for each answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo) { FTempoLimiteLeitura = tempo; }
 
+    // One invoice's document in the last post: its id, how the user knows it ("Nota fiscal
+    // 1001/1") and what became of it.
+    struct TEntregaNota {
+        std::string id;
+        std::string nome;
+        TEntrega entrega = TEntrega::NaoEnviada;
+    };
+    // The invoices of the last post, in the order they were (or would have been) sent.
+    const std::vector<TEntregaNota>& Entregas() const { return FEntregas; }
+    // Limits the next posts to these invoices (ids as text); empty: every invoice of the order.
+    void SomenteNotas(std::set<std::string> ids) { FSomenteNotas = std::move(ids); }
+
     // The invoices of the order, and the items of all of them.
     db::Query QRecebimentoAnimais;
     db::Query TRecebimentoAnimaisItem;
@@ -54,4 +69,6 @@ private:
     db::Database& FDataBase;
     std::unique_ptr<TConexao> FConexao;
     std::chrono::milliseconds FTempoLimiteLeitura{120000};
+    std::vector<TEntregaNota> FEntregas;
+    std::set<std::string> FSomenteNotas;
 };

@@ -9,11 +9,11 @@
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 #include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
-#include "integration/Webhooks_API_RecebimentoAnimais.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "reception/SqlRecebimentoGadoDetalhe.h"
+#include "reception/U_FechamentoRecebimento.h"
 #include "reception/U_RecebimentoGado.h"
 #include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
@@ -479,7 +479,11 @@ void TF_RecebimentoGadoDetalhe::DBGrid3DblClick(QObject*) {
 void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterOpen(db::Query& DataSet) {
     DataSet.fieldByName("KM Recebimento").setDisplayFormat("#,0");
     const db::Field& fechamento = DataSet.fieldByName("DATA_FECHAMENTO");
-    AtualizaBotaoFecharReabrir(DataSet.isEmpty() || fechamento.isNull() || fechamento.asFloat() <= 0);
+    // An order without receptions is closed once it is received: its situation says so.
+    const std::string situacao =
+        MainTable && MainTable->active() && !MainTable->isEmpty() ? MainTable->fieldByName("Situação").asString() : "";
+    AtualizaBotaoFecharReabrir(
+        !RecebimentoFechado(!DataSet.isEmpty(), !fechamento.isNull() && fechamento.asFloat() > 0, situacao));
 }
 
 void TF_RecebimentoGadoDetalhe::Q_PesagemAfterOpen(db::Query& DataSet) {
@@ -511,15 +515,6 @@ void TF_RecebimentoGadoDetalhe::AtualizaBotaoFecharReabrir(bool aberto) {
 
 // ---- closing and reopening -------------------------------------------------------------------
 
-void TF_RecebimentoGadoDetalhe::FecharReabrirRecebimento(const std::string& operacao, double idOrdemCompraGado) {
-    db::Query q(kNomeBanco);
-    q.sql().setLines(SqlFecharReabrirRecebimento());
-    q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdemCompraGado);
-    q.paramByName("OPERACAO").setAsString(operacao);
-    q.execSQL();
-    if (operacao != "F") AtualizaBotaoFecharReabrir(true);
-}
-
 void TF_RecebimentoGadoDetalhe::ValidaRecebimentoIntegracao(double idOrdemCompraGado) {
     db::Query q(kNomeBanco);
     q.sql().setLines(SqlRecebimentoIntegracao());
@@ -532,65 +527,40 @@ void TF_RecebimentoGadoDetalhe::ValidaRecebimentoIntegracao(double idOrdemCompra
     }
 }
 
-bool TF_RecebimentoGadoDetalhe::EnviaWebhookRecebimento(const std::string& idOrdem, const std::string& operacao) {
-    if (!RecursoIntegracaoHabilitado("MorvantaWebhooks", "RecebimentoAnimais")) return false;
-    try {
-        TRecebimentoAnimais webhook(Q_Recebimento.database());
-        const std::string resultado = webhook.Post_RecebimentoAnimais(idOrdem, operacao, "N");
-        if (resultado != "OK") throw std::runtime_error(resultado);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Erro ao comunicar com o WebHooks \r") + e.what());
+void TF_RecebimentoGadoDetalhe::MostraSituacaoAtual(const TResultadoFechamento& r) {
+    if (r.conexaoPerdida) {
+        if (r.estado != TEstadoRecebimento::Desconhecido) AtualizaBotaoFecharReabrir(r.estado == TEstadoRecebimento::Aberto);
+        B_FecharRecebimento->setEnabled(false);
+        return;
     }
-    return false;
+    if (MainTable && MainTable->active()) {
+        const rtl::Variant ordem = MainTable->fieldByName("Número Ordem Compra").value();
+        MainTable->close();
+        MainTable->open();
+        MainTable->locate("Número Ordem Compra", ordem);
+    }
+    Q_Recebimento.close();
+    Q_Recebimento.open();
+    ReabreTotais();
 }
 
 void TF_RecebimentoGadoDetalhe::B_FecharRecebimentoClick(QObject*) {
     if (!B_FecharRecebimento->isEnabled()) return;
     const double ordem = OrdemAtual();
-    const std::string textoOrdem = MainTable->fieldByName("Número Ordem Compra").asString();
-    const std::string principal =
-        Q_Recebimento.isEmpty() ? std::string() : Q_Recebimento.fieldByName("ID_RECEBIMENTO_PRINCIPAL").asString();
-
-    if (B_FecharRecebimento->caption() == "&Fechar") {
+    const bool fechar = B_FecharRecebimento->caption() == "&Fechar";
+    if (fechar) {
         if (ui::messageDlg("Confirma o Fechamento do Recebimento Gado?", ui::Icon::Question, ui::mbYesNo) != ui::mrYes)
             return;
-        db::Transaction t(Q_Recebimento.database());
-        try {
-            // The ERP's resource reported its own failure: nothing is closed and no one is told.
-            if (IntegracaoProtheusAtiva() && !ExecutaRecursoProtheus(riRECEBIMENTOANIMAIS, principal, 0)) {
-                t.rollback();
-                return;
-            }
-            FecharReabrirRecebimento("F", ordem);
-            morvantaAPI->integrarRecebimentoGado(ordem, tInsere);
-            EnviaWebhookRecebimento(textoOrdem, "I");
-        } catch (...) {
-            t.rollback();
-            AtualizaBotaoFecharReabrir(true);
-            throw;
-        }
-        t.commit();
     } else {
         if (ui::messageDlg("Confirma a Reabertura do Recebimento Gado?", ui::Icon::Question, ui::mbYesNo) != ui::mrYes)
             return;
-        // Any early end (the integration check, a failing peer) rolls back on leaving.
-        db::Transaction t(Q_Recebimento.database());
         ValidaRecebimentoIntegracao(ordem);
-        try {
-            FecharReabrirRecebimento("R", ordem);
-        } catch (const db::DatabaseError& e) {
-            // Not reopened: nothing to tell the outside systems.
-            t.rollback();
-            ui::messageDlg(e.what(), ui::Icon::Error, ui::mbOK);
-            return;
-        }
-        if (IntegracaoProtheusAtiva()) ExecutaRecursoProtheus(riRECEBIMENTOANIMAIS, principal, 2);
-        morvantaAPI->integrarRecebimentoGado(ordem, tDelete);
-        EnviaWebhookRecebimento(textoOrdem, "D");
-        t.commit();
     }
-    Q_Recebimento.close();
-    Q_Recebimento.open();
+    TFechamentoRecebimento fechamento(Q_Recebimento.database(), *morvantaAPI);
+    const TResultadoFechamento r = fechar ? fechamento.Fechar(ordem) : fechamento.Reabrir(ordem);
+    // The screen shows what the database holds before the message is read.
+    MostraSituacaoAtual(r);
+    if (!r.mensagem.empty()) ui::messageDlg(r.mensagem, r.icone, ui::mbOK);
 }
 
 // ---- defaults and checks of a reception --------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "platform/ui/Menus.h"
 
 class tMorvantaApi;
+struct TResultadoFechamento;
 class TF_RecebimentoGadoDetalheRecebimento;
 
 // Layout of the record form.
@@ -180,15 +181,15 @@ public:
     // was rolled back.
     bool PesagemNovaPerdida();
 
-    // Closes ('F') or reopens ('R') the order's reception through the stored routine.
-    void FecharReabrirRecebimento(const std::string& operacao, double idOrdemCompraGado);
     // Refuses (and aborts) the reopening of an order whose reception came from the
     // integration service.
     void ValidaRecebimentoIntegracao(double idOrdemCompraGado);
     // Close button and the weighing and invoice buttons for an open (true) or closed reception.
     void AtualizaBotaoFecharReabrir(bool aberto);
-    // Tells the reception webhook; raises "Erro ao comunicar com o WebHooks ..." on failure.
-    bool EnviaWebhookRecebimento(const std::string& idOrdem, const std::string& operacao);
+    // After a close or reopening, whatever its outcome: the order's row (its situation), the
+    // receptions (the button) and the totals read again. On a lost connection nothing can be
+    // read: the button follows the state `r` found on a connection of its own and is disabled.
+    void MostraSituacaoAtual(const TResultadoFechamento& r);
 
     // The company of the line chosen in the reception list.
     int CodigoEmpresa() const;

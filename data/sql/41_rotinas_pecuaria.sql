@@ -83,7 +83,12 @@ $$;
 --   Reopening clears the stamps of all its receptions and puts the order back to the
 --   situation in which its company receives orders ('AP' or 'FE').
 -- The order row is locked first, so two workstations closing and reopening the same order
--- at once are done one after the other. A settled order can be neither closed nor reopened.
+-- at once are done one after the other, and the state is judged under that lock: closing a
+-- reception that is already closed, or reopening one that is open, is refused (a second
+-- workstation on a stale screen must not announce the same close twice). A reception is
+-- closed when the order's first reception has a closing date; an order without receptions
+-- counts as closed once it is received ('RE'). A settled order can be neither closed nor
+-- reopened.
 CREATE OR REPLACE PROCEDURE talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc(
   p_id_ordem_compra_gado double precision, p_operacao text)
 LANGUAGE plpgsql
@@ -93,6 +98,9 @@ DECLARE
   v_operacao  text := upper(trim(p_operacao));
   v_ordem     talvo_pec.ordem_compra_gado%ROWTYPE;
   v_recebivel text;
+  v_possui    boolean := false;
+  v_data      timestamp;
+  v_fechado   boolean;
 BEGIN
   IF v_operacao IS NULL OR v_operacao NOT IN ('F', 'R') THEN
     RAISE EXCEPTION 'Operação de recebimento inválida: "%". Use F para fechar ou R para reabrir.', p_operacao;
@@ -107,6 +115,19 @@ BEGIN
               WHERE a.id_ordem_compra_gado = v_id AND a.encerrado = 1 AND a.cancelado <> 1) THEN
     RAISE EXCEPTION 'Atenção! Ordem de Compra % já possui acerto encerrado; o recebimento não pode ser %.',
       v_id, CASE v_operacao WHEN 'F' THEN 'fechado' ELSE 'reaberto' END;
+  END IF;
+
+  SELECT true, r.data_fechamento INTO v_possui, v_data
+    FROM talvo_pec.recebimento_gado r
+   WHERE r.id_ordem_compra_gado = v_id
+   ORDER BY r.id_recebimento_gado
+   LIMIT 1;
+  v_fechado := CASE WHEN coalesce(v_possui, false) THEN v_data IS NOT NULL ELSE v_ordem.situacao = 'RE' END;
+  IF v_operacao = 'F' AND v_fechado THEN
+    RAISE EXCEPTION 'Atenção! O recebimento da Ordem de Compra % já está fechado.', v_id;
+  END IF;
+  IF v_operacao = 'R' AND NOT v_fechado THEN
+    RAISE EXCEPTION 'Atenção! O recebimento da Ordem de Compra % já está aberto.', v_id;
   END IF;
 
   v_recebivel := talvo_pec.pkg_ordem_compra_gado__situacao_recebivel(v_ordem.codigo_empresa);

@@ -51,9 +51,11 @@ void appendScalar(std::string& out, const Json& v) {
     }
 }
 
-// indent < 0: compact.
+// indent < 0: compact. `level` is the depth of the objects and arrays around `v`.
 void write(std::string& out, const Json& v, int indent, int level) {
     const bool readable = indent >= 0;
+    if ((v.is_object() || v.is_array()) && static_cast<std::size_t>(level) >= kMaxDepth)
+        throw DepthError("JSON document nested deeper than " + std::to_string(kMaxDepth) + " levels");
     auto newline = [&](int lvl) {
         if (!readable) return;
         out += "\r\n";
@@ -96,6 +98,38 @@ void write(std::string& out, const Json& v, int indent, int level) {
     }
 }
 
+// More than `maxDepth` objects and arrays open at some point of the text. Brackets inside
+// strings do not count; in a text that is not JSON the count may be off, but such a text is
+// refused by the parser anyway.
+bool nestedDeeper(std::string_view text, std::size_t maxDepth) {
+    std::size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{':
+            if (++depth > maxDepth) return true;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) --depth;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string readableText(const Json& value) {
@@ -116,7 +150,8 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::optional<Json> parse(std::string_view text) {
+std::optional<Json> parse(std::string_view text, std::size_t maxDepth) {
+    if (nestedDeeper(text, maxDepth)) return std::nullopt;
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;

@@ -31,15 +31,37 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
 };
 
+// The answer as it arrives, within its size limit: what would run past it is not taken and
+// the transfer stops.
+struct Incoming {
+    HttpResponse* response = nullptr;
+    std::size_t limit = 0;
+    std::size_t taken = 0;
+    bool tooLarge = false;
+
+    bool take(std::size_t n) {
+        if (n > limit - taken) {
+            tooLarge = true;
+            return false;
+        }
+        taken += n;
+        return true;
+    }
+};
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
+    auto* in = static_cast<Incoming*>(user);
+    if (!in->take(size * n)) return 0;
+    in->response->body.append(data, size * n);
     return size * n;
 }
 
 // Header lines of the last answer: a status line starts a new answer (after "100 Continue"
 // or a proxy's own answer), so only the final one's headers are kept.
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
-    auto* headers = static_cast<Headers*>(user);
+    auto* in = static_cast<Incoming*>(user);
+    if (!in->take(size * n)) return 0;
+    Headers* headers = &in->response->headers;
     std::string_view line(data, size * n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -70,6 +92,7 @@ HttpError::Kind kindOf(CURLcode code) {
     case CURLE_PARTIAL_FILE: return HttpError::Kind::Dropped;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::Kind::InvalidRequest;
+    case CURLE_FILESIZE_EXCEEDED: return HttpError::Kind::TooLarge;
     default: return HttpError::Kind::Other;
     }
 }
@@ -81,6 +104,7 @@ const char* kindText(HttpError::Kind k) {
     case HttpError::Kind::Tls: return "Secure connection refused";
     case HttpError::Kind::Dropped: return "Connection dropped before the whole answer arrived";
     case HttpError::Kind::InvalidRequest: return "Invalid request";
+    case HttpError::Kind::TooLarge: return "Answer too large";
     case HttpError::Kind::Other: break;
     }
     return "HTTP request failed";
@@ -160,6 +184,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     curl_easy_reset(c);
 
     HttpResponse response;
+    Incoming incoming;
+    incoming.response = &response;
+    incoming.limit = settings_.maxAnswerBytes;
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -167,12 +194,16 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &incoming);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &incoming);
+    // An answer announced longer than the limit is refused before its body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxAnswerBytes));
 
-    // Timeouts: connecting, and the longest silence while waiting for the answer.
+    // Timeouts: connecting, the longest silence while waiting for the answer, and the whole
+    // request.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.deadline.count()));
     Silence silence;
     silence.limit = settings_.readTimeout;
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -221,6 +252,15 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
         if (silence.expired) {
             kind = HttpError::Kind::Timeout;
             detail = "no answer within " + secondsText(settings_.readTimeout);
+        } else if (incoming.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            kind = HttpError::Kind::TooLarge;
+            detail = "more than " + std::to_string(settings_.maxAnswerBytes) + " bytes";
+        } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // Once connected only the deadline is left to expire; before, the shorter of the two.
+            curl_off_t connected = 0;
+            curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected > 0 || settings_.deadline <= settings_.connectTimeout)
+                detail = "no complete answer within " + secondsText(settings_.deadline);
         }
         throw HttpError(kind, static_cast<int>(rc), std::string(kindText(kind)) + " (" + where + "): " + detail);
     }

@@ -11,13 +11,19 @@
 //   Basic authentication   user and password, sent with the first request
 //   proxy                  host and port: the connection goes to the proxy and the request
 //                          line carries the full URL ("PUT http://host/path HTTP/1.1")
-//   timeouts               connect, and read: the longest time without a byte going either
-//                          way (checked about once a second)
+//   timeouts               connect; read: the longest time without a byte going either way
+//                          (checked about once a second); and the deadline: the longest the
+//                          whole request may take, connecting included, however the peer
+//                          trickles its answer
+//   answer size            the largest answer taken (headers and body); a longer one is
+//                          refused as soon as it is announced or, when not announced, as soon
+//                          as it has run past the limit
 //   TLS                    certificates always verified, against the system's store or the
 //                          CA file given
 // Only http and https URLs are accepted; redirects are not followed; proxies named by the
 // environment are never used.
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,13 +57,15 @@ struct HttpSettings {
     int proxyPort = 0;
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds readTimeout{120000};
+    std::chrono::milliseconds deadline{120000};
+    std::size_t maxAnswerBytes = 16u << 20;
     std::string caFile;  // PEM file of trusted CAs; empty: the system's store
     bool http11 = false; // HTTP/1.1 only, also over TLS (no HTTP/2 offered)
 };
 
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { Connect, Timeout, Tls, Dropped, InvalidRequest, Other };
+    enum class Kind { Connect, Timeout, Tls, Dropped, InvalidRequest, TooLarge, Other };
     HttpError(Kind kind, int curlCode, const std::string& message)
         : std::runtime_error(message), kind_(kind), curlCode_(curlCode) {}
     Kind kind() const noexcept { return kind_; }

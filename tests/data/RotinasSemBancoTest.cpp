@@ -138,6 +138,37 @@ TEST_F(ConfiguracaoImplantacaoTest, NothingConfiguredIsEmpty) {
     EXPECT_EQ(c.servidor + c.usuario + c.senha + c.senhaPapel, "");
 }
 
+// The limits of HTTP requests: defaults, the file's [http] section, the environment over it,
+// and values that are not a whole number above zero keeping the default.
+TEST_F(ConfiguracaoImplantacaoTest, HttpLimits) {
+    Ambiente p("TALVO_HTTP_DEADLINE_SECONDS", nullptr);
+    Ambiente t("TALVO_HTTP_MAX_ANSWER_BYTES", nullptr);
+    struct {
+        const char* conteudo;
+        const char* prazoAmbiente; // nullptr: not set
+        long long segundos;
+        std::size_t bytes;
+    } const casos[] = {
+        {"", nullptr, 120, 16u << 20},
+        {"[http]\ndeadline_seconds = 30\nmax_answer_bytes=65536\n", nullptr, 30, 65536},
+        {"[http]\ndeadline_seconds=30\n", "5", 5, 16u << 20},
+        {"[database]\ndeadline_seconds=30\n", nullptr, 120, 16u << 20},
+        {"[http]\ndeadline_seconds=0\nmax_answer_bytes=-1\n", nullptr, 120, 16u << 20},
+        {"[http]\ndeadline_seconds=1.5\nmax_answer_bytes=10MB\n", "", 120, 16u << 20},
+        {"[http]\ndeadline_seconds=99999999999999999999\n", nullptr, 120, 16u << 20},
+    };
+    int n = 0;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.conteudo);
+        const std::string arquivo = escreve("http" + std::to_string(n++) + ".ini", k.conteudo);
+        Ambiente s("TALVO_SETTINGS", arquivo.c_str());
+        Ambiente a("TALVO_HTTP_DEADLINE_SECONDS", k.prazoAmbiente);
+        const TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+        EXPECT_EQ(c.tempoLimiteRequisicao, std::chrono::seconds(k.segundos));
+        EXPECT_EQ(c.tamanhoMaximoResposta, k.bytes);
+    }
+}
+
 // Passwords in a file that other users can read or change are not used: reading refuses the
 // file and says why. The owner's group may read (the workstation's users can share one file).
 TEST_F(ConfiguracaoImplantacaoTest, FileWithPasswordsOpenToOthersIsRefused) {

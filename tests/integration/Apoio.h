@@ -10,11 +10,15 @@
 
 #include <QByteArray>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/db/Database.h"
+#include "platform/db/Params.h"
 #include "tests/support/TestDb.h"
 #include "tools/stubs/HttpStub.h"
 
@@ -30,6 +34,43 @@ inline const bool kAmbiente = [] {
     setenv("TALVO_ROLE_PASSWORD", kSenhaPapel, 1);
     return true;
 }();
+
+// A clerk's login of the suite: a member of talvo_user that does not inherit its rights, made
+// once for the program and dropped at its end (logins are the cluster's, not the database's).
+struct Balconista {
+    std::string usuario, senha;
+};
+class AmbienteBalconista : public ::testing::Environment {
+public:
+    static Balconista& balconista() {
+        static Balconista b;
+        return b;
+    }
+    // Made at first use: only programs that open a clerk's session make the login.
+    static const Balconista& cria() {
+        Balconista& b = balconista();
+        if (!b.usuario.empty()) return b;
+        static const char letras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device rd;
+        std::uniform_int_distribution<int> d(0, sizeof letras - 2);
+        std::string senha;
+        for (int i = 0; i < 24; ++i) senha += letras[d(rd)];
+        b.usuario = "test_integ_balconista_" + std::to_string(getpid());
+        b.senha = senha;
+        // Letters, digits and underscores: nothing to quote.
+        testdb::exec(testdb::conn(),
+                     "CREATE ROLE " + b.usuario + " LOGIN NOINHERIT PASSWORD '" + b.senha + "' IN ROLE talvo_user");
+        return b;
+    }
+    void TearDown() override {
+        const Balconista& b = balconista();
+        if (b.usuario.empty()) return;
+        PGconn* c = PQconnectdb((testdb::clusterConninfo() + " dbname=postgres").c_str());
+        testdb::exec(c, "DROP ROLE IF EXISTS " + b.usuario);
+        PQfinish(c);
+    }
+};
+inline ::testing::Environment* const kAmbienteBalconista = ::testing::AddGlobalTestEnvironment(new AmbienteBalconista);
 
 inline const char* const kDados = R"sql(
 INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social, cgc) VALUES (81, 'Frigorífico Integrado', '12.345.678/0001-90');
@@ -83,6 +124,29 @@ protected:
         banco_.reset();
         PQfinish(conexao_);
         stub_.stop();
+    }
+
+    // The screen's session becomes a clerk's, opened as the host opens it: the clerk's login,
+    // the suite's role enabled with its password and taken on, the session parameters the
+    // host leaves (the module's own connections open with them). The superuser only set up
+    // the data.
+    void sessaoDeBalconista() {
+        if (banco_->inTransaction()) banco_->rollback();
+        banco_->detach();
+        PQfinish(conexao_);
+        const Balconista& b = AmbienteBalconista::cria();
+        const std::string servidor = testdb::conninfo() + " user=" + b.usuario;
+        conexao_ = PQconnectdb((servidor + " password=" + b.senha).c_str());
+        ASSERT_EQ(PQstatus(conexao_), CONNECTION_OK) << PQerrorMessage(conexao_);
+        banco_ = std::make_unique<db::Database>("Data_Base");
+        banco_->setParams(
+            {"SERVER NAME=" + servidor, "USER NAME=" + b.usuario, "PASSWORD=" + b.senha, "DEFAULT COMPANY=81"});
+        banco_->attach(conexao_);
+        db::Params p;
+        p.add("senha").setAsString(kSenhaPapel);
+        banco_->execSQL("CALL talvo.set_role('TALVO_USER', :senha)", &p);
+        banco_->execSQL("SET ROLE talvo_user");
+        banco_->startTransaction();
     }
 
     // The service "MORVANTAAPI" at `url` with its three resources; no log, no contingency.

@@ -1,9 +1,13 @@
 // The integration service client against the stub service on 127.0.0.1: the documents sent
 // (byte for byte the logged jsonEnvio), the request line through the service's host and
-// port, online and contingency, the answers of every kind, the log rows, re-sending a logged
-// request, and the log surviving the rollback of the screen's transaction.
+// port, a service over https, online and contingency, the answers of every kind (those past
+// the limits too), the log rows, re-sending a logged request, and the log surviving the
+// rollback of the screen's transaction.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
 #include <stdexcept>
 
 #include "integration/U_MorvantaAPI.h"
@@ -29,6 +33,20 @@ protected:
         return valor(
             "SELECT string_agg(coalesce(json_envio, '') || coalesce(json_retorno, '') ||"
             " coalesce(mensagem_retorno, '') || coalesce(identificador, ''), '|') FROM talvo_mat.integracao_log");
+    }
+};
+
+// The same, in a clerk's session as the host opens it.
+class MorvantaAPIBalconista : public MorvantaAPI {
+protected:
+    void SetUp() override {
+        MorvantaAPI::SetUp();
+        sessaoDeBalconista();
+    }
+    void TearDown() override {
+        for (const char* v : {"TALVO_CA_FILE", "TALVO_HTTP_DEADLINE_SECONDS", "TALVO_HTTP_MAX_ANSWER_BYTES"})
+            unsetenv(v);
+        MorvantaAPI::TearDown();
     }
 };
 
@@ -143,8 +161,17 @@ TEST_F(MorvantaAPI, ContingencySendsNothingAndLogsOffline) {
     EXPECT_EQ(r.jsonRetorno, "");
     EXPECT_NE(r.jsonEnvio.find("\"recebimento\":["), std::string::npos);
     EXPECT_TRUE(stub_.received().empty());
+    // The queued message is part of the caller's transaction: nobody sees it before the commit,
+    // and a rollback takes it away with the change it announced.
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), "0");
+    banco_->commit();
     EXPECT_EQ(ultimoLog(), "Offline|810001|enviarRecebimento (Ordem Compra Gado)||55");
     EXPECT_EQ(valor("SELECT json_envio FROM talvo_mat.integracao_log"), r.jsonEnvio);
+
+    banco_->startTransaction();
+    api.integrarRecebimentoGado(810001, tDelete);
+    banco_->rollback();
+    EXPECT_EQ(valor("SELECT count(*) FROM talvo_mat.integracao_log"), "1");
 }
 
 TEST_F(MorvantaAPI, AnswersThatAreNotAnAcceptance) {
@@ -220,6 +247,99 @@ TEST_F(MorvantaAPI, AnswersThatAreNotAnAcceptance) {
             EXPECT_EQ(retorno.substr(0, c.mensagem.size()), c.mensagem);
         }
         semSegredo(textosDoLog());
+    }
+}
+
+// Answers past the limits: one that never ends, one too large, one nested too deep. Each is a
+// failure, logged and raised.
+TEST_F(MorvantaAPIBalconista, AnswersPastTheLimitsAreFailures) {
+    stubs::Answer gotejada = stubs::Answer::json(200, std::string(100, ' ') + R"({"result":1,"status":"OK"})");
+    gotejada.trickle = 300ms;
+    stubs::Answer enorme = stubs::Answer::json(200, R"({"result":1,"status":")");
+    enorme.length = std::size_t{400} << 20;
+    enorme.chunked = true;
+    const std::string profunda =
+        R"({"result":1,"status":"OK","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    struct Caso {
+        const char* nome;
+        stubs::Answer resposta;
+        std::string mensagem; // the start of the raised message
+        const char* variavel = nullptr;
+        const char* valor = nullptr;
+    };
+    const Caso casos[] = {
+        {"trickled past the deadline", gotejada,
+         "Erro na requisição/api/recebimentoTimed out (PUT http://127.0.0.1/api/recebimento): no complete answer "
+         "within 2 s",
+         "TALVO_HTTP_DEADLINE_SECONDS", "2"},
+        {"400 MB in chunks", enorme,
+         "Erro na requisição/api/recebimentoAnswer too large (PUT http://127.0.0.1/api/recebimento): more than "
+         "65536 bytes",
+         "TALVO_HTTP_MAX_ANSWER_BYTES", "65536"},
+        {"nested 100,000 deep", stubs::Answer::json(200, profunda), profunda},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        comitado("DELETE FROM talvo_mat.integracao_log");
+        for (const char* v : {"TALVO_HTTP_DEADLINE_SECONDS", "TALVO_HTTP_MAX_ANSWER_BYTES"}) unsetenv(v);
+        if (c.variavel) setenv(c.variavel, c.valor, 1);
+        stub_.enqueue(c.resposta);
+        tMorvantaApi api(*banco_);
+        try {
+            api.integrarRecebimentoGado(810001, tInsere);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.substr(0, c.mensagem.size()), c.mensagem) << m.substr(0, 300);
+        }
+        EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Falha na Execução");
+    }
+}
+
+// A service at an https address: the request goes straight to its host and port over TLS (no
+// proxy, no CONNECT), verified against the CA of the settings; without that CA nothing is
+// sent.
+TEST_F(MorvantaAPIBalconista, AnHttpsServiceIsReachedDirectlyAndVerified) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    stubs::TestCertificates certs;
+    std::string erro;
+    ASSERT_TRUE(stubs::makeTestCertificates(dir.path().toStdString(), certs, &erro)) << erro;
+    stubs::HttpStub tls;
+    ASSERT_TRUE(tls.startTls(certs.certFile, certs.keyFile));
+    tls.setDefaultAnswer(stubs::Answer::json(200, R"({"result":1,"status":"Recebido"})"));
+    configura("https://127.0.0.1:" + std::to_string(tls.port()));
+
+    setenv("TALVO_CA_FILE", certs.caFile.c_str(), 1);
+    {
+        tMorvantaApi api(*banco_);
+        const TResultado r = api.integrarRecebimentoGado(810001, tInsere);
+        EXPECT_TRUE(r.result);
+        EXPECT_EQ(r.mensagemRetorno, "Recebido");
+        const auto got = tls.received();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].method, "PUT");
+        EXPECT_EQ(got[0].target, "/api/recebimento");
+        EXPECT_EQ(got[0].header("Authorization"), "Basic " + credenciais());
+        EXPECT_EQ(got[0].body, r.jsonEnvio);
+        EXPECT_EQ(ultimoLog(), "Executada|810001|enviarRecebimento (Ordem Compra Gado)|Recebido|-");
+    }
+
+    unsetenv("TALVO_CA_FILE");
+    tls.clearReceived();
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    {
+        tMorvantaApi api(*banco_);
+        try {
+            api.integrarRecebimentoGado(810001, tInsere);
+            ADD_FAILURE() << "an unknown CA was accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind("Erro na requisição/api/recebimentoSecure connection refused", 0), 0u) << m;
+        }
+        EXPECT_TRUE(tls.received().empty());
+        EXPECT_TRUE(stub_.received().empty());
+        EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Falha na Execução");
     }
 }
 

@@ -1,12 +1,14 @@
 // The webhook connection and the reception webhook against the stub endpoint on 127.0.0.1,
 // over HTTP and HTTPS: every kind of answer and failure with its log row, the resolution of
 // earlier failed attempts, the documents of an order's producer invoices, an order where one
-// invoice is refused, certificates that must be refused, the log surviving the rollback of
-// the screen's transaction, and no secret in any log row.
+// invoice is refused, answers that are not JSON or that run past the limits, certificates
+// that must be refused, the log surviving the rollback of the screen's transaction, and no
+// secret in any log row.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -121,6 +123,21 @@ protected:
     }
     std::string textosDoLog() {
         return valor("SELECT coalesce(string_agg(l::text, '|'), '') FROM talvo_mat.integracao_log l");
+    }
+};
+
+// The same, in a clerk's session as the host opens it; the HTTP limits of the settings set
+// per case.
+class WebhooksBalconista : public Webhooks {
+protected:
+    void SetUp() override {
+        Webhooks::SetUp();
+        sessaoDeBalconista();
+    }
+    void TearDown() override {
+        unsetenv("TALVO_HTTP_DEADLINE_SECONDS");
+        unsetenv("TALVO_HTTP_MAX_ANSWER_BYTES");
+        Webhooks::TearDown();
     }
 };
 
@@ -396,6 +413,64 @@ TEST_F(Webhooks, AnOrderIsDeliveredOnlyWhenEveryInvoiceWasAccepted) {
     configuraWebhook("http://127.0.0.1:" + std::to_string(outro.port()));
     EXPECT_EQ(dm.Post_RecebimentoAnimais(kChave, "I", "N"), "OK");
     EXPECT_EQ(outro.received().size(), 2u);
+}
+
+// An answer the endpoint cannot be trusted with: it names "status" and "message" but is no
+// JSON, or is nested too deep, or it never ends, or it is too large to take. Each one is a
+// failure of the first invoice: logged as pending, never as concluded, and the second invoice
+// is not posted.
+TEST_F(WebhooksBalconista, AnAnswerThatIsNotJsonOrRunsPastTheLimitsStopsTheOrder) {
+    const std::string profunda =
+        R"({"status":"OK","message":"Recebido","dados":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    stubs::Answer gotejada = stubs::Answer::json(200, std::string(100, ' ') + R"({"status":"OK","message":"x"})");
+    gotejada.trickle = 300ms;
+    stubs::Answer enorme = stubs::Answer::json(200, R"({"status":"OK","message":")");
+    enorme.length = std::size_t{400} << 20;
+    stubs::Answer enormeEmPartes = enorme;
+    enormeEmPartes.chunked = true;
+    struct Caso {
+        const char* nome;
+        stubs::Answer resposta;
+        std::string mensagem;        // the first invoice's failure, or its start
+        const char* detalhe = "";    // further in the failure
+        const char* prazo = nullptr; // TALVO_HTTP_DEADLINE_SECONDS
+        const char* tamanho = nullptr;
+    };
+    const Caso casos[] = {
+        {"cut short", stubs::Answer::json(200, R"({"status":"OK","message":"Recebido")"), kForaDoPadrao},
+        {"not JSON at all", stubs::Answer::json(200, "status=OK&message=Recebido"), kForaDoPadrao},
+        {"nested 100,000 deep", stubs::Answer::json(200, profunda), kForaDoPadrao},
+        {"trickled past the deadline", gotejada, "Timed out (POST ", "no complete answer within 2 s", "2"},
+        {"400 MB announced", enorme, "Answer too large (POST ", "more than 65536 bytes", nullptr, "65536"},
+        {"400 MB in chunks", enormeEmPartes, "Answer too large (POST ", "more than 65536 bytes", nullptr, "65536"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        comitado("DELETE FROM talvo_mat.integracao_log");
+        stub_.clearReceived();
+        c.prazo ? setenv("TALVO_HTTP_DEADLINE_SECONDS", c.prazo, 1) : unsetenv("TALVO_HTTP_DEADLINE_SECONDS");
+        c.tamanho ? setenv("TALVO_HTTP_MAX_ANSWER_BYTES", c.tamanho, 1) : unsetenv("TALVO_HTTP_MAX_ANSWER_BYTES");
+        stub_.enqueue(c.resposta);
+        TRecebimentoAnimais dm(*banco_);
+        const std::string r = dm.Post_RecebimentoAnimais(kChave, "I", "N");
+        const std::string primeira = "Nota fiscal 1001/1: " + c.mensagem;
+        EXPECT_EQ(r.substr(0, primeira.size()), primeira) << r.substr(0, 300);
+        EXPECT_NE(r.find(c.detalhe), std::string::npos) << r.substr(0, 300);
+        const std::string segunda = "\r\nNota fiscal 1002: não enviada";
+        EXPECT_EQ(r.substr(r.size() - std::min(r.size(), segunda.size())), segunda);
+        EXPECT_EQ(stub_.received().size(), 1u);
+        EXPECT_EQ(valor("SELECT string_agg(situacao || '|' || resolve_integracao, ',') FROM talvo_mat.integracao_log"),
+                  "Integração Pendente (Cliente)|1");
+    }
+
+    // Outside mode "N" as well: the answer is not returned as if it had the expected shape.
+    unsetenv("TALVO_HTTP_DEADLINE_SECONDS");
+    unsetenv("TALVO_HTTP_MAX_ANSWER_BYTES");
+    comitado("DELETE FROM talvo_mat.integracao_log");
+    stub_.enqueue(stubs::Answer::json(200, R"({"status":"OK","message":"Recebido")"));
+    const Saida s = envia("S");
+    EXPECT_EQ(s.erro, kForaDoPadrao);
+    EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Integração Pendente (Cliente)");
 }
 
 TEST_F(Webhooks, TheLogSurvivesTheRollbackAndHoldsNoSecret) {

@@ -72,6 +72,12 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
         changed_.notify_all();
 
         const Answer a = takeAnswer();
+        if (a.onArrival) a.onArrival();
+        if (a.goDown) {
+            // The listening socket closes now; this answer still leaves, and the kept-alive
+            // connection ends after it.
+            impl_->server->stop();
+        }
         if (a.delay.count() > 0) {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait_for(lock, a.delay, [this] { return stopping_; });
@@ -81,6 +87,8 @@ bool HttpStub::run(bool tls, const std::string& cert, const std::string& key, co
             // Status line and headers promise a body that never comes.
             const size_t length = std::max<size_t>(a.body.size(), 16);
             res.set_content_provider(length, a.contentType, [](size_t, size_t, httplib::DataSink&) { return false; });
+        } else if (a.trickle.count() > 0 || a.length > a.body.size() || a.chunked) {
+            sendByParts(res, a);
         } else {
             res.set_content(a.body, a.contentType);
         }
@@ -128,6 +136,35 @@ void HttpStub::setDefaultAnswer(Answer a) {
 void HttpStub::enqueue(Answer a) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(a));
+}
+
+void HttpStub::sendByParts(httplib::Response& res, const Answer& a) {
+    const std::size_t total = std::max(a.body.size(), a.length);
+    // From `offset`: one byte after a pause when trickling, else up to 64 KB.
+    auto part = [this, a, total](std::size_t offset, httplib::DataSink& sink) {
+        if (a.trickle.count() > 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (changed_.wait_for(lock, a.trickle, [this] { return stopping_; })) return false;
+        }
+        const std::size_t n = std::min(total - offset, a.trickle.count() > 0 ? std::size_t{1} : std::size_t{1} << 16);
+        std::string bytes;
+        if (offset < a.body.size()) bytes = a.body.substr(offset, n);
+        bytes.resize(n, 'x');
+        return sink.write(bytes.data(), bytes.size());
+    };
+    if (a.chunked) {
+        res.set_chunked_content_provider(a.contentType, [part, total](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            return part(offset, sink);
+        });
+    } else {
+        res.set_content_provider(
+            total, a.contentType,
+            [part](std::size_t offset, std::size_t, httplib::DataSink& sink) { return part(offset, sink); });
+    }
 }
 
 Answer HttpStub::takeAnswer() {

@@ -7,12 +7,16 @@
 // talks to the server as its proxy ("PUT http://host/path HTTP/1.1"). Answers come from a
 // queue, one per request, and then from the default answer. An answer may wait before it is
 // sent (to run past a client's timeout; stopping the server cuts the wait short) or drop the
-// connection after its status line and headers, before the body.
+// connection after its status line and headers, before the body, trickle its body one byte
+// at a time, or send a body too large to keep (generated as it is sent), with or without a
+// Content-Length; it may also run a test's action as the request arrives, or take the server
+// down once it has been sent.
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +24,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace httplib {
+struct Response;
+}
 
 namespace stubs {
 
@@ -29,8 +37,25 @@ struct Answer {
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    // The body's bytes leave one at a time, this long apart; zero: all at once.
+    std::chrono::milliseconds trickle{0};
+    // When larger than the body: the body is followed by filler bytes ('x') up to this
+    // length, made as they are sent.
+    std::size_t length = 0;
+    // No Content-Length: the body goes in chunks.
+    bool chunked = false;
+    // Runs on the server's thread once the request has arrived, before the answer leaves
+    // (a test acting at that very moment: ending the client's database session...).
+    std::function<void()> onArrival{};
+    // After this answer the server stops listening: the peer is down for every later request.
+    bool goDown = false;
 
-    static Answer json(int status, std::string body) { return Answer{status, std::move(body)}; }
+    static Answer json(int status, std::string body) {
+        Answer a;
+        a.status = status;
+        a.body = std::move(body);
+        return a;
+    }
 };
 
 struct Received {
@@ -71,6 +96,7 @@ private:
     struct Impl;
     bool run(bool tls, const std::string& cert, const std::string& key, const std::string& host, int port);
     Answer takeAnswer();
+    void sendByParts(httplib::Response& res, const Answer& a);
 
     std::unique_ptr<Impl> impl_;
     std::thread thread_;

@@ -212,12 +212,36 @@ TEST_F(Rotinas, FecharReabrirRecusaOQueNaoPode) {
     EXPECT_NE(errorOf(c, proc + "(1001, 'F')").find("Aberta"), std::string::npos);
 
     run(c, "UPDATE talvo_pec.ordem_compra_gado SET situacao = 'RE' WHERE id_ordem_compra_gado = 1001");
+    run(c, "UPDATE talvo_pec.recebimento_gado SET data_fechamento = LOCALTIMESTAMP(0) WHERE id_recebimento_gado = 2001");
     run(c, "INSERT INTO talvo_pec.acerto (id_ordem_compra_gado, encerrado, cancelado) VALUES (1001, 1, 0)");
     EXPECT_NE(errorOf(c, proc + "(1001, 'R')").find("acerto encerrado"), std::string::npos);
     EXPECT_EQ(val(c, "SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 1001"), "RE");
     // a cancelled settlement does not count
     run(c, "UPDATE talvo_pec.acerto SET cancelado = 1 WHERE id_ordem_compra_gado = 1001");
     EXPECT_EQ(errorOf(c, proc + "(1001, 'R')"), "");
+}
+
+// The state is judged under the order's lock: a close of a closed reception, or a reopening
+// of an open one, is refused and changes nothing (a second workstation on a stale screen).
+// An order without receptions is closed once it is received.
+TEST_F(Rotinas, FecharOFechadoOuReabrirOAbertoERecusado) {
+    criarPlanta(c);
+    const std::string proc = "CALL talvo_pec.pkg_recebimento_gado__fechar_reabrir_recebimento_oc";
+    const std::string estado = "SELECT o.situacao || ':' || count(r.data_fechamento) FROM talvo_pec.ordem_compra_gado o"
+                               " LEFT JOIN talvo_pec.recebimento_gado r USING (id_ordem_compra_gado)"
+                               " WHERE o.id_ordem_compra_gado = ";
+    for (const char* ordem : {"1001", "1002"}) { // with a reception; without any
+        const std::string o = ordem;
+        const std::string aberta = val(c, estado + o + " GROUP BY o.situacao");
+        EXPECT_NE(errorOf(c, proc + "(" + o + ", 'R')").find("já está aberto"), std::string::npos) << o;
+        EXPECT_EQ(val(c, estado + o + " GROUP BY o.situacao"), aberta) << o;
+        run(c, proc + "(" + o + ", 'F')");
+        const std::string fechada = val(c, estado + o + " GROUP BY o.situacao");
+        EXPECT_NE(errorOf(c, proc + "(" + o + ", 'F')").find("já está fechado"), std::string::npos) << o;
+        EXPECT_EQ(val(c, estado + o + " GROUP BY o.situacao"), fechada) << o;
+        run(c, proc + "(" + o + ", 'R')");
+        EXPECT_EQ(val(c, estado + o + " GROUP BY o.situacao"), aberta) << o;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

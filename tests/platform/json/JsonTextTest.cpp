@@ -106,3 +106,71 @@ TEST(JsonText, ParseGivesNothingForTextThatIsNotJson) {
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ((*ok)["status"], "OK");
 }
+
+namespace {
+
+// `depth` arrays one inside the other, the innermost holding `inner`.
+std::string nestedText(std::size_t depth, const std::string& inner = "1") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+Json nestedDocument(std::size_t depth) {
+    Json j = 1;
+    for (std::size_t i = 0; i < depth; ++i) {
+        Json outer = Json::array();
+        outer.push_back(std::move(j));
+        j = std::move(outer);
+    }
+    return j;
+}
+
+} // namespace
+
+TEST(JsonText, TextNestedDeeperThanTheLimitIsNotRead) {
+    struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } const casos[] = {
+        {"at the limit", nestedText(json::kMaxDepth), true},
+        {"objects at the limit",
+         [] {
+             std::string t;
+             for (std::size_t i = 0; i < json::kMaxDepth; ++i) t += "{\"a\":";
+             return t + "1" + std::string(json::kMaxDepth, '}');
+         }(),
+         true},
+        {"one past the limit", nestedText(json::kMaxDepth + 1), false},
+        // 200 KB of brackets: the answer that once ran the stack out.
+        {"100,000 deep", nestedText(100000), false},
+        {"100,000 deep, never closed", std::string(100000, '['), false},
+        {"brackets inside strings do not count", "{\"s\":\"" + std::string(100000, '[') + "\\\"{{\"}", true},
+        // The string ends after an escaped backslash: what follows counts.
+        {"after a string ending in a backslash", "[\"\\\\\"," + nestedText(json::kMaxDepth) + "]", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.name);
+        const auto doc = json::parse(c.text);
+        EXPECT_EQ(doc.has_value(), c.read);
+    }
+    // A smaller limit for a caller that expects flat answers.
+    EXPECT_TRUE(json::parse(nestedText(3), 3).has_value());
+    EXPECT_FALSE(json::parse(nestedText(4), 3).has_value());
+}
+
+TEST(JsonText, DocumentNestedDeeperThanTheLimitIsNotWritten) {
+    const Json atLimit = nestedDocument(json::kMaxDepth);
+    EXPECT_EQ(json::compactText(atLimit), nestedText(json::kMaxDepth));
+    EXPECT_EQ(json::parse(json::readableText(atLimit)), atLimit);
+
+    for (const std::size_t depth : {json::kMaxDepth + 1, std::size_t{100000}}) {
+        SCOPED_TRACE(depth);
+        Json deep = nestedDocument(depth);
+        EXPECT_THROW(json::compactText(deep), json::DepthError);
+        EXPECT_THROW(json::readableText(deep), json::DepthError);
+        // (Moved, not copied: the library copies recursively.)
+        Json object = Json::object();
+        object["dados"] = std::move(deep);
+        EXPECT_THROW(json::compactText(object), json::DepthError);
+    }
+}

@@ -1,6 +1,8 @@
 // The HTTP client against a real server on 127.0.0.1: methods, bodies and headers as sent,
 // Basic authentication, the proxy form of the request line, answers of any status, the
-// failures (refused, timeout, dropped, certificate), and that no secret reaches a message.
+// failures (refused, timeout, dropped, certificate), the limits a peer cannot stretch (the
+// deadline of a trickled answer, the size of a huge one), and that no secret reaches a
+// message.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -151,6 +153,51 @@ TEST_F(HttpClientTest, FailuresBecomeHttpErrorsWithoutSecrets) {
             EXPECT_EQ(m.find(basic("usuario.api", senha).substr(6)), std::string::npos) << m;
             EXPECT_EQ(m.find("Authorization"), std::string::npos) << m;
         }
+    }
+}
+
+TEST_F(HttpClientTest, APeerCannotStretchTheDeadlineNorTheSize) {
+    const std::string inteira = R"({"status":"OK","message":")" + std::string(200, 'a') + R"("})";
+    // One byte every 200 ms keeps the silence timer from ever firing: 50 s in all.
+    stubs::Answer gotejada = stubs::Answer::json(200, std::string(250, ' ') + "{}");
+    gotejada.trickle = 200ms;
+    stubs::Answer enorme = stubs::Answer::json(200, R"({"status":"OK","message":")");
+    enorme.length = std::size_t{400} << 20;
+    stubs::Answer enormeEmPartes = enorme;
+    enormeEmPartes.chunked = true;
+    stubs::Answer noLimite = stubs::Answer::json(200, inteira);
+    noLimite.chunked = true;
+    struct Caso {
+        const char* nome;
+        stubs::Answer answer;
+        net::HttpError::Kind kind; // of the failure; Other: answered
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"trickled past the deadline", gotejada, net::HttpError::Kind::Timeout, "no complete answer within 2 s"},
+        {"400 MB announced", enorme, net::HttpError::Kind::TooLarge, "Answer too large (POST "},
+        {"400 MB in chunks", enormeEmPartes, net::HttpError::Kind::TooLarge, "more than 4096 bytes"},
+        {"an answer within the limits", noLimite, net::HttpError::Kind::Other, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        stub_.enqueue(c.answer);
+        net::HttpSettings s;
+        s.readTimeout = 1s;
+        s.deadline = 2s;
+        s.maxAnswerBytes = 4096;
+        net::HttpClient client(s);
+        try {
+            const auto r = client.send({"POST", base_ + "/a", {}, "{}"});
+            EXPECT_EQ(c.kind, net::HttpError::Kind::Other) << "answered";
+            EXPECT_EQ(r.body, inteira);
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.trecho), std::string::npos) << e.what();
+        }
+        // The client is usable again after the failure.
+        stub_.enqueue(stubs::Answer::json(200, "{}"));
+        EXPECT_EQ(client.send({"POST", base_ + "/a", {}, "{}"}).body, "{}");
     }
 }
 
