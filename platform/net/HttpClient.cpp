@@ -268,4 +268,33 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     return response;
 }
 
+void HttpClient::connectOnly(const std::string& url) {
+    const std::string where = "connect " + urlForDisplay(url);
+    char errbuf[CURL_ERROR_SIZE] = {};
+    // A handle of its own: cleaning it up closes the connection at once, and no connection
+    // kept from an earlier request can stand in for a new one.
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    CURL* c = handle.get();
+    if (!c)
+        throw HttpError(HttpError::Kind::Other, CURLE_FAILED_INIT, "HTTP request failed (" + where + "): no client");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXY, settings_.proxyHost.c_str());
+    if (!settings_.proxyHost.empty() && settings_.proxyPort > 0)
+        curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(settings_.proxyPort));
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const HttpError::Kind kind = kindOf(rc);
+        const std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+        throw HttpError(kind, static_cast<int>(rc), std::string(kindText(kind)) + " (" + where + "): " + detail);
+    }
+}
+
 } // namespace net

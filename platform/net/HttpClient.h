@@ -92,6 +92,11 @@ public:
     // Sends the request and waits for the whole answer. Throws HttpError. One client keeps
     // its connection (and TLS session) open between requests to the same host.
     HttpResponse send(const HttpRequest& request);
+    // Opens the connection a request to `url` would use (the TCP connection, and for https
+    // the TLS handshake with the certificate and the name checked) and closes it again:
+    // nothing is sent. For a setup check that must not hand the peer any data. Throws
+    // HttpError as send() does.
+    void connectOnly(const std::string& url);
 
 private:
     HttpSettings settings_;

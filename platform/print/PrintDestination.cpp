@@ -208,6 +208,49 @@ SendResult send(const Destination& d, const std::string& bytes, const std::strin
     return {false, "Nenhuma impressora foi escolhida; o ticket não foi impresso."};
 }
 
+std::string readiness(const Destination& d) {
+    switch (d.kind) {
+    case Destination::Kind::Queue: {
+        http_t* http = connectServer();
+        if (!http) return "O servidor de impressão (" + std::string(cupsServer()) + ") não respondeu.";
+        std::string why = queueRefusal(http, d.target);
+        httpClose(http);
+        return why;
+    }
+    case Destination::Kind::Device: {
+        const int fd = ::open(d.target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const int e = errno;
+            return e == ENOENT ? "A impressora " + quoted(d.target) + " não foi encontrada."
+                               : "A impressora " + quoted(d.target) + " não está disponível: " + std::strerror(e) + ".";
+        }
+        struct stat st {};
+        const bool character = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+        ::close(fd);
+        return character ? std::string() : quoted(d.target) + " não é um dispositivo de impressora.";
+    }
+    case Destination::Kind::File: {
+        struct stat st {};
+        if (::stat(d.target.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return "Não foi possível gravar o ticket no arquivo " + quoted(d.target) + ": não é um arquivo comum.";
+            if (::access(d.target.c_str(), W_OK) != 0)
+                return "Não foi possível gravar o ticket no arquivo " + quoted(d.target) + ": " + std::strerror(errno) +
+                       ".";
+            return {};
+        }
+        const auto slash = d.target.rfind('/');
+        const std::string folder = slash == 0 ? std::string("/") : d.target.substr(0, slash);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return "Não foi possível gravar o ticket no arquivo " + quoted(d.target) + ": " + std::strerror(errno) +
+                   ".";
+        return {};
+    }
+    case Destination::Kind::None: break;
+    }
+    return "Nenhuma impressora foi escolhida.";
+}
+
 std::vector<std::string> printQueues() {
     std::vector<std::string> names;
     http_t* http = connectServer();

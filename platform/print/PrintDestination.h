@@ -33,6 +33,12 @@ struct SendResult {
 // over (to the print server, which then owns the job; to the device; to the file on disk).
 SendResult send(const Destination& d, const std::string& bytes, const std::string& title, int deviceTimeoutMs = 10000);
 
+// Whether a job could be handed to the destination now, without sending anything: "" when
+// so, otherwise why, in the words send() would use (a queue that does not exist or does not
+// accept jobs, a print server that does not answer, a device that is missing or busy, a
+// file that cannot be written).
+std::string readiness(const Destination& d);
+
 // Names of the print queues of the CUPS server (empty when it cannot be reached).
 std::vector<std::string> printQueues();
 
