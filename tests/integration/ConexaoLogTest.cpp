@@ -2,6 +2,7 @@
 // with the role, committed at once, and opened again when it was lost; its prepared
 // statement, and the batch of one click's rows sent without waiting.
 #include <gtest/gtest.h>
+#include <QtCore/QThread>
 
 #include "integration/U_ConexaoLog.h"
 #include "platform/db/Query.h"
@@ -145,6 +146,10 @@ TEST_F(ConexaoLogBalconista, ABatchWritesEveryRowInOrderAndRaisesTheFirstFailure
     log.ExecutaPreparado("grava_teste", linha("9"));
     const int pid = PQbackendPID(log.Conexao().handle());
     comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    // The signal is only sent: wait until the server process is gone, or the rows below could
+    // still reach it and the batch would end on the old connection.
+    for (int i = 0; i < 500 && valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) != "0"; ++i)
+        QThread::msleep(10);
     for (const char* chave : {"10", "11"}) log.ExecutaPreparado("grava_teste", linha(chave));
     EXPECT_NO_THROW(log.ConcluiLote());
     EXPECT_NE(PQbackendPID(log.Conexao().handle()), pid);
