@@ -19,7 +19,8 @@
 
 namespace {
 
-const char* const kSenhaPapel = "RECEBIMENTO0TESTE0SENHA0PAPEL1";
+// The role password of the test database (see testdb::rolePassword).
+const char* const kSenhaPapel = "TALVO0USER0TESTE0SENHA0PAPEL1";
 
 const bool kAmbiente = [] {
     setenv("TALVO_SETTINGS", "/nonexistent/recebimento_gado.ini", 1);
@@ -124,9 +125,9 @@ protected:
                  " (12, 1, 'EscalaAbate', '/api/escala'), (13, 1, 'PesagemAbate', '/api/pesagem'),"
                  " (21, 2, 'RecebimentoAnimais', 'recebimento/animais')");
 
-        conexao_ = testdb::connect();
+        conexao_ = testdb::connectClerk();
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->setParams({"SERVER NAME=" + testdb::conninfo(), "DEFAULT COMPANY=75"});
+        banco_->setParams({"SERVER NAME=" + testdb::clerkConninfo(), "DEFAULT COMPANY=75"});
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '75', false)");
         dialogos_ = std::make_unique<ui::ScriptedDialogs>();

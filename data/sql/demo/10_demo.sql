@@ -58,17 +58,32 @@ SET jit = off;
 -- Demo logins: an operator with every right, a read-only user and a supervisor
 ------------------------------------------------------------------------------------------
 
--- Members of talvo_user that do not inherit its rights: a login can do nothing in the
--- suite's tables until the role is taken on (talvo.set_role, then SET ROLE talvo_user).
+-- Logins that do not inherit the rights of their roles: a login can do nothing in the
+-- suite's tables until it takes a role on. Each holds only the role it needs:
+--   demo_operador    talvo_user (talvo.set_role, then SET ROLE talvo_user): works the screens;
+--   demo_consulta    talvo_consulta (SET ROLE talvo_consulta): reads, changes nothing;
+--   demo_supervisor  talvo_supervisor: authorizes document checks with his own password, and
+--                    reads like demo_consulta; he does not work the screens.
+-- Run again on a cluster whose logins were made otherwise, it takes away what they must not hold.
 DO $$
 DECLARE
-  r text;
+  r record;
+  papel text;
 BEGIN
-  FOREACH r IN ARRAY ARRAY['demo_operador', 'demo_consulta', 'demo_supervisor'] LOOP
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
-      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT IN ROLE talvo_user', r);
+  FOR r IN SELECT * FROM (VALUES ('demo_operador', ARRAY['talvo_user']),
+                                 ('demo_consulta', ARRAY['talvo_consulta']),
+                                 ('demo_supervisor', ARRAY['talvo_supervisor', 'talvo_consulta'])) AS l(login, papeis) LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r.login) THEN
+      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT', r.login);
     END IF;
-    EXECUTE format('ALTER ROLE %I NOINHERIT', r);
+    EXECUTE format('ALTER ROLE %I NOINHERIT', r.login);
+    FOREACH papel IN ARRAY ARRAY['talvo_user', 'talvo_consulta', 'talvo_supervisor'] LOOP
+      IF papel = ANY (r.papeis) THEN
+        EXECUTE format('GRANT %I TO %I', papel, r.login);
+      ELSIF pg_has_role(r.login, papel, 'MEMBER') THEN
+        EXECUTE format('REVOKE %I FROM %I', papel, r.login);
+      END IF;
+    END LOOP;
   END LOOP;
 END
 $$;
