@@ -251,6 +251,8 @@ private:
     // The text of a field's value as the row holds it in the database, as far as this query
     // knows it: as loaded, as stored by its last write, or else as written.
     void addValueAsRead(BoundStatement& st, const Row& r, const Field& f);
+    // The record shows what its last write stored (a rounded number, a text a trigger changed).
+    static void showStored(Row& r);
     static std::shared_ptr<const StoredRow> takeStored(const std::shared_ptr<StoredRow>& stored,
                                                        std::vector<PgResult>& results, size_t index);
     std::string qualify(const std::string& message) const;

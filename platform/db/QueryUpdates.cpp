@@ -76,8 +76,9 @@ BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const 
         requireRowAsRead(st, p, r, *shape, p, *shape);
     } else if (kind == UpdateKind::Delete) {
         const ParsedSql& m = update_->parsed(UpdateKind::Modify);
-        if (std::optional<UpdateShape> columns = updateShape(m.text))
-            requireRowAsRead(st, p, r, *shape, m, *columns);
+        // (the columns of the record's own table only)
+        std::optional<UpdateShape> columns = updateShape(m.text);
+        if (columns && columns->table == shape->table) requireRowAsRead(st, p, r, *shape, m, *columns);
     }
     // What the server makes of the values (rounding, a trigger) is read back from the write
     // itself, for the next save of the row to compare with.
@@ -191,6 +192,14 @@ std::shared_ptr<const Query::StoredRow> Query::takeStored(const std::shared_ptr<
     return stored;
 }
 
+void Query::showStored(Row& r) {
+    if (!r.stored || !r.base) return;
+    for (size_t k = 0; k < r.stored->fields.size(); ++k) {
+        const auto [slot, type] = r.stored->fields[k];
+        r.base[static_cast<size_t>(slot)] = detail::parseCell(r.stored->result.get(), 0, static_cast<int>(k), type);
+    }
+}
+
 void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values) {
     if (!update_) throw DatabaseError(qualify("Cannot modify a read-only dataset"));
     const std::string raw = update_->sql(kind).text();
@@ -287,13 +296,7 @@ void Query::commitUpdates() {
         if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Inserted) {
             r.base = std::move(r.cur);
             r.stored = std::move(r.written);
-            // The record shows what was stored (a rounded number, a text a trigger changed).
-            if (r.stored && r.base)
-                for (size_t k = 0; k < r.stored->fields.size(); ++k) {
-                    const auto [slot, type] = r.stored->fields[k];
-                    r.base[static_cast<size_t>(slot)] =
-                        detail::parseCell(r.stored->result.get(), 0, static_cast<int>(k), type);
-                }
+            showStored(r);
             r.status = UpdateStatus::Unmodified;
             r.changeSeq = 0;
         }

@@ -358,6 +358,7 @@ std::optional<UpdateShape> updateShape(std::string_view s) {
     UpdateShape shape;
     shape.conditionBegin = where->end;
     shape.conditionEnd = t.last;
+    shape.table = foldName(trimmed(s.substr(words.front().end, set->begin - words.front().end)));
     size_t from = set->end;
     for (size_t k = 0; k <= t.commas.size(); ++k) {
         size_t to = k < t.commas.size() ? t.commas[k] : where->begin;
@@ -378,10 +379,11 @@ std::optional<UpdateShape> deleteShape(std::string_view s) {
             where = &w;
             break;
         }
-    if (!where || where->end >= t.last) return std::nullopt;
+    if (!where || where->end >= t.last || t.words.size() < 3 || t.words[1].folded != "from") return std::nullopt;
     UpdateShape shape;
     shape.conditionBegin = where->end;
     shape.conditionEnd = t.last;
+    shape.table = foldName(trimmed(s.substr(t.words[1].end, where->begin - t.words[1].end)));
     return shape;
 }
 

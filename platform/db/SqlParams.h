@@ -37,6 +37,7 @@ struct UpdateShape {
     size_t conditionBegin = 0;
     size_t conditionEnd = 0;
     std::vector<std::pair<std::string, int>> columns;
+    std::string table; // the table written, as written (blanks and letter case aside)
 };
 std::optional<UpdateShape> updateShape(std::string_view parsedText);
 // "DELETE FROM table WHERE condition": where the condition starts and ends (no columns).
