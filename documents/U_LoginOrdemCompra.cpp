@@ -53,10 +53,10 @@ void apaga(QByteArray& b) {
 
 std::chrono::milliseconds TFreioTentativas::Atraso(int falhas) {
     constexpr int kLivres = 3;
-    constexpr std::chrono::milliseconds kPrimeira{1000}, kMaxima{30000};
+    constexpr std::chrono::milliseconds kMaxima{30000};
     if (falhas < kLivres) return std::chrono::milliseconds{0};
     const int dobras = std::min(falhas - kLivres, 16);
-    return std::min(kPrimeira * (1LL << dobras), kMaxima);
+    return std::min(std::chrono::milliseconds{1000LL << dobras}, kMaxima);
 }
 
 TFreioTentativas& FreioLoginSupervisor() {

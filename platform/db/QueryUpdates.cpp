@@ -196,9 +196,11 @@ void Query::showStored(Row& r) {
     if (!r.stored || !r.base) return;
     for (size_t k = 0; k < r.stored->fields.size(); ++k) {
         const auto [slot, type] = r.stored->fields[k];
+        if (type == FieldType::Unknown) continue; // compared, not shown
         r.base[static_cast<size_t>(slot)] = detail::parseCell(r.stored->result.get(), 0, static_cast<int>(k), type);
     }
 }
+
 
 void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values) {
     if (!update_) throw DatabaseError(qualify("Cannot modify a read-only dataset"));
@@ -209,7 +211,17 @@ void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* 
     std::vector<BoundStatement> one;
     auto stored = std::make_shared<StoredRow>();
     one.push_back(buildUpdateStatement(kind, r, values, &stored->fields));
+    // A stored value is shown in its field only where the column is of the type the field was
+    // loaded with (a field that holds a date as formatted text keeps its text); the others
+    // are only compared.
+    auto onlySameTypeShown = [this](StoredRow& st, const PGresult* res) {
+        for (size_t k = 0; k < st.fields.size(); ++k)
+            if (!res || !result_ || k >= static_cast<size_t>(PQnfields(res)) ||
+                PQftype(res, static_cast<int>(k)) != PQftype(result_.get(), st.fields[k].first))
+                st.fields[k].second = FieldType::Unknown;
+    };
     std::vector<PgResult> res = sendWrites(*openDb_, one, {kind}, name_.empty() ? "" : name_ + ": ");
+    onlySameTypeShown(*stored, res.empty() ? nullptr : res.front().get());
     // Written at once: what was stored is what the row holds from now on.
     Row& row = rows_[static_cast<size_t>(&r - rows_.data())];
     row.stored = takeStored(stored, res, 0);
@@ -268,10 +280,21 @@ void Query::applyUpdates() {
         rowOf.push_back(ri);
     }
     if (statements.empty()) return;
+    // A stored value is shown in its field only where the column is of the type the field was
+    // loaded with (a field that holds a date as formatted text keeps its text); the others
+    // are only compared.
+    auto onlySameTypeShown = [this](StoredRow& st, const PGresult* res) {
+        for (size_t k = 0; k < st.fields.size(); ++k)
+            if (!res || !result_ || k >= static_cast<size_t>(PQnfields(res)) ||
+                PQftype(res, static_cast<int>(k)) != PQftype(result_.get(), st.fields[k].first))
+                st.fields[k].second = FieldType::Unknown;
+    };
     std::vector<PgResult> res = sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
     // Until the save commits (commitUpdates) the rows keep what they knew before.
-    for (size_t k = 0; k < rowOf.size(); ++k)
+    for (size_t k = 0; k < rowOf.size(); ++k) {
+        onlySameTypeShown(*stored[k], k < res.size() ? res[k].get() : nullptr);
         rows_[static_cast<size_t>(rowOf[k])].written = takeStored(stored[k], res, k);
+    }
 }
 
 void Query::keepRows(const std::function<bool(Row&)>& keep) {

@@ -694,8 +694,9 @@ ON CONFLICT (id_pesagem_gado) DO NOTHING;
 -- 1007's was accepted.
 INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
        data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,
-       id_motivo_recusa_documentacao, documentacao_aceita) VALUES
-  (1, 2, 1007, CURRENT_DATE - 2 + TIME '06:20', 'demo_supervisor', 'Paulo Henrique Clara', '529.982.247-25', NULL, 1)
+       id_motivo_recusa_documentacao, documentacao_aceita, usuario_autorizacao) VALUES
+  (1, 2, 1007, CURRENT_DATE - 2 + TIME '06:20', 'demo_operador', 'Paulo Henrique Clara', '529.982.247-25', NULL, 1,
+   'demo_supervisor')
 ON CONFLICT DO NOTHING;
 
 INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado, conferente, data_emissao, id_propriedade_rural,
@@ -990,11 +991,11 @@ SELECT 10000 + row_number() OVER (ORDER BY o.id), eq.numero_placa, eq.uf_placa, 
 -- Document checks: one per truck where the slaughter destination asks for it.
 INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
        data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,
-       id_motivo_recusa_documentacao, documentacao_aceita)
-SELECT r.id_rec, r.id_pecuarista_assinatura, r.id_ordem, r.chegada + interval '3 minutes', 'demo_supervisor',
+       id_motivo_recusa_documentacao, documentacao_aceita, usuario_autorizacao)
+SELECT r.id_rec, r.id_pecuarista_assinatura, r.id_ordem, r.chegada + interval '3 minutes', 'demo_operador',
        CASE WHEN r.possui_cnpj = 1 THEN 'Gerente da ' || r.nome ELSE r.nome END,
        CASE WHEN r.possui_cnpj = 1 THEN pg_temp.formatar_documento(pg_temp.cpf(200000000 + r.id_rec * 7)) ELSE pg_temp.formatar_documento(r.cpf_cnpj) END,
-       NULL, 1
+       NULL, 1, 'demo_supervisor'
   FROM demo_receb r
   JOIN talvo_pec.destino_abate d ON d.id_destino_abate = r.destino AND d.exige_conferencia_assinatura = 1;
 
