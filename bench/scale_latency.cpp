@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int quadros = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     QTemporaryDir pasta;
-    setenv("TMPDIR", pasta.path().toUtf8().constData(), 1);
+    setenv("XDG_CACHE_HOME", pasta.path().toUtf8().constData(), 1);
     ui::ScriptedDialogs dialogos;
     dialogos.setFailureHook([](const std::string& o) { std::fprintf(stderr, "unexpected dialog: %s\n", o.c_str()); });
 

@@ -1,8 +1,5 @@
 #include "data/ConfiguracaoImplantacao.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,6 +10,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -53,20 +51,14 @@ std::map<std::string, std::string> secaoIni(const std::string& arquivo, const st
     return valores;
 }
 
-// A file that keeps passwords must be the owner's: readable by his group at most (the
-// workstation's users may share one), never by everyone, and writable by no one else.
-void exigeArquivoPrivado(const std::string& arquivo) {
-    struct stat st {};
-    if (stat(arquivo.c_str(), &st) != 0) return;
-    if ((st.st_mode & (S_IWGRP | S_IROTH | S_IWOTH)) == 0) return;
-    char modo[8];
-    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    throw std::runtime_error("O arquivo de configuração " + arquivo +
-                             " guarda senhas e pode ser lido ou alterado por "
-                             "outros usuários (permissões " +
-                             modo +
-                             "). Ele não foi usado: deixe-o só para o "
-                             "dono (chmod 600 ou 640) e abra o programa novamente.");
+// The file decides which server, account and certificate authorities the module trusts: it
+// is used only when it is the user's or root's and no one else can change it or its folder,
+// and, when it keeps passwords, no one outside its group can read it.
+void exigeArquivoConfiavel(const std::string& arquivo, bool guardaSenhas) {
+    const std::string problema = rtl::trustProblem(arquivo, guardaSenhas);
+    if (problema.empty()) return;
+    throw std::runtime_error("O arquivo de configuração " + arquivo + " não foi usado. " + problema +
+                             " Depois abra o programa novamente.");
 }
 
 } // namespace
@@ -82,7 +74,7 @@ TConfiguracaoImplantacao LeConfiguracaoImplantacao() {
         c.senha = valores["password"];
         c.senhaPapel = valores["role_password"];
         c.arquivoCA = secaoIni(c.arquivo, "http")["ca_file"];
-        if (!c.senha.empty() || !c.senhaPapel.empty()) exigeArquivoPrivado(c.arquivo);
+        exigeArquivoConfiavel(c.arquivo, !c.senha.empty() || !c.senhaPapel.empty());
     }
     auto sobrepoe = [](std::string& campo, const char* variavel) {
         if (std::getenv(variavel)) campo = ambiente(variavel);

@@ -10,8 +10,10 @@
 //      $XDG_CONFIG_HOME/talvo/recebimento_gado.ini (~/.config/... when unset) and
 //      /etc/talvo/recebimento_gado.ini; section [database], keys server_name, user_name,
 //      password, role_password; section [http], key ca_file.
-// A setting found nowhere is empty. A file that holds a password but that other users may
-// read (beyond the owner's group) or change is refused: reading it throws.
+// A setting found nowhere is empty. The file is refused (reading it throws, naming the file,
+// its owner and mode and the fix) unless it belongs to the user or root and no one else may
+// change it or its folder; one that holds a password must not be readable by others either
+// (its group may read it).
 #include <string>
 
 struct TConfiguracaoImplantacao {
@@ -24,7 +26,7 @@ struct TConfiguracaoImplantacao {
 };
 
 // Reads the settings now (environment and file as they are at this moment). Throws
-// std::runtime_error for a settings file with passwords open to other users.
+// std::runtime_error for a settings file that others could have written or may read.
 TConfiguracaoImplantacao LeConfiguracaoImplantacao();
 // The settings read at the first call; the same afterwards.
 const TConfiguracaoImplantacao& ConfiguracaoImplantacao();

@@ -1,8 +1,5 @@
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-
 #include <cctype>
 
 #include "data/U_TALVO.h"
@@ -10,6 +7,7 @@
 #include "documents/U_LoginOrdemCompra.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Transaction.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Dialogs.h"
@@ -364,19 +362,18 @@ void TF_RecebimentoConferenciaDocumentacao::VisualizarCartaoAssinatura() {
         // only its last component is used, so the file lands in the module's folder.
         const std::string nome = NomeArquivoCartao(cartao.fieldByName("CARTAO_ASSINATURA_NOME").asString());
         const std::string pasta = DiretorioTemporario();
-        if (nome.empty() || pasta.empty() || !QDir().mkpath(QString::fromStdString(pasta)))
-            throw std::runtime_error("card folder");
+        if (nome.empty()) throw std::runtime_error("card file name");
         const std::string caminho = pasta + nome;
         const rtl::Bytes conteudo = cartao.fieldByName("CARTAO_ASSINATURA_ARQUIVO").asBytes();
-        QFile arquivo(QString::fromStdString(caminho));
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("card file");
-        const auto tamanho = static_cast<qint64>(conteudo.size());
-        if (arquivo.write(reinterpret_cast<const char*>(conteudo.data()), tamanho) != tamanho)
-            throw std::runtime_error("card file");
-        arquivo.close();
+        // the card carries a signature and a CPF: a new file of the user's alone (0600), put
+        // in place by renaming, so a link planted under its name is replaced, never followed
+        rtl::writePrivateFile(caminho,
+                              std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()));
         if (!ui::desktop().openFile(caminho)) throw std::runtime_error("card viewer");
     } catch (const db::EAbort&) {
         throw;
+    } catch (const rtl::UnsafePathError& e) {
+        ui::messageDlg(std::string(kMsgErroCartao) + "\r" + e.what(), ui::Icon::Error, ui::mbOK);
     } catch (const std::exception&) {
         ui::messageDlg(kMsgErroCartao, ui::Icon::Error, ui::mbOK);
     }

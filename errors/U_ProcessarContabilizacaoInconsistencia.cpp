@@ -1,7 +1,6 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QDir>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtPrintSupport/QPrinter>
@@ -11,6 +10,7 @@
 
 #include "data/U_TALVO.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/ui/Dialogs.h"
 
 QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;
@@ -245,7 +245,8 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
     // No printer on this workstation: the report goes to a PDF file, and the user is told where.
     const QString nome = QStringLiteral("Inconsistencias_Contabeis_%1.pdf")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    const std::string caminho = QDir(QDir::tempPath()).filePath(nome).toStdString();
+    // in the user's own folder: the list names the company's accounts and invoices
+    const std::string caminho = rtl::userFolder() + nome.toStdString();
     std::string erro;
     if (!Relatorio.exportPdf(caminho, &erro))
         throw std::runtime_error("Não foi possível gravar o relatório em " + caminho + ": " + erro);

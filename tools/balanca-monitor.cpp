@@ -173,6 +173,13 @@ public:
                 QStringLiteral("conectando a %1:%2").arg(QString::fromStdString(p_.balancaIP)).arg(p_.balancaIpPorta);
         } else {
             bool aberta = ConfigurarPortaBalanca(&porta_, p_);
+            // where the port is, or why its map was not followed (a folder or map someone else controls)
+            std::string motivo, dispositivo;
+            try {
+                dispositivo = devices::devicePath(p_.PortaComunicacao, ArquivoEstacao(), &motivo);
+            } catch (const std::exception& e) {
+                motivo = e.what();
+            }
             porta_.setPacketDelimiters(p_.CaracterInicio ? std::string(1, char(p_.CaracterInicio)) : "",
                                        p_.CaracterFim ? std::string(1, char(p_.CaracterFim)) : "");
             conexao_ =
@@ -180,7 +187,7 @@ public:
                              .arg(QString::fromStdString(p_.PortaComunicacao), QString::fromStdString(porta_.device()))
                        : QStringLiteral("porta %1 não aberta (%2)")
                              .arg(QString::fromStdString(p_.PortaComunicacao),
-                                  QString::fromStdString(devices::devicePath(p_.PortaComunicacao, ArquivoEstacao())));
+                                  QString::fromStdString(dispositivo.empty() ? motivo : dispositivo));
         }
         atualizarEstado();
     }

@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Math.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "weighing/TextoBalanca.h"
 
@@ -59,19 +58,7 @@ std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoS
     return std::to_string(resultado);
 }
 
-std::string DiretorioTemporario() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path pasta = fs::path(tmp && *tmp ? tmp : "/tmp") / "MORVANTA";
-    if (!fs::create_directories(pasta, ec) && !fs::is_directory(pasta, ec)) {
-        pasta = "/tmp/TALVO";
-        fs::create_directories(pasta, ec);
-    }
-    std::string r = pasta.string();
-    if (r.back() != '/') r.push_back('/');
-    return r;
-}
+std::string DiretorioTemporario() { return rtl::userFolder(); }
 
 // ---------------------------------------------------------------------------------------------
 // Model parser

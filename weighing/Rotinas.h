@@ -192,8 +192,9 @@ std::string PreencherZerosEsquerda(std::string_view texto, int largura);
 // again from 2. restoSimples: the plain remainder; otherwise 11 - remainder, with 0 for 10 and
 // 11. Throws rtl::ConvertError for a character that is not a digit.
 std::string DigitoModulo11(std::string_view digitos, int pesoMaximo, bool restoSimples);
-// The workstation's folder for the module's files: the system's temporary folder followed by
-// "MORVANTA/", created with its parents when missing. Ends with "/".
+// The workstation's folder for the module's files, private to the user: rtl::userFolder()
+// ("MORVANTA/" in the user's cache folder), created 0700 with its parents when missing. Ends
+// with "/". Throws rtl::UnsafePathError, naming the folder, when it is not the user's alone.
 std::string DiretorioTemporario();
 
 // ---------------------------------------------------------------------------------------------
@@ -202,7 +203,8 @@ std::string DiretorioTemporario();
 //
 // Port names are those of the parameters ("COM4"). The workstation settings file, beside
 // PORT.INI in DiretorioTemporario(), says which device each name is on this computer
-// ([SerialPorts] COM4=/dev/ttyUSB0); a name it does not list is /dev/ttyS<n-1>.
+// ([SerialPorts] COM4=/dev/ttyUSB0); a name it does not list is /dev/ttyS<n-1>. It is read
+// only while it is the user's (or root's) and no one else can change it.
 
 // The workstation settings file: DiretorioTemporario() + "ESTACAO.INI".
 std::string ArquivoEstacao();
@@ -238,8 +240,8 @@ bool AguardarConexaoBalanca(devices::ClientSocket& socket);
 // thrown.
 void FecharPortaBalanca(QObject* componente);
 
-// Stores the port's settings in pasta + arquivo; a blank folder is DiretorioTemporario().
-// Errors are ignored.
+// Stores the port's settings in pasta + arquivo (mode 0600, never through a link); a blank
+// folder is DiretorioTemporario(). Errors are ignored.
 void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo);
 // Loads them from there; a missing file leaves the settings as they are.
 void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo);

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/SerialPort.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "weighing/SqlRotinas.h"
@@ -65,6 +66,12 @@ bool abrirPortaSerial(devices::SerialPort& porta, const TParametrizacaoPeriferic
         CarregarConfiguracaoPorta(porta, "", "PORT.INI");
     porta.setStationFile(ArquivoEstacao());
     if (params.PortaComunicacao.empty()) return false;
+    // a port map that someone else could have written is not followed: say so
+    if (std::string motivo;
+        devices::devicePath(params.PortaComunicacao, porta.stationFile(), &motivo).empty() && !motivo.empty()) {
+        advertir(motivo);
+        return false;
+    }
     if (!PortaSerialExiste(params.PortaComunicacao)) {
         advertir("Porta de Comunicação parametrizada \"" + params.PortaComunicacao +
                  "\" não existe ou está indisponível.");
@@ -101,7 +108,17 @@ std::string pastaDe(const std::string& pasta) {
 std::string ArquivoEstacao() { return DiretorioTemporario() + "ESTACAO.INI"; }
 
 bool ConfigurarPortaBalanca(QObject* componente, const TParametrizacaoPeriferico& params) {
-    DiretorioTemporario();
+    try {
+        DiretorioTemporario();
+    } catch (const rtl::UnsafePathError& e) {
+        // the station's files (port map, PORT.INI) are not read from a folder someone else
+        // controls; a socket needs none of them. The form stays usable for typed weights.
+        if (!qobject_cast<devices::ClientSocket*>(componente)) {
+            FecharPortaBalanca(componente);
+            advertir(e.what());
+            return false;
+        }
+    }
     FecharPortaBalanca(componente);
     if (auto* porta = qobject_cast<devices::SerialPort*>(componente)) return abrirPortaSerial(*porta, params);
     if (auto* socket = qobject_cast<devices::ClientSocket*>(componente)) return abrirSocket(*socket, params);
@@ -186,12 +203,16 @@ void FecharPortaBalanca(QObject* componente) {
 }
 
 void GravarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
-    std::string p = pastaDe(pasta);
-    devices::storeSettings(porta.settings(), p + arquivo);
+    try {
+        devices::storeSettings(porta.settings(), pastaDe(pasta) + arquivo);
+    } catch (const rtl::UnsafePathError&) {
+        // not stored where someone else could have put the file
+    }
 }
 
 void CarregarConfiguracaoPorta(devices::SerialPort& porta, const std::string& pasta, const std::string& arquivo) {
-    std::string p = pastaDe(pasta);
+    const std::string caminho = pastaDe(pasta) + arquivo;
+    if (!rtl::trustProblem(caminho).empty()) return; // missing, or settings someone else could have written
     devices::SerialSettings s = porta.settings();
-    if (devices::loadSettings(s, p + arquivo)) porta.setSettings(s);
+    if (devices::loadSettings(s, caminho)) porta.setSettings(s);
 }

@@ -8,11 +8,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <regex>
+
+#include "platform/rtl/PrivateFiles.h"
 
 namespace devices {
 
@@ -90,6 +93,7 @@ bool fromText(const std::string& t, FlowControl& f) {
 }
 
 bool storeSettings(const SerialSettings& s, const std::string& path) {
+    if (!rtl::preparePrivateFile(path)) return false;
     QSettings ini(qs(path), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("ComPort"));
     ini.setValue(QStringLiteral("Port"), qs(s.port));
@@ -132,13 +136,28 @@ bool loadSettings(SerialSettings& s, const std::string& path) {
     return true;
 }
 
-std::string devicePath(const std::string& portName, const std::string& stationFile) {
+std::string devicePath(const std::string& portName, const std::string& stationFile, std::string* why) {
     const std::string name = upper(trimmed(portName));
     if (name.empty()) return {};
-    if (!stationFile.empty() && QFileInfo(qs(stationFile)).isFile()) {
+    struct stat st {};
+    if (!stationFile.empty() && ::lstat(stationFile.c_str(), &st) == 0) {
+        // whoever can write the map decides where the scale is read from
+        if (std::string problem = rtl::trustProblem(stationFile); !problem.empty()) {
+            if (why) *why = "As portas desta estação não foram lidas de " + stationFile + ". " + problem;
+            return {};
+        }
         QSettings ini(qs(stationFile), QSettings::IniFormat);
         QString mapped = ini.value(QStringLiteral("SerialPorts/") + qs(name)).toString().trimmed();
-        if (!mapped.isEmpty()) return mapped.toStdString();
+        if (!mapped.isEmpty()) {
+            const std::string device = mapped.toStdString();
+            if (::stat(device.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+                if (why)
+                    *why = "A porta " + name + " aponta para " + device + " (no arquivo " + stationFile +
+                           "), que não é um dispositivo serial.";
+                return {};
+            }
+            return device;
+        }
     }
     static const std::regex com("COM([0-9]{1,3})");
     static const std::regex tty("TTY(S|USB|ACM)([0-9]{1,3})");
@@ -152,6 +171,7 @@ std::string devicePath(const std::string& portName, const std::string& stationFi
 }
 
 bool mapPort(const std::string& portName, const std::string& device, const std::string& stationFile) {
+    if (!rtl::preparePrivateFile(stationFile)) return false;
     QSettings ini(qs(stationFile), QSettings::IniFormat);
     ini.setValue(QStringLiteral("SerialPorts/") + qs(upper(trimmed(portName))), qs(device));
     ini.sync();
@@ -191,9 +211,10 @@ bool SerialPort::open() {
     close();
     error_.clear();
     refused_.clear();
-    device_ = devicePath(settings_.port, stationFile_);
+    std::string why;
+    device_ = devicePath(settings_.port, stationFile_, &why);
     if (device_.empty()) {
-        error_ = "unknown port name \"" + settings_.port + "\"";
+        error_ = why.empty() ? "unknown port name \"" + settings_.port + "\"" : why;
         return false;
     }
     port_->setPortName(qs(device_));

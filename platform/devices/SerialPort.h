@@ -9,7 +9,8 @@
 //   COM4=/dev/ttyUSB0
 //
 // A COM name without an entry is /dev/ttyS<n-1>; "ttyUSB0" and its sisters are /dev/ttyUSB0.
-// A name is never taken as a path by itself: only the settings file points outside /dev/tty*.
+// A name is never taken as a path by itself: only the settings file points outside /dev/tty*,
+// and only when the user or root owns it and no one else can change it.
 //
 // Settings are applied after the device has opened, one by one; a value this system cannot
 // set (1.5 stop bits on Linux, a rate the driver refuses) leaves the port's previous value and
@@ -54,17 +55,21 @@ bool fromText(const std::string& t, StopBits& s);
 bool fromText(const std::string& t, Parity& p);
 bool fromText(const std::string& t, FlowControl& f);
 
-// Writes the settings to the INI file `path` (section [ComPort]); false when it cannot be
-// written.
+// Writes the settings to the INI file `path` (section [ComPort], mode 0600, never through a
+// link); false when it cannot be written.
 bool storeSettings(const SerialSettings& s, const std::string& path);
 // Reads them back; a missing file or key leaves the value in `s`. False when the file is
 // missing or unreadable.
 bool loadSettings(SerialSettings& s, const std::string& path);
 
 // The device behind a port name, with the mapping of the settings file `stationFile` (which
-// may be empty or missing). "" for a name that is neither mapped nor of a known form.
-std::string devicePath(const std::string& portName, const std::string& stationFile);
-// Points a port name at a device in the settings file (used by installers and tests).
+// may be empty or missing). "" for a name that is neither mapped nor of a known form, and ""
+// (with the reason in `why`) when the settings file is not one the user can trust (owned by
+// the user or root, writable by no one else, in such folders: rtl::trustProblem) or maps the
+// name to something that is not a character device.
+std::string devicePath(const std::string& portName, const std::string& stationFile, std::string* why = nullptr);
+// Points a port name at a device in the settings file (used by installers and tests); the
+// file is made the user's alone (0600), never written through a link.
 bool mapPort(const std::string& portName, const std::string& device, const std::string& stationFile);
 
 // True when the device exists and can be opened for reading and writing by this program

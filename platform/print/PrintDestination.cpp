@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,9 +73,11 @@ SendResult toDevice(const std::string& path, const std::string& bytes, int timeo
                               : "A impressora " + quoted(path) + " não está disponível: " + std::strerror(e) + ".";
         return r;
     }
-    // Printers are character devices; a disk or a plain file under /dev is no place for a job.
+    // Printers are character devices; a disk or a plain file under /dev is no place for a job,
+    // and neither are the memory devices (/dev/null, /dev/zero, /dev/full...), which swallow a
+    // ticket that would then count as printed.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || major(st.st_rdev) == 1) {
         ::close(fd);
         r.error = quoted(path) + " não é um dispositivo de impressora.";
         return r;
@@ -98,14 +101,26 @@ SendResult toDevice(const std::string& path, const std::string& bytes, int timeo
 
 SendResult toFile(const std::string& path, const std::string& bytes) {
     SendResult r;
-    // Not blocking: a named pipe with no reader is refused at once rather than hanging.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Not blocking: a named pipe with no reader is refused at once rather than hanging. Never
+    // through a link: a link planted at the path would make the ticket overwrite its target.
+    // Emptied only once it is known to be a plain file of one name.
     struct stat st {};
+    const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const int fd =
+        link ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     std::string why;
-    if (fd < 0) {
-        why = std::strerror(errno);
+    if (link) {
+        why = "o caminho é um link, e um link não é seguido";
+    } else if (fd < 0) {
+        why = errno == ELOOP ? "o caminho é um link, e um link não é seguido" : std::strerror(errno);
     } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "não é um arquivo comum";
+        ::close(fd);
+    } else if (st.st_nlink != 1) {
+        why = "o arquivo tem outros nomes (links), e um link não é seguido";
+        ::close(fd);
+    } else if (::ftruncate(fd, 0) != 0) {
+        why = std::strerror(errno);
         ::close(fd);
     } else {
         writeAll(fd, bytes, 0, why); // a plain file never makes it wait

@@ -1,13 +1,15 @@
 #include "platform/print/TicketPrinter.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QSettings>
+
+#include <sys/stat.h>
 
 #include <stdexcept>
 
 #include "platform/print/EscP.h"
 #include "platform/print/PrintDestination.h"
+#include "platform/rtl/PrivateFiles.h"
 #include "platform/ui/Dialogs.h"
 
 namespace print {
@@ -32,16 +34,22 @@ void TicketPrinter::setSettingsFile(std::string path) { settingsPath() = std::mo
 
 std::string TicketPrinter::settingsFile() {
     if (!settingsPath().empty()) return settingsPath();
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("PRINTERS.INI")).toStdString();
+    return rtl::userFolder() + "PRINTERS.INI";
 }
 
 std::string TicketPrinter::rememberedDestination(const std::string& title) {
-    QSettings s(QString::fromStdString(settingsFile()), QSettings::IniFormat);
+    const std::string file = settingsFile();
+    // a destination someone else could have written is no choice of this user's
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !rtl::trustProblem(file).empty()) return {};
+    QSettings s(QString::fromStdString(file), QSettings::IniFormat);
     return s.value(settingsKey(title)).toString().toStdString();
 }
 
 void TicketPrinter::rememberDestination(const std::string& title, const std::string& destination) {
-    QSettings s(QString::fromStdString(settingsFile()), QSettings::IniFormat);
+    const std::string file = settingsFile();
+    if (!rtl::preparePrivateFile(file)) return;
+    QSettings s(QString::fromStdString(file), QSettings::IniFormat);
     s.setValue(settingsKey(title), QString::fromStdString(destination));
     s.sync();
 }

@@ -23,8 +23,9 @@
 // (printableText).
 //
 // The destination chosen in setup() is remembered for the job's title on this workstation (a
-// settings file, PRINTERS.INI in the temporary folder unless set otherwise) and offered first
-// the next time. A job that cannot be delivered (no such queue, a queue that refuses jobs, a
+// settings file, PRINTERS.INI in the user's own folder rtl::userFolder() unless set otherwise,
+// written 0600) and offered first the next time; a settings file someone else could have
+// written is not read. An unsafe user folder stops open() with rtl::UnsafePathError. A job that cannot be delivered (no such queue, a queue that refuses jobs, a
 // missing device, a file that cannot be written) shows why in an error message through
 // ui::Dialogs, and close() returns false: only a job handed over whole counts as printed.
 #include <functional>

@@ -15,6 +15,7 @@
 #include "data/ConfiguracaoImplantacao.h"
 #include "data/U_DataModule_Library.h"
 #include "data/U_TALVO.h"
+#include "tests/support/OtherUser.h"
 
 namespace {
 
@@ -176,6 +177,100 @@ TEST_F(ConfiguracaoImplantacaoTest, FileWithPasswordsOpenToOthersIsRefused) {
             EXPECT_NE(std::string(e.what()).find(modo), std::string::npos) << e.what();
         }
     }
+}
+
+// The file names the server, the account and the certificate authorities trusted for the
+// peers: without any password in it, one that others may change is refused all the same, and so
+// is one in a folder others may change. The message names the file, its owner and mode and the fix.
+TEST_F(ConfiguracaoImplantacaoTest, AFileOthersCanChangeIsRefusedWithOrWithoutPasswords) {
+    Ambiente u("TALVO_USER_NAME", nullptr);
+    Ambiente p("TALVO_PASSWORD", nullptr);
+    Ambiente r("TALVO_ROLE_PASSWORD", nullptr);
+    Ambiente v("TALVO_SERVER_NAME", nullptr);
+    Ambiente a("TALVO_CA_FILE", nullptr);
+    const std::string semSenha = "[database]\nserver_name=host=outro.exemplo\n[http]\nca_file=/tmp/ca.pem\n";
+    struct {
+        const char* caso;
+        mode_t modo, modoPasta;
+        const char* diz;
+    } casos[] = {
+        {"open to all", 0666, 0700, "alterado por outros"},
+        {"open to the group", 0660, 0700, "alterado por outros"},
+        {"private, in a folder anyone may change", 0600, 0777, "chmod go-w"},
+        {"private, in a folder the group may change", 0600, 0770, "chmod go-w"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        const std::string pasta = pasta_ + "/" + std::to_string(k.modo) + "_" + std::to_string(k.modoPasta);
+        ASSERT_EQ(mkdir(pasta.c_str(), 0700), 0);
+        const std::string arquivo = pasta + "/recebimento_gado.ini";
+        std::ofstream(arquivo) << semSenha;
+        chmod(arquivo.c_str(), k.modo);
+        chmod(pasta.c_str(), k.modoPasta);
+        Ambiente s("TALVO_SETTINGS", arquivo.c_str());
+        try {
+            LeConfiguracaoImplantacao();
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(arquivo), std::string::npos) << m;
+            EXPECT_NE(m.find(k.diz), std::string::npos) << m;
+            EXPECT_NE(m.find("chmod 600 " + arquivo), std::string::npos) << m;
+            char modo[8];
+            std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(k.modo));
+            if (k.modoPasta == 0700) {
+                EXPECT_NE(m.find(modo), std::string::npos) << m;
+            }
+        }
+    }
+    // the clerk's own: read
+    const std::string proprio = escreve("proprio.ini", semSenha);
+    chmod(proprio.c_str(), 0644);
+    chmod(pasta_.c_str(), 0755);
+    Ambiente s("TALVO_SETTINGS", proprio.c_str());
+    const TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
+    EXPECT_EQ(c.servidor, "host=outro.exemplo");
+    EXPECT_EQ(c.arquivoCA, "/tmp/ca.pem");
+}
+
+// The probe's attack, as nobody: a settings file of his (0640) is refused; a clerk's private
+// file in a folder nobody may change is swapped for one of his, and the swap is refused too.
+TEST_F(ConfiguracaoImplantacaoTest, AFileOfAnotherUserOrSwappedByHimIsRefused) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    Ambiente u("TALVO_USER_NAME", nullptr);
+    Ambiente p("TALVO_PASSWORD", nullptr);
+    Ambiente r("TALVO_ROLE_PASSWORD", nullptr);
+    Ambiente v("TALVO_SERVER_NAME", nullptr);
+    otheruser::SharedFolder compartilhada(/*sticky=*/false);
+    const std::string dele = compartilhada.path() + "/dele.ini";
+    ASSERT_TRUE(otheruser::run([&] {
+        std::ofstream(dele) << "[database]\nserver_name=host=dele\n";
+        return chmod(dele.c_str(), 0640) == 0;
+    }));
+    chmod(compartilhada.path().c_str(), 0755); // his file in a folder no one else may change
+    {
+        Ambiente s("TALVO_SETTINGS", dele.c_str());
+        try {
+            LeConfiguracaoImplantacao();
+            ADD_FAILURE() << "read his file";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(dele), std::string::npos) << m;
+            EXPECT_NE(m.find("nobody"), std::string::npos) << m;
+            EXPECT_NE(m.find("0640"), std::string::npos) << m;
+            EXPECT_NE(m.find("chmod 600"), std::string::npos) << m;
+        }
+    }
+    chmod(compartilhada.path().c_str(), 0777);
+    const std::string do_balconista = compartilhada.path() + "/recebimento_gado.ini";
+    std::ofstream(do_balconista) << "[database]\npassword=s3nha\n";
+    chmod(do_balconista.c_str(), 0600);
+    ASSERT_TRUE(otheruser::run([&] {
+        std::ofstream(compartilhada.path() + "/troca.ini") << "[database]\npassword=dele\n";
+        return rename((compartilhada.path() + "/troca.ini").c_str(), do_balconista.c_str()) == 0;
+    }));
+    Ambiente s("TALVO_SETTINGS", do_balconista.c_str());
+    EXPECT_THROW(LeConfiguracaoImplantacao(), std::runtime_error);
 }
 
 using LocalizadorGradeTest = Temporario;

@@ -8,8 +8,13 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "documents/U_LoginOrdemCompra.h"
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
@@ -18,6 +23,7 @@
 #include "reception/U_RecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
 #include "tests/documents/ApoioDocumentos.h"
+#include "tests/support/OtherUser.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 
 namespace {
@@ -307,14 +313,14 @@ TEST_F(ConferenciaDocumentacao, WithoutAConfirmedCheckTheReceptionWaits) {
 TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const char* antes = std::getenv("TMPDIR");
+    const char* antes = std::getenv("XDG_CACHE_HOME");
     const std::string tmpAntes = antes ? antes : "";
-    setenv("TMPDIR", tmp.path().toUtf8().constData(), 1);
+    setenv("XDG_CACHE_HOME", tmp.path().toUtf8().constData(), 1);
     const auto volta = qScopeGuard([&] {
         if (antes)
-            setenv("TMPDIR", tmpAntes.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
     });
     const std::string pasta = tmp.path().toStdString() + "/MORVANTA/";
     const std::string conteudo = valor("select encode(cartao_assinatura_arquivo, 'hex')"
@@ -360,6 +366,73 @@ TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
             EXPECT_TRUE(desktop.opened().empty());
         }
     }
+}
+
+// The probe's attack, as nobody: in a cache folder both users share, he makes the module's
+// folder first (open to all) and plants a link under the card's name to a file of the clerk's.
+// The card is not written there (the message names the folder) and the clerk's file keeps its
+// content. In the clerk's own folder the card is shown, written for the clerk alone, and a
+// link left under its name is replaced, not followed.
+TEST_F(ConferenciaDocumentacao, TheCardIsWrittenOnlyInTheClerksOwnFolder) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    otheruser::SharedFolder compartilhada;
+    const char* antes = std::getenv("XDG_CACHE_HOME");
+    const std::string cacheAntes = antes ? antes : "";
+    const auto volta = qScopeGuard([&] {
+        if (antes)
+            setenv("XDG_CACHE_HOME", cacheAntes.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+    });
+    setenv("XDG_CACHE_HOME", compartilhada.path().c_str(), 1);
+    const std::string pasta = compartilhada.path() + "/MORVANTA";
+    const std::string doBalconista = compartilhada.path() + "/../talvo-balconista-" + std::to_string(getpid());
+    std::ofstream(doBalconista) << "anotações do balconista";
+    const auto apaga = qScopeGuard([&] { std::remove(doBalconista.c_str()); });
+    ASSERT_TRUE(otheruser::run([&] {
+        return mkdir(pasta.c_str(), 0777) == 0 &&
+               symlink(doBalconista.c_str(), (pasta + "/cartao_santa_clara.png").c_str()) == 0;
+    }));
+    sql("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_nome = 'cartao_santa_clara.png'"
+        " WHERE id_pecuarista_assinatura = 2");
+    auto visualiza = [&](bool recusa) {
+        confere(OC_EXIGE, [&](Conferencia& c) {
+            if (recusa) dialogos_->answer(ui::mrOk);
+            c.B_VisualizarCartao->click();
+            c.B_Cancelar->click();
+        });
+    };
+    {
+        ui::RecordingDesktop desktop;
+        visualiza(true);
+        ASSERT_EQ(mensagens().size(), 1u);
+        EXPECT_EQ(mensagens()[0].rfind("Erro ao Abrir o Cartão de Assinatura!\r", 0), 0u) << mensagens()[0];
+        EXPECT_NE(mensagens()[0].find(pasta), std::string::npos) << mensagens()[0];
+        EXPECT_NE(mensagens()[0].find("nobody"), std::string::npos) << mensagens()[0];
+        EXPECT_TRUE(desktop.opened().empty());
+        dialogos_->clearLog();
+    }
+    std::ifstream lido(doBalconista);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lido), {}), "anotações do balconista");
+
+    // the clerk's own folder, with a link left under the card's name
+    QTemporaryDir propria;
+    ASSERT_TRUE(propria.isValid());
+    setenv("XDG_CACHE_HOME", propria.path().toUtf8().constData(), 1);
+    const std::string minha = propria.path().toStdString() + "/MORVANTA/";
+    ASSERT_EQ(mkdir(minha.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(doBalconista.c_str(), (minha + "cartao_santa_clara.png").c_str()), 0);
+    ui::RecordingDesktop desktop;
+    visualiza(false);
+    EXPECT_TRUE(mensagens().empty());
+    EXPECT_EQ(desktop.opened(), std::vector<std::string>{minha + "cartao_santa_clara.png"});
+    struct stat st {};
+    ASSERT_EQ(lstat((minha + "cartao_santa_clara.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    std::ifstream depois(doBalconista);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(depois), {}), "anotações do balconista");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A workstation with a scale for the reader's tests: a temporary folder in place of the
-// system's (so PORT.INI and the workstation settings file are the test's own), COM1..COM20
+// A workstation with a scale for the reader's tests: a cache folder of the test's own in place of the
+// user's (so PORT.INI and the workstation settings file are the test's own), COM1..COM20
 // pointing at devices that do not exist, an indicator simulator on a pseudo-terminal that
 // a COM name can be pointed at, and the station's parameter rows in the real database, inside
 // a transaction rolled back at the end.
@@ -24,8 +24,8 @@ class EstacaoComBalanca : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(pasta_.isValid());
-        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
-        setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
+        if (const char* t = std::getenv("XDG_CACHE_HOME")) tmpAntes_ = t, tinhaTmp_ = true;
+        setenv("XDG_CACHE_HOME", pasta_.path().toUtf8().constData(), 1);
         for (int i = 1; i <= 20; ++i)
             ASSERT_TRUE(devices::mapPort("COM" + std::to_string(i), ausente(i), ArquivoEstacao()));
         ASSERT_TRUE(indicador.listenPty());
@@ -52,9 +52,9 @@ VALUES (601, 501, 1, 'S', 1);
         if (banco_->inTransaction()) banco_->rollback();
         banco_->detach();
         if (tinhaTmp_)
-            setenv("TMPDIR", tmpAntes_.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes_.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
     }
 
     std::string ausente(int i) const {

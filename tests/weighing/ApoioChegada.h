@@ -145,8 +145,8 @@ protected:
     void SetUp() override {
         ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
         ASSERT_TRUE(pasta_.isValid());
-        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
-        setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
+        if (const char* t = std::getenv("XDG_CACHE_HOME")) tmpAntes_ = t, tinhaTmp_ = true;
+        setenv("XDG_CACHE_HOME", pasta_.path().toUtf8().constData(), 1);
         for (int i = 1; i <= 20; ++i)
             ASSERT_TRUE(devices::mapPort("COM" + std::to_string(i),
                                          (pasta_.path() + "/nenhum-" + QString::number(i)).toStdString(),
@@ -174,9 +174,9 @@ protected:
         PQfinish(conexao_);
         testdb::exec(testdb::conn(), kLimpeza);
         if (tinhaTmp_)
-            setenv("TMPDIR", tmpAntes_.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes_.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
     }
 
     // The station's scale: the generic reader on the simulator's status frames (STX, status,

@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         Planta::SetUp();
         ASSERT_TRUE(pasta_.isValid());
-        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
-        setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
+        if (const char* t = std::getenv("XDG_CACHE_HOME")) tmpAntes_ = t, tinhaTmp_ = true;
+        setenv("XDG_CACHE_HOME", pasta_.path().toUtf8().constData(), 1);
         ASSERT_TRUE(indicador.listenPty());
         for (int i = 1; i <= 20; ++i) {
             const std::string dispositivo =
@@ -64,9 +64,9 @@ protected:
         if (lista_) lista_->release();
         lista_ = nullptr;
         if (tinhaTmp_)
-            setenv("TMPDIR", tmpAntes_.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes_.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
         Planta::TearDown();
     }
 

@@ -98,8 +98,8 @@ protected:
         ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
         ASSERT_TRUE(pasta_.isValid());
         // the workstation's files (PORT.INI, its port map) in a folder of the test's own
-        if (const char* t = std::getenv("TMPDIR")) tmpAntes_ = t, tinhaTmp_ = true;
-        setenv("TMPDIR", pasta_.path().toUtf8().constData(), 1);
+        if (const char* t = std::getenv("XDG_CACHE_HOME")) tmpAntes_ = t, tinhaTmp_ = true;
+        setenv("XDG_CACHE_HOME", pasta_.path().toUtf8().constData(), 1);
         print::TicketPrinter::setSettingsFile(pasta("PRINTERS.INI"));
         comitado(kDados);
         banco_ = std::make_unique<db::Database>("Data_Base");
@@ -140,9 +140,9 @@ protected:
         banco_.reset();
         comitado(kLimpeza);
         if (tinhaTmp_)
-            setenv("TMPDIR", tmpAntes_.c_str(), 1);
+            setenv("XDG_CACHE_HOME", tmpAntes_.c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv("XDG_CACHE_HOME");
     }
 
     std::string pasta(const std::string& nome) const { return (pasta_.path() + "/" + nome.c_str()).toStdString(); }

@@ -5,7 +5,12 @@
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "platform/devices/ClientSocket.h"
+#include "tests/support/OtherUser.h"
 #include "tests/weighing/ApoioBalanca.h"
 
 namespace {
@@ -164,6 +169,61 @@ TEST_F(RotinasPorta, PortIniWrittenOnCloseAndReadWhenNotParametrized) {
     devices::SerialSettings outraLida;
     EXPECT_TRUE(devices::loadSettings(outraLida, DiretorioTemporario() + "../OUTRA.INI"));
     EXPECT_EQ(outraLida, lidas);
+}
+
+// The probe's attack, as nobody: in a cache folder both users share he makes the module's
+// folder first, open to all, with a port map pointing COM3 at a terminal that sends the weight
+// he wants. The port is not opened on it: the warning names the folder, and the form stays
+// usable for typed weights. In the clerk's own folder the port is configured and opened.
+TEST_F(RotinasPorta, TheFolderAndPortMapOfAnotherUserAreNotUsed) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    otheruser::SharedFolder compartilhada;
+    const std::string propria = std::getenv("XDG_CACHE_HOME");
+    setenv("XDG_CACHE_HOME", compartilhada.path().c_str(), 1);
+    const std::string pasta = compartilhada.path() + "/MORVANTA";
+    const std::string mapa = "[SerialPorts]\nCOM3=" + indicador.ptyPath() + "\n";
+    ASSERT_TRUE(otheruser::run([&] {
+        if (mkdir(pasta.c_str(), 0777) != 0) return false;
+        std::ofstream(pasta + "/ESTACAO.INI") << mapa;
+        return chmod((pasta + "/ESTACAO.INI").c_str(), 0666) == 0;
+    }));
+    indicador.reading().weight = 99999;
+    indicador.sendFrame();
+    const TParametrizacaoPeriferico p = parametros();
+    {
+        devices::SerialPort porta;
+        dialogos.answer(ui::mrOk);
+        EXPECT_FALSE(ConfigurarPortaBalanca(&porta, p));
+        EXPECT_FALSE(porta.connected());
+        ASSERT_EQ(dialogos.messages().size(), 1u);
+        EXPECT_EQ(dialogos.messages()[0].caption, ADVERTENCIA);
+        EXPECT_NE(dialogos.messages()[0].text.find(pasta), std::string::npos) << dialogos.messages()[0].text;
+        EXPECT_NE(dialogos.messages()[0].text.find("nobody"), std::string::npos) << dialogos.messages()[0].text;
+    }
+    dialogos.clearLog();
+
+    // a port map in the clerk's own folder that others may change: not followed either
+    setenv("XDG_CACHE_HOME", propria.c_str(), 1);
+    ligarIndicadorEm("COM3");
+    chmod(ArquivoEstacao().c_str(), 0666);
+    {
+        devices::SerialPort porta;
+        dialogos.answer(ui::mrOk);
+        EXPECT_FALSE(ConfigurarPortaBalanca(&porta, p));
+        EXPECT_FALSE(porta.connected());
+        ASSERT_EQ(dialogos.messages().size(), 1u);
+        EXPECT_NE(dialogos.messages()[0].text.find(ArquivoEstacao()), std::string::npos)
+            << dialogos.messages()[0].text;
+    }
+    dialogos.clearLog();
+
+    // the clerk's own: configured and opened on the scale
+    chmod(ArquivoEstacao().c_str(), 0600);
+    devices::SerialPort porta;
+    EXPECT_TRUE(ConfigurarPortaBalanca(&porta, p));
+    EXPECT_TRUE(porta.connected());
+    EXPECT_EQ(porta.device(), indicador.ptyPath());
+    EXPECT_TRUE(dialogos.messages().empty());
 }
 
 TEST_F(RotinasPorta, SocketOpensAndWaitsForTheIndicator) {

@@ -86,16 +86,16 @@ TEST(DigitoModulo11, RejectsACharacterThatIsNotADigit) {
 class TmpDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* antes = std::getenv("TMPDIR");
+        const char* antes = std::getenv("XDG_CACHE_HOME");
         if (antes) antigo_ = antes, tinha_ = true;
         raiz_ = std::filesystem::temp_directory_path() / ("rotinas-" + std::to_string(::getpid()));
         std::filesystem::remove_all(raiz_);
     }
     void TearDown() override {
         if (tinha_)
-            ::setenv("TMPDIR", antigo_.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", antigo_.c_str(), 1);
         else
-            ::unsetenv("TMPDIR");
+            ::unsetenv("XDG_CACHE_HOME");
         std::filesystem::remove_all(raiz_);
     }
     std::filesystem::path raiz_;
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(TmpDir, DiretorioTemporarioIsCreatedWithItsParents) {
     const auto base = raiz_ / "a" / "b";
-    ::setenv("TMPDIR", base.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", base.c_str(), 1);
     const std::string d = DiretorioTemporario();
     EXPECT_EQ(d, (base / "MORVANTA").string() + "/");
     EXPECT_TRUE(std::filesystem::is_directory(d));

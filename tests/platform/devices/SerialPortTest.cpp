@@ -7,10 +7,12 @@
 #include <QtTest/QSignalSpy>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/devices/IndicatorSimulator.h"
 #include "platform/devices/SerialPort.h"
+#include "tests/support/OtherUser.h"
 
 namespace {
 
@@ -183,6 +185,65 @@ TEST_F(SerialPortTest, WaitAndReadAndClearedBuffers) {
     sim_.sendRaw("new\r");
     ASSERT_TRUE(packets.wait(2000));
     EXPECT_EQ(packets[0][0].toByteArray(), QByteArray("new\r"));
+}
+
+// Whoever can write the port map decides which device the scale is read from: a map is
+// followed only when the user or root owns it and no one else can change it or its folder,
+// and only to a character device. The clerk's own map is 0600 and followed.
+TEST_F(SerialPortTest, APortMapSomeoneElseCouldWriteIsNotFollowed) {
+    struct stat st {};
+    ASSERT_EQ(::stat(station_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(devicePath("COM4", station_), sim_.ptyPath());
+
+    auto refused = [&](const std::string& map, const std::string& says) {
+        std::string why;
+        EXPECT_EQ(devicePath("COM4", map, &why), "");
+        EXPECT_NE(why.find(says), std::string::npos) << why;
+        SerialPort port;
+        port.setStationFile(map);
+        port.setPortName("COM4");
+        EXPECT_FALSE(port.open());
+        EXPECT_NE(port.errorString().find(map), std::string::npos) << port.errorString();
+    };
+    const std::string dir = dir_.path().toStdString();
+    const std::string open = dir + "/open.ini"; // the clerk's, but anyone may change it
+    ASSERT_TRUE(mapPort("COM4", sim_.ptyPath(), open));
+    ::chmod(open.c_str(), 0666);
+    refused(open, "0666");
+    ::mkdir((dir + "/shared").c_str(), 0700);
+    const std::string inOpenFolder = dir + "/shared/ESTACAO.INI";
+    ASSERT_TRUE(mapPort("COM4", sim_.ptyPath(), inOpenFolder));
+    ::chmod((dir + "/shared").c_str(), 0777);
+    refused(inOpenFolder, dir + "/shared");
+    const std::string toFile = dir + "/tofile.ini"; // a map to a plain file
+    ASSERT_TRUE(mapPort("COM4", open, toFile));
+    refused(toFile, "não é um dispositivo serial");
+}
+
+// The probe's attack: as nobody, a port map of his own in a folder both users share, pointing
+// COM4 at a terminal that sends a weight of his choosing. The scale is not read from it.
+TEST_F(SerialPortTest, APortMapOfAnotherUserIsNotFollowed) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    otheruser::SharedFolder shared;
+    const std::string map = shared.path() + "/ESTACAO.INI";
+    const std::string text = "[SerialPorts]\nCOM4=" + sim_.ptyPath() + "\n";
+    for (mode_t mode : {0644, 0600}) {
+        ::unlink(map.c_str());
+        ASSERT_TRUE(otheruser::run([&] {
+            const int fd = ::open(map.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+            return fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                   ::close(fd) == 0;
+        }));
+        std::string why;
+        EXPECT_EQ(devicePath("COM4", map, &why), "");
+        EXPECT_NE(why.find("nobody"), std::string::npos) << why;
+        SerialPort port;
+        port.setStationFile(map);
+        port.setPortName("COM4");
+        EXPECT_FALSE(port.open());
+        EXPECT_NE(port.device(), sim_.ptyPath());
+    }
 }
 
 TEST_F(SerialPortTest, UnknownNameAndAbsentDevice) {

@@ -2,7 +2,8 @@
 // the remembered printers kept in a settings file of the program's own.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "platform/print/TicketPrinter.h"
@@ -10,13 +11,20 @@
 
 namespace {
 
+// In a folder of the program's own: a printers' file in a folder others may change is not read.
 class PrinterSettingsEnv : public ::testing::Environment {
 public:
     void SetUp() override {
-        print::TicketPrinter::setSettingsFile(::testing::TempDir() + "talvo-print-test-" + std::to_string(::getpid()) +
-                                              ".ini");
+        char name[] = "/tmp/talvo-print-test-XXXXXX";
+        if (::mkdtemp(name)) folder_ = name;
+        print::TicketPrinter::setSettingsFile(folder_ + "/PRINTERS.INI");
     }
-    void TearDown() override { std::remove(print::TicketPrinter::settingsFile().c_str()); }
+    void TearDown() override {
+        if (!folder_.empty()) (void)std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+
+private:
+    std::string folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new PrinterSettingsEnv);

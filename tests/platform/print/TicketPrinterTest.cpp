@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/EscpDecoder.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/PrivateCups.h"
 
 namespace {
@@ -164,6 +166,8 @@ TEST_F(TicketPrinting, AJobNotDeliveredIsAMessageAndNotPrinted) {
                                         "No such file or directory."},
         {"", "Nenhuma impressora foi escolhida; o ticket não foi impresso."},
         {notADevice, "\"" + notADevice + "\" não é um dispositivo de impressora."},
+        // a device that swallows the ticket would count it as printed
+        {"/dev/null", "\"/dev/null\" não é um dispositivo de impressora."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -232,9 +236,87 @@ TEST_F(TicketPrinting, TheChosenPrinterIsRememberedForTheTicketOnThisWorkstation
     EXPECT_EQ(offered.caption, "Impressora do ticket");
     EXPECT_EQ(other.destination(), "");
     next.close();
-    other.setDestination("/dev/null");
-    other.close();
+    other.discard();
     std::remove(file.c_str());
+}
+
+// The probe's attack: as nobody, a printers' file in a folder both users share naming a file
+// of the clerk's as the ticket's destination, and links under a ticket file's name to the
+// clerk's file. The planted destination is not offered, and a ticket never goes through a link:
+// the clerk's file keeps its content. The clerk's own choice is remembered and printed to.
+TEST_F(TicketPrinting, AnotherUsersPrinterFileAndLinksAreNotFollowed) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    otheruser::SharedFolder shared;
+    const std::string clerks = shared.path() + "/../talvo-clerk-" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(clerks) << "the clerk's own file";
+    const std::string planted = shared.path() + "/PRINTERS.INI";
+    const std::string linkName = shared.path() + "/ticket.prn";
+    ASSERT_TRUE(otheruser::run([&] {
+        std::ofstream(planted) << "[Printers]\nTicket_Pesagem=" << clerks << "\n";
+        return ::symlink(clerks.c_str(), linkName.c_str()) == 0;
+    }));
+    const std::string before = TicketPrinter::settingsFile();
+    TicketPrinter::setSettingsFile(planted);
+    {
+        TicketPrinter p;
+        p.setTitle("Ticket Pesagem");
+        p.open();
+        EXPECT_EQ(p.destination(), "");
+        p.discard();
+    }
+    TicketPrinter::setSettingsFile(before);
+
+    const std::string twoNames = shared.path() + "/ticket2.prn";
+    ASSERT_EQ(::link(clerks.c_str(), twoNames.c_str()), 0); // as a planted second name of it
+    for (const std::string& destination : {linkName, twoNames}) {
+        SCOPED_TRACE(destination);
+        dialogs_.clearLog();
+        TicketPrinter p;
+        EXPECT_FALSE(printTo(destination, dialogs_, p, 1, /*refused=*/true));
+        ASSERT_EQ(dialogs_.messages().size(), 1u);
+        EXPECT_NE(dialogs_.messages()[0].text.find("link"), std::string::npos) << dialogs_.messages()[0].text;
+        EXPECT_EQ(readFile(clerks), "the clerk's own file");
+    }
+
+    // the clerk's own ticket file, in his own folder, chosen and remembered
+    const std::string own = ::testing::TempDir() + "own-" + std::to_string(::getpid()) + ".prn";
+    dialogs_.clearLog();
+    TicketPrinter p;
+    p.setTitle("Ticket Pesagem");
+    EXPECT_TRUE(printTo(own, dialogs_, p));
+    EXPECT_EQ(TicketPrinter::rememberedDestination("Ticket Pesagem"), own);
+    EXPECT_EQ(readFile(own), print::escp::encode(p.pages()));
+    std::remove(own.c_str());
+    std::remove(clerks.c_str());
+}
+
+// Without a settings file set, the printers' file is in the user's own folder: one that
+// another user made first is refused when the job opens, naming the folder.
+TEST_F(TicketPrinting, ThePrintersFileLivesInTheUsersOwnFolder) {
+    if (!otheruser::available()) GTEST_SKIP() << otheruser::whyNot();
+    otheruser::SharedFolder shared;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string cacheBefore = cache ? cache : "";
+    const std::string before = TicketPrinter::settingsFile();
+    setenv("XDG_CACHE_HOME", shared.path().c_str(), 1);
+    TicketPrinter::setSettingsFile("");
+    ASSERT_TRUE(otheruser::run([&] { return ::mkdir((shared.path() + "/MORVANTA").c_str(), 0777) == 0; }));
+    TicketPrinter p;
+    try {
+        p.open();
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(shared.path() + "/MORVANTA"), std::string::npos) << e.what();
+    }
+    (void)std::system(("rm -rf '" + shared.path() + "/MORVANTA'").c_str());
+    EXPECT_EQ(TicketPrinter::settingsFile(), shared.path() + "/MORVANTA/PRINTERS.INI");
+    TicketPrinter::rememberDestination("Ticket Pesagem", "ticket");
+    struct stat st {};
+    ASSERT_EQ(::stat(TicketPrinter::settingsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(TicketPrinter::rememberedDestination("Ticket Pesagem"), "ticket");
+    TicketPrinter::setSettingsFile(before);
+    cache ? setenv("XDG_CACHE_HOME", cacheBefore.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
 }
 
 // The setup dialog as it appears and a ticket as it comes out of the printer, written to
