@@ -113,7 +113,11 @@ TEST_F(Rotinas, LeConfiguracaoByColumnName) {
 }
 
 TEST_F(Rotinas, ProximoSequencialTrimsAndNamesTheMissingSequence) {
-    sql("create sequence talvo_pec.sq_teste_proximo start with 41");
+    // (a sequence is the administrator's to make; the clerk draws from it. It stays until the
+    // program's database goes: dropping it here would wait for the clerk's open transaction.)
+    comoAdministrador("drop sequence if exists talvo_pec.sq_teste_proximo;"
+                      "create sequence talvo_pec.sq_teste_proximo start with 41;"
+                      "grant usage, select on sequence talvo_pec.sq_teste_proximo to talvo_user");
     EXPECT_EQ(ProximoSequencial("  TALVO_PEC.SQ_TESTE_PROXIMO  "), 41);
     EXPECT_EQ(ProximoSequencial("talvo_pec.sq_teste_proximo"), 42);
     for (const std::string nome : {" talvo_pec.sq_nao_existe ", "talvo_pec.raca", "x'); drop table t; --"}) {
