@@ -1,7 +1,9 @@
 #include "documents/U_LoginOrdemCompra.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QEventLoop>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -38,6 +40,9 @@ ui::Button* botao(QWidget* pai, const std::string& nome, const std::string& text
     return b;
 }
 
+// The right a login must hold to authorize.
+constexpr const char* kPapelSupervisor = "talvo_supervisor";
+
 // Overwrites the characters of a text and of every buffer sharing them.
 void apaga(QByteArray& b) {
     std::fill(b.data(), b.data() + b.size(), '\0');
@@ -45,6 +50,24 @@ void apaga(QByteArray& b) {
 }
 
 } // namespace
+
+std::chrono::milliseconds TFreioTentativas::Atraso(int falhas) {
+    constexpr int kLivres = 3;
+    constexpr std::chrono::milliseconds kMaxima{30000};
+    if (falhas < kLivres) return std::chrono::milliseconds{0};
+    const int dobras = std::min(falhas - kLivres, 16);
+    return std::min(std::chrono::milliseconds{1000LL << dobras}, kMaxima);
+}
+
+TFreioTentativas& FreioLoginSupervisor() {
+    static TFreioTentativas freio{0, [](std::chrono::milliseconds atraso) {
+                                      // The screen keeps painting; nothing can be pressed.
+                                      QEventLoop espera;
+                                      QTimer::singleShot(atraso, &espera, &QEventLoop::quit);
+                                      espera.exec(QEventLoop::ExcludeUserInputEvents);
+                                  }};
+    return freio;
+}
 
 TCF_LoginOrdemCompra::TCF_LoginOrdemCompra(QWidget* owner) : ui::Form(owner) {
     setObjectName("F_LoginOrdemCompra");
@@ -87,14 +110,17 @@ TF_LoginOrdemCompra::TF_LoginOrdemCompra(QWidget* owner) : TCF_LoginOrdemCompra(
 
 void TF_LoginOrdemCompra::FormShow() {
     TCF_LoginOrdemCompra::FormShow();
-    // Proposed once, when the dialog opens: coming back from the message of a failed try
-    // keeps the name the supervisor typed.
-    Edit1->setText(RetornaUsuario());
+    // No name is proposed: the person at the station is not the one who authorizes. Coming
+    // back from the message of a failed try keeps the name the supervisor typed.
+    Edit1->setText(std::string());
 }
 
 void TF_LoginOrdemCompra::FormActivate() {
     TCF_LoginOrdemCompra::FormActivate();
-    Edit2->SetFocus();
+    if (Edit1->text().empty())
+        Edit1->SetFocus();
+    else
+        Edit2->SetFocus();
 }
 
 void TF_LoginOrdemCompra::FormDestroy() {
@@ -161,21 +187,44 @@ bool TF_LoginOrdemCompra::Autentica(const std::string& usuario) {
     }
     // A server that let the login in without asking for its password (a trusted or
     // operating-system login) has not checked what was typed.
-    const bool provou = PQconnectionUsedPassword(Database_Login.handle()) == 1;
+    bool provou = PQconnectionUsedPassword(Database_Login.handle()) == 1;
+    // Who got in, as the server names him, and whether he holds the supervisor's right.
+    std::string quem;
+    if (provou) {
+        try {
+            db::Params p;
+            p.add("papel").setAsString(kPapelSupervisor);
+            db::PgResult r = Database_Login.execSQL(
+                "SELECT session_user, pg_has_role(session_user, :papel, 'MEMBER')", &p);
+            provou = PQntuples(r.get()) == 1 && std::string(PQgetvalue(r.get(), 0, 1)) == "t";
+            quem = PQgetvalue(r.get(), 0, 0);
+        } catch (const db::DatabaseError&) {
+            provou = false;
+        }
+    }
     // The proof is made; the open connection would keep the password in memory.
     Database_Login.close();
-    return provou;
+    // The person working at the station does not authorize his own work.
+    return provou && quem != RetornaUsuario();
 }
 
 void TF_LoginOrdemCompra::B_OkClick(QObject*) {
+    TFreioTentativas& freio = FreioLoginSupervisor();
+    if (const auto atraso = TFreioTentativas::Atraso(freio.falhas); atraso.count() > 0) {
+        setEnabled(false);
+        const auto volta = qScopeGuard([this] { setEnabled(true); });
+        freio.espera(atraso);
+    }
     const std::string usuario = Edit1->text();
     if (!Autentica(usuario)) {
+        ++freio.falhas;
         conectou = false;
         current_user.clear();
         ui::messageDlg(kMsgNaoCombinam, ui::Icon::Error, ui::mbOK);
         Edit2->SetFocus();
         return;
     }
+    freio.falhas = 0;
     conectou = true;
     current_user = usuario;
     db::Query q(kNomeBanco);

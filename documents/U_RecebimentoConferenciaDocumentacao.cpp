@@ -294,6 +294,8 @@ void TF_RecebimentoConferenciaDocumentacao::B_ConfirmarClick(QObject*) {
 
     if (q.state() == db::DataSetState::Browse) q.edit();
     q.fieldByName("USUARIO_CONFERENCIA").setAsString(RetornaUsuario());
+    // who authorized it is kept with the check
+    q.fieldByName("USUARIO_AUTORIZACAO").setAsString(login->current_user);
     const double id = ProximoSequencial("TALVO_PEC.SQ_RECEBIMENTO_GADO_ASSINATURA");
     q.fieldByName("ID_RECEBIMENTO_GADO_ASSINATURA").setAsFloat(id);
     const double ordem = q.fieldByName("ID_ORDEM_COMPRA_GADO").asFloat();

@@ -339,7 +339,9 @@ void TF_DetailGrid5::ExecutaOnExit() {
 
 // ---- handlers ----------------------------------------------------------------------------------
 
+// A switched-off button (a record only looked at) does nothing, whichever way it is reached.
 void TF_DetailGrid5::B_NovoClick(QObject*) {
+    if (!B_Novo->isEnabled()) return;
     ExecutaOnExit();
     Grava();
     Novo();
@@ -348,6 +350,7 @@ void TF_DetailGrid5::B_NovoClick(QObject*) {
 }
 
 void TF_DetailGrid5::B_GravaClick(QObject*) {
+    if (!B_Grava->isEnabled()) return;
     ExecutaOnExit();
     Grava();
     Close();

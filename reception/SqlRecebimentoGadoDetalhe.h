@@ -40,7 +40,10 @@ std::vector<std::string> SqlFecharReabrirRecebimento();
 std::vector<std::string> SqlPropriedadeDoPecuarista();
 // The city of a property's postal code.
 std::vector<std::string> SqlCidadePropriedade();
-// Records the receiving property and rancher on the order.
+// Records the receiving property and rancher on the order, only while it has none.
 std::vector<std::string> SqlGravaPropriedadeRecebimento();
+// The order's receiving property and rancher (ID_PROPRIEDADE_RURAL_RECEB,
+// DESCRICAO_PROPRIEDADE_RECEB, CODIGO_ENTIDADE_RECEB, NOME_PECUARISTA_RECEB).
+std::vector<std::string> SqlRecebimentoDaOrdem();
 // The truck of :PLACA / :UF_PLACA in the fleet register.
 std::vector<std::string> SqlVeiculo();

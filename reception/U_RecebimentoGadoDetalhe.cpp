@@ -578,11 +578,11 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     DataSet.fieldByName("ID_PROPRIEDADE_RURAL_OC").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL").value());
     DataSet.fieldByName("DESCRICAO_PROPRIEDADE_OC").setValue(oc.fieldByName("Propriedade Rural").value());
     DataSet.fieldByName("MEIO_TRANSPORTE").setAsString("CA");
-    if (oc.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0) {
-        DataSet.fieldByName("Código Propriedade Rural").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value());
-        DataSet.fieldByName("Propriedade Rural").setValue(oc.fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value());
-        DataSet.fieldByName("Código Pecuarista").setValue(oc.fieldByName("CODIGO_ENTIDADE_RECEB").value());
-        DataSet.fieldByName("Pecuarista").setValue(oc.fieldByName("NOME_PECUARISTA_RECEB").value());
+    if (const RecebimentoDaOrdem receb = LeRecebimentoDaOrdem(); receb.Definido()) {
+        DataSet.fieldByName("Código Propriedade Rural").setValue(receb.IdPropriedade);
+        DataSet.fieldByName("Propriedade Rural").setValue(receb.Propriedade);
+        DataSet.fieldByName("Código Pecuarista").setValue(receb.CodigoPecuarista);
+        DataSet.fieldByName("Pecuarista").setValue(receb.Pecuarista);
         DataSet.fieldByName("pecuarista_principal").setAsInteger(1);
     } else {
         DataSet.fieldByName("Código Propriedade Rural").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL").value());
@@ -600,6 +600,20 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     DataSet.fieldByName("KM Recebimento").setValue(oc.fieldByName("Distância Total").value());
     DataSet.fieldByName("id_recebimento_gado_assinatura")
         .setValue(UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
+}
+
+TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem TF_RecebimentoGadoDetalhe::LeRecebimentoDaOrdem() const {
+    db::Query q(kNomeBanco);
+    q.sql().setLines(SqlRecebimentoDaOrdem());
+    q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
+    q.open();
+    RecebimentoDaOrdem r;
+    if (q.isEmpty()) return r;
+    r.IdPropriedade = q.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value();
+    r.Propriedade = q.fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value();
+    r.CodigoPecuarista = q.fieldByName("CODIGO_ENTIDADE_RECEB").value();
+    r.Pecuarista = q.fieldByName("NOME_PECUARISTA_RECEB").value();
+    return r;
 }
 
 namespace {
@@ -773,7 +787,9 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
             if (entrada) foca(entrada->DBEditPropriedade);
             db::Abort();
         }
-        if (MainTable->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() == 0) {
+        // Only an order without one gets it (the statement says so too: a reception saved at
+        // another workstation meanwhile is not overwritten).
+        if (!LeRecebimentoDaOrdem().Definido()) {
             db::Query q(kNomeBanco);
             q.sql().setLines(SqlGravaPropriedadeRecebimento());
             q.paramByName("ID_PROPRIEDADE_RURAL_RECEB")

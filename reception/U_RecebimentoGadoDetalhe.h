@@ -175,6 +175,14 @@ public:
     // company's document mask.
     void FormatosNotasFiscais(db::Query& DataSet);
 
+    // The order's receiving property and rancher as the database holds them now: an earlier
+    // reception of this showing may have recorded them after the list read the order's row.
+    struct RecebimentoDaOrdem {
+        rtl::Variant IdPropriedade, Propriedade, CodigoPecuarista, Pecuarista;
+        bool Definido() const { return IdPropriedade.toDouble() != 0; }
+    };
+    RecebimentoDaOrdem LeRecebimentoDaOrdem() const;
+
     // The vehicle rules of a reception; false after showing why it is refused.
     bool ValidaVeiculo(db::Query& DataSet);
     // A new truck weighing still in the cache whose row is not in the table: the save that wrote it

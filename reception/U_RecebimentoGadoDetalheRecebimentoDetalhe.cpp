@@ -137,13 +137,17 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::FormShow() {
     edtNumeroLote->setValue(lote_old);
 
     // Once the slaughter schedule is closed the item, its lot and its pens stay as they are.
+    // The form is shown again for each item: what an earlier showing switched off comes back
+    // here, but a closed reception keeps its edits read-only and its searches off.
     escalaFechada_ = EscalaAbateFechada(Recebimento.IdOrdemCompraGado);
-    for (QWidget* w : std::initializer_list<QWidget*>{DBEdit5, b_raca, DBEdit1, SpeedButton12, DBEdit2})
-        w->setEnabled(!escalaFechada_);
+    for (QWidget* w : std::initializer_list<QWidget*>{DBEdit5, DBEdit1, DBEdit2}) w->setEnabled(!escalaFechada_);
+    for (QWidget* w : std::initializer_list<QWidget*>{b_raca, SpeedButton12}) w->setEnabled(aberto && !escalaFechada_);
     if (escalaFechada_) edtNumeroLote->setEnabled(false);
     cxGrid1->setReadOnly(escalaFechada_);
-    B_Novo->setEnabled(!escalaFechada_);
-    Novo1->setEnabled(!escalaFechada_);
+    B_Novo->setEnabled(aberto && !escalaFechada_);
+    Novo1->setEnabled(B_Novo->isEnabled());
+    B_Grava->setEnabled(aberto);
+    Grava1->setEnabled(aberto);
     SpeedButton4->setEnabled(aberto && !escalaFechada_);
     Q_CurralAfterScroll(Q_Curral);
     // Every item starts at its species, wherever the previous one was left.
@@ -257,11 +261,13 @@ void TF_RecebimentoGadoDetalheRecebimentoDetalhe::FormClose(ui::CloseAction& Act
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::B_NovoClick(QObject* Sender) {
+    if (!B_Novo->isEnabled()) return;
     if (edtNumeroLote->value() != lote_old) atualizarNumeroLote();
     TCF_RecebimentoGadoDetalheRecebimentoDetalhe::B_NovoClick(Sender);
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoDetalhe::B_GravaClick(QObject* Sender) {
+    if (!B_Grava->isEnabled()) return;
     if (ui::canFocus(DBEdit5)) DBEdit5->SetFocus();
     TCF_RecebimentoGadoDetalheRecebimentoDetalhe::B_GravaClick(Sender);
 }

@@ -145,13 +145,14 @@ TPainelEspecieRaca MontaEspecieRaca(QWidget* pai, db::DataSource* item, int y) {
     ui::SpeedButton* botaoRaca = p.b_raca;
     ui::SpeedButton* botaoEspecie = p.SpeedButton12;
     especie->onExit = [tabela, especie](QObject*) { EspecieItemExit(tabela(), especie); };
-    especie->onKeyDown = [botaoEspecie](QObject*, int& key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F3 && botaoEspecie->isEnabled()) botaoEspecie->click();
+    // F3 searches only where the code may be typed: a read-only edit opens nothing.
+    especie->onKeyDown = [especie, botaoEspecie](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F3 && !especie->isReadOnly() && botaoEspecie->isEnabled()) botaoEspecie->click();
     };
     botaoEspecie->onClick = [tabela, especie](QObject*) { PesquisaEspecieItem(tabela(), especie); };
     raca->onExit = [tabela](QObject*) { RacaItemExit(tabela()); };
-    raca->onKeyDown = [botaoRaca](QObject*, int& key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F3 && botaoRaca->isEnabled()) botaoRaca->click();
+    raca->onKeyDown = [raca, botaoRaca](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F3 && !raca->isReadOnly() && botaoRaca->isEnabled()) botaoRaca->click();
     };
     botaoRaca->onClick = [tabela, raca](QObject*) { PesquisaRacaItem(tabela(), raca); };
     return p;

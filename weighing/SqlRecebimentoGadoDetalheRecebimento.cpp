@@ -33,7 +33,7 @@ std::vector<std::string> SqlFuncionario() {
         "SELECT f.permite_recepcionar_especie",
         "      ,f.permite_pesomanual_recebimento",
         "  FROM talvo_rh.funcionario f",
-        " WHERE f.username = USER",
+        " WHERE f.username = SESSION_USER",
     };
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// The current user's permissions as an employee.
+// The permissions as an employee of the session's login (not of the role it took on).
 std::vector<std::string> SqlFuncionario();
 
 // ---- lists of the search buttons (the statement handed to the search dialog) ----

@@ -451,8 +451,9 @@ TF_RecebimentoGadoDetalheRecebimento::TF_RecebimentoGadoDetalheRecebimento(QWidg
 TF_RecebimentoGadoDetalheRecebimento::~TF_RecebimentoGadoDetalheRecebimento() = default;
 
 void TF_RecebimentoGadoDetalheRecebimento::PesquisaComF3(ui::Control<QLineEdit>* edit, ui::SpeedButton* botao) {
-    edit->onKeyDown = [botao](QObject*, int& key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F3) botao->click();
+    // Only where the code may be typed: a read-only edit or a disabled button opens nothing.
+    edit->onKeyDown = [edit, botao](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F3 && !edit->isReadOnly() && botao->isEnabled()) botao->click();
     };
 }
 
@@ -594,8 +595,11 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     VerificarCarimboVeiculo();
     HabilitarEdicao(vazio(r.fieldByName("DATA_FECHAMENTO")));
 
-    B_Novo->setEnabled(!escalaFechada_);
+    // A closed arrival is only looked at; a closed slaughter schedule takes no new arrival.
+    B_Novo->setEnabled(editavel_ && !escalaFechada_);
     Novo1->setEnabled(B_Novo->isEnabled());
+    B_Grava->setEnabled(editavel_);
+    Grava1->setEnabled(editavel_);
     if (escalaFechada_) AdrockDBDateTimeEdit1->setEnabled(false);
 }
 
@@ -707,10 +711,12 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
     db::Query& r = Recebimento();
     HabilitaFornecedor(marcado);
     if (!marcado && editando(r)) {
-        db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
-        if (oc && oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0) {
-            r.fieldByName("Código Pecuarista").setValue(oc->fieldByName("CODIGO_ENTIDADE_RECEB").value());
-            r.fieldByName("Código Propriedade Rural").setValue(oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value());
+        const TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem receb =
+            F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->LeRecebimentoDaOrdem()
+                                     : TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem{};
+        if (receb.Definido()) {
+            r.fieldByName("Código Pecuarista").setValue(receb.CodigoPecuarista);
+            r.fieldByName("Código Propriedade Rural").setValue(receb.IdPropriedade);
         } else {
             r.fieldByName("Código Pecuarista").setValue(r.fieldByName("CODIGO_PECUARISTA_OC").value());
             r.fieldByName("Código Propriedade Rural").setValue(r.fieldByName("ID_PROPRIEDADE_RURAL_OC").value());
@@ -723,8 +729,7 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
 void TF_RecebimentoGadoDetalheRecebimento::HabilitaFornecedor(bool marcado) {
     // the rancher and the property are typed only for another supplier than the order's
     HabilitaControles(GroupBox_Fornecedor, marcado && editavel_);
-    db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
-    const bool recebimentoNaOrdem = oc && oc->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").asFloat() != 0;
+    const bool recebimentoNaOrdem = F_RecebimentoGadoDetalhe && F_RecebimentoGadoDetalhe->LeRecebimentoDaOrdem().Definido();
     DBCheckBox1->setEnabled(!escalaFechada_ && !recebimentoNaOrdem && editavel_);
 }
 

@@ -12,3 +12,18 @@ BEGIN
   END IF;
 END
 $$;
+
+-- talvo_supervisor: the right to authorize what needs a supervisor (a document check). A login
+-- proves it by logging in with its own password; the right gives no access to any table.
+-- talvo_consulta: reading the suite's tables without changing any (granted at the end of the
+-- load), for logins that only look.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'talvo_supervisor') THEN
+    CREATE ROLE talvo_supervisor NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'talvo_consulta') THEN
+    CREATE ROLE talvo_consulta NOLOGIN;
+  END IF;
+END
+$$;

@@ -321,8 +321,11 @@ CREATE TABLE IF NOT EXISTS talvo_pec.recebimento_gado_assinatura (
                                     REFERENCES talvo_pec.motivo_recusa_documentacao (id_motivo_recusa_documentacao),
   -- 1 accepted, 0 refused
   documentacao_aceita             numeric(1) NOT NULL
-                                    CONSTRAINT ck_recebimento_gado_assinatura_aceita CHECK (documentacao_aceita IN (0, 1))
+                                    CONSTRAINT ck_recebimento_gado_assinatura_aceita CHECK (documentacao_aceita IN (0, 1)),
+  -- the supervisor who authorized the check (his database login)
+  usuario_autorizacao             varchar(128)
 );
+ALTER TABLE talvo_pec.recebimento_gado_assinatura ADD COLUMN IF NOT EXISTS usuario_autorizacao varchar(128);
 ALTER SEQUENCE talvo_pec.sq_recebimento_gado_assinatura
   OWNED BY talvo_pec.recebimento_gado_assinatura.id_recebimento_gado_assinatura;
 CREATE INDEX IF NOT EXISTS ix_recebimento_gado_assinatura_ordem

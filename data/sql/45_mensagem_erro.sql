@@ -120,6 +120,7 @@ COMMENT ON COLUMN talvo_pec.atestado_sanitario.numero_atestado IS 'Número do At
 COMMENT ON COLUMN talvo_pec.recebimento_gado_assinatura.documentacao_aceita IS 'Documentação Aceita';
 COMMENT ON COLUMN talvo_pec.recebimento_gado_assinatura.usuario_conferencia IS 'Usuário da Conferência';
 COMMENT ON COLUMN talvo_pec.recebimento_gado_assinatura.data_conferencia IS 'Data da Conferência';
+COMMENT ON COLUMN talvo_pec.recebimento_gado_assinatura.usuario_autorizacao IS 'Supervisor que Autorizou';
 
 -- Rules whose breach deserves its own sentence
 COMMENT ON CONSTRAINT uk_atestado_sanitario_numero ON talvo_pec.atestado_sanitario

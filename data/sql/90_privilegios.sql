@@ -69,6 +69,25 @@ REVOKE USAGE, UPDATE ON SEQUENCE talvo_mat.sq_integracao_api, talvo_mat.sq_integ
 -- What the webhook connection records of its last delivery on the resource row (when it last
 -- ran, its last message) is the module's to write; the rest of the row stays the administrator's.
 GRANT UPDATE (ponteiro_integracao, ultima_mensagem) ON talvo_mat.integracao_recurso TO talvo_user;
+------------------------------------------------------------------------------------------
+-- Privileges of talvo_consulta: reading only
+------------------------------------------------------------------------------------------
+
+-- A login that only looks reads the suite's tables and its plain routines; it writes nothing:
+-- no table privilege but SELECT, no sequence to draw keys from. (The routines run with the
+-- caller's rights, so one that writes fails for it.) The role passwords and the session marks
+-- stay closed to it as well.
+GRANT USAGE ON SCHEMA talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat,
+  talvo_pcp, talvo_fro, talvo_rh, talvo_nls TO talvo_consulta;
+GRANT SELECT ON ALL TABLES IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh
+  TO talvo_consulta;
+REVOKE ALL ON talvo.papel_senha, talvo.papel_habilitado_sessao FROM talvo_consulta;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA
+  talvo, talvo_pec, talvo_ven, talvo_fis, talvo_fin, talvo_mat, talvo_pcp, talvo_fro, talvo_rh, talvo_nls
+  TO talvo_consulta;
+GRANT SELECT ON public.dual, public.all_users TO talvo_consulta;
+
 -- A login of the suite inherits nothing from talvo_user: before it takes the role on, all it
 -- can do is enable it. So every login sees the schema talvo, but of its routines only those
 -- of enabling the role are open to all.

@@ -293,7 +293,14 @@ void Database::unregisterDataSet(Query* q) {
 }
 
 void Database::ensureConnected() {
-    if (!conn_) connect();
+    if (!conn_) {
+        connect();
+        return;
+    }
+    // A connection handed over by the host stays the host's: it may switch the client
+    // encoding after handing it over. Checked before every statement (reading the setting
+    // costs nothing; it is switched back only when it changed).
+    requireUtf8(conn_);
 }
 
 bool Database::inTransaction() const {

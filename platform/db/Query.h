@@ -189,6 +189,12 @@ public:
     void notify(DataEvent ev, Field* f = nullptr);
 
 private:
+    // What the database stored for the columns one write set, read back from the write itself
+    // (its RETURNING row): the field slot and type of each column of `result`.
+    struct StoredRow {
+        std::shared_ptr<PGresult> result;
+        std::vector<std::pair<int, FieldType>> fields;
+    };
     struct Row {
         int src = -1;                         // row of the loaded result, -1 for one added here
         std::unique_ptr<rtl::Variant[]> cur;  // current values when changed or added here
@@ -199,6 +205,10 @@ private:
         std::uint64_t id = 0;
         std::uint64_t changeSeq = 0;
         std::uint32_t calcGen = 0; // calc is valid while this equals the query's calcGen_
+        // The row's last write as the database stored it: a later save of the row compares
+        // with that, not with what was written. `written` holds it from applyUpdates until
+        // commitUpdates makes it `stored`.
+        std::shared_ptr<const StoredRow> stored, written;
     };
 
     void invalidateSql();
@@ -232,8 +242,19 @@ private:
     void fillEditBuffer(const Row& r);
     std::unique_ptr<rtl::Variant[]> takeEditBuffer();
     void writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values);
-    BoundStatement buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values);
-    void requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r);
+    // The statement that writes a record; `readBack` (when given) gets the fields whose stored
+    // values the statement returns.
+    BoundStatement buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values,
+                                        std::vector<std::pair<int, FieldType>>* readBack = nullptr);
+    void requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r, const UpdateShape& where,
+                          const ParsedSql& columnsOf, const UpdateShape& columns);
+    // The text of a field's value as the row holds it in the database, as far as this query
+    // knows it: as loaded, as stored by its last write, or else as written.
+    void addValueAsRead(BoundStatement& st, const Row& r, const Field& f);
+    // The record shows what its last write stored (a rounded number, a text a trigger changed).
+    static void showStored(Row& r);
+    static std::shared_ptr<const StoredRow> takeStored(const std::shared_ptr<StoredRow>& stored,
+                                                       std::vector<PgResult>& results, size_t index);
     std::string qualify(const std::string& message) const;
     int matchRow(const std::vector<Field*>& keys, const std::vector<rtl::Variant>& values, const LocateOptions& opts);
     std::vector<Field*> fieldList(std::string_view names) const;

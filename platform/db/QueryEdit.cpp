@@ -150,6 +150,7 @@ void Query::post() {
         // Written at once; a failure leaves the record in edit or insert state.
         writeImmediately(inserting ? UpdateKind::Insert : UpdateKind::Modify, r, buf_.data());
         r.base = takeEditBuffer();
+        showStored(r);
         r.cur.reset();
         r.status = UpdateStatus::Unmodified;
     } else {

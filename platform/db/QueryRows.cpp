@@ -12,9 +12,9 @@ namespace db {
 
 using detail::isEditing;
 
-namespace {
+using detail::parseCell;
 
-rtl::Variant parseCell(const PGresult* r, int row, int col, FieldType t) {
+rtl::Variant detail::parseCell(const PGresult* r, int row, int col, FieldType t) {
     const char* s = PQgetvalue(r, row, col);
     int len = PQgetlength(r, row, col);
     if (len == 0 && PQgetisnull(r, row, col)) return {};
@@ -53,8 +53,6 @@ rtl::Variant parseCell(const PGresult* r, int row, int col, FieldType t) {
     }
     return rtl::Variant(std::string_view(s, static_cast<size_t>(len)));
 }
-
-} // namespace
 
 rtl::Variant Query::loadedValue(const Row& r, const Field& f) const {
     if (r.base) return r.base[static_cast<size_t>(f.slot_)];

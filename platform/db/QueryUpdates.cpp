@@ -31,7 +31,8 @@ bool isOldPrefix(std::string_view name) {
 
 } // namespace
 
-BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values) {
+BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const rtl::Variant* values,
+                                           std::vector<std::pair<int, FieldType>>* readBack) {
     const ParsedSql& p = update_->parsed(kind);
     BoundStatement st;
     st.sql = p.text;
@@ -63,43 +64,86 @@ BoundStatement Query::buildUpdateStatement(UpdateKind kind, const Row& r, const 
         else
             st.add(sqlTextOf(v, f->type_), false, f->type_);
     }
-    if (kind == UpdateKind::Modify) requireRowAsRead(st, p, r);
-    return st;
-}
-
-// Another workstation may have changed the row since this one read it: the UPDATE then
-// requires every column it sets from a field to still hold that field's value as read, and
-// finds no row otherwise (which applying reports, writing nothing). A row as loaded
-// compares with the server's own text of the value, exact for every type; a row this query
-// wrote itself, with what it wrote.
-void Query::requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r) {
-    const std::optional<UpdateShape> shape = updateShape(p.text);
-    if (!shape) return;
-    std::string guard;
+    // Another workstation may have changed the row since this one read it: an UPDATE or a
+    // DELETE requires the columns the record's modify statement sets from fields to still
+    // hold what this query knows of them, and finds no row otherwise (which applying
+    // reports, writing nothing).
+    std::optional<UpdateShape> shape = kind == UpdateKind::Modify   ? updateShape(p.text)
+                                       : kind == UpdateKind::Delete ? deleteShape(p.text)
+                                                                    : insertShape(p.text);
+    if (!shape) return st;
+    if (kind == UpdateKind::Modify) {
+        requireRowAsRead(st, p, r, *shape, p, *shape);
+    } else if (kind == UpdateKind::Delete) {
+        const ParsedSql& m = update_->parsed(UpdateKind::Modify);
+        // (the columns of the record's own table only)
+        std::optional<UpdateShape> columns = updateShape(m.text);
+        if (columns && columns->table == shape->table) requireRowAsRead(st, p, r, *shape, m, *columns);
+    }
+    // What the server makes of the values (rounding, a trigger) is read back from the write
+    // itself, for the next save of the row to compare with.
+    if (!readBack || kind == UpdateKind::Delete) return st;
+    readBack->clear();
+    std::string returning;
+    const size_t end = st.sql.size() - (p.text.size() - shape->conditionEnd);
     for (const auto& [column, n] : shape->columns) {
         if (n < 1 || n > static_cast<int>(p.names.size())) continue;
         const std::string& name = p.names[static_cast<size_t>(n - 1)];
         Field* f = isOldPrefix(name) ? nullptr : findField(name);
         if (!f || f->calc_) continue;
-        const bool asLoaded = !r.base && r.src >= 0 && result_ && r.status != UpdateStatus::Inserted;
-        if (asLoaded) {
-            const bool null = PQgetisnull(result_.get(), r.src, f->column_) != 0;
-            std::string text = null ? std::string() : PQgetvalue(result_.get(), r.src, f->column_);
-            // Bytes as the server writes them (hex text), not raw.
-            st.add(std::move(text), null, f->type_ == FieldType::Blob ? FieldType::Unknown : f->type_);
-        } else {
-            rtl::Variant v = rowOldValue(r, *f);
-            if (v.isNull())
-                st.add({}, true, f->type_);
-            else
-                st.add(sqlTextOf(v, f->type_), false, f->type_);
-        }
+        returning += (returning.empty() ? " RETURNING " : ", ") + column;
+        readBack->emplace_back(f->slot_, f->type_);
+    }
+    if (!returning.empty()) st.sql.insert(end, returning);
+    return st;
+}
+
+void Query::addValueAsRead(BoundStatement& st, const Row& r, const Field& f) {
+    const bool asLoaded = !r.base && r.src >= 0 && result_ && r.status != UpdateStatus::Inserted;
+    const PGresult* from = nullptr;
+    int row = 0, column = -1;
+    if (asLoaded) {
+        from = result_.get();
+        row = r.src;
+        column = f.column_;
+    } else if (r.stored) {
+        for (size_t k = 0; k < r.stored->fields.size(); ++k)
+            if (r.stored->fields[k].first == f.slot_) {
+                from = r.stored->result.get();
+                column = static_cast<int>(k);
+            }
+    }
+    if (from) {
+        // The server's own text of the value: exact for every type (bytes as it writes them).
+        const bool null = PQgetisnull(from, row, column) != 0;
+        std::string text = null ? std::string() : PQgetvalue(from, row, column);
+        st.add(std::move(text), null, f.type_ == FieldType::Blob ? FieldType::Unknown : f.type_);
+        return;
+    }
+    rtl::Variant v = rowOldValue(r, f);
+    if (v.isNull())
+        st.add({}, true, f.type_);
+    else
+        st.add(sqlTextOf(v, f.type_), false, f.type_);
+}
+
+// The statement `p` (its condition where `where` says) is extended to require every column
+// that `columnsOf` sets straight from a field to still hold that field's value as read.
+void Query::requireRowAsRead(BoundStatement& st, const ParsedSql& p, const Row& r, const UpdateShape& where,
+                             const ParsedSql& columnsOf, const UpdateShape& columns) {
+    std::string guard;
+    for (const auto& [column, n] : columns.columns) {
+        if (n < 1 || n > static_cast<int>(columnsOf.names.size())) continue;
+        const std::string& name = columnsOf.names[static_cast<size_t>(n - 1)];
+        Field* f = isOldPrefix(name) ? nullptr : findField(name);
+        if (!f || f->calc_) continue;
+        addValueAsRead(st, r, *f);
         guard += " AND " + column + " IS NOT DISTINCT FROM $" + std::to_string(st.values.size());
     }
     if (guard.empty()) return;
-    st.sql = p.text.substr(0, shape->conditionBegin) + " (" +
-             p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin) + ")" + guard +
-             p.text.substr(shape->conditionEnd);
+    st.sql = p.text.substr(0, where.conditionBegin) + " (" +
+             p.text.substr(where.conditionBegin, where.conditionEnd - where.conditionBegin) + ")" + guard +
+             p.text.substr(where.conditionEnd);
 }
 
 namespace {
@@ -121,11 +165,11 @@ void checkOneRow(const std::string& who, const PGresult* r, UpdateKind kind) {
 }
 
 // Sends the writes of a save; a row another session holds past the lock timeout is "in use".
-void sendWrites(Database& d, const std::vector<BoundStatement>& sts, const std::vector<UpdateKind>& kinds,
-                const std::string& who) {
+std::vector<PgResult> sendWrites(Database& d, const std::vector<BoundStatement>& sts,
+                                 const std::vector<UpdateKind>& kinds, const std::string& who) {
     try {
-        d.executeBatch(sts, nullptr,
-                       [&](int i, const PGresult* res) { checkOneRow(who, res, kinds[static_cast<size_t>(i)]); });
+        return d.executeBatch(
+            sts, nullptr, [&](int i, const PGresult* res) { checkOneRow(who, res, kinds[static_cast<size_t>(i)]); });
     } catch (const RecordChangedError&) {
         throw;
     } catch (const DatabaseError& e) {
@@ -136,6 +180,28 @@ void sendWrites(Database& d, const std::vector<BoundStatement>& sts, const std::
 
 } // namespace
 
+// The stored values a write returned (its one row), or nothing when it returned none.
+std::shared_ptr<const Query::StoredRow> Query::takeStored(const std::shared_ptr<StoredRow>& stored,
+                                                          std::vector<PgResult>& results, size_t index) {
+    if (stored->fields.empty() || index >= results.size() || !results[index]) return {};
+    PGresult* r = results[index].get();
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 ||
+        PQnfields(r) != static_cast<int>(stored->fields.size()))
+        return {};
+    stored->result = std::shared_ptr<PGresult>(results[index].release(), PQclear);
+    return stored;
+}
+
+void Query::showStored(Row& r) {
+    if (!r.stored || !r.base) return;
+    for (size_t k = 0; k < r.stored->fields.size(); ++k) {
+        const auto [slot, type] = r.stored->fields[k];
+        if (type == FieldType::Unknown) continue; // compared, not shown
+        r.base[static_cast<size_t>(slot)] = detail::parseCell(r.stored->result.get(), 0, static_cast<int>(k), type);
+    }
+}
+
+
 void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* values) {
     if (!update_) throw DatabaseError(qualify("Cannot modify a read-only dataset"));
     const std::string raw = update_->sql(kind).text();
@@ -143,8 +209,23 @@ void Query::writeImmediately(UpdateKind kind, const Row& r, const rtl::Variant* 
         throw DatabaseError(qualify("No " + kindName(kind) + " statement to write the record"));
     if (isBlankSql(update_->parsed(kind).text)) return;
     std::vector<BoundStatement> one;
-    one.push_back(buildUpdateStatement(kind, r, values));
-    sendWrites(*openDb_, one, {kind}, name_.empty() ? "" : name_ + ": ");
+    auto stored = std::make_shared<StoredRow>();
+    one.push_back(buildUpdateStatement(kind, r, values, &stored->fields));
+    // A stored value is shown in its field only where the column is of the type the field was
+    // loaded with (a field that holds a date as formatted text keeps its text); the others
+    // are only compared.
+    auto onlySameTypeShown = [this](StoredRow& st, const PGresult* res) {
+        for (size_t k = 0; k < st.fields.size(); ++k)
+            if (!res || !result_ || k >= static_cast<size_t>(PQnfields(res)) ||
+                PQftype(res, static_cast<int>(k)) != PQftype(result_.get(), st.fields[k].first))
+                st.fields[k].second = FieldType::Unknown;
+    };
+    std::vector<PgResult> res = sendWrites(*openDb_, one, {kind}, name_.empty() ? "" : name_ + ": ");
+    onlySameTypeShown(*stored, res.empty() ? nullptr : res.front().get());
+    // Written at once: what was stored is what the row holds from now on.
+    Row& row = rows_[static_cast<size_t>(&r - rows_.data())];
+    row.stored = takeStored(stored, res, 0);
+    row.written.reset();
 }
 
 void Query::setCachedUpdates(bool on) {
@@ -181,6 +262,8 @@ void Query::applyUpdates() {
     });
     std::vector<BoundStatement> statements;
     std::vector<UpdateKind> kinds;
+    std::vector<int> rowOf;
+    std::vector<std::shared_ptr<StoredRow>> stored;
     statements.reserve(pending.size());
     for (int ri : pending) {
         const Row& r = rows_[static_cast<size_t>(ri)];
@@ -191,11 +274,27 @@ void Query::applyUpdates() {
         if (raw.find_first_not_of(" \t\r\n") == std::string::npos)
             throw DatabaseError(qualify("No " + kindName(kind) + " statement to apply the cached changes"));
         if (isBlankSql(update_->parsed(kind).text)) continue; // a comment only: nothing to do
-        statements.push_back(buildUpdateStatement(kind, r, r.cur ? r.cur.get() : nullptr));
+        stored.push_back(std::make_shared<StoredRow>());
+        statements.push_back(buildUpdateStatement(kind, r, r.cur ? r.cur.get() : nullptr, &stored.back()->fields));
         kinds.push_back(kind);
+        rowOf.push_back(ri);
     }
     if (statements.empty()) return;
-    sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
+    // A stored value is shown in its field only where the column is of the type the field was
+    // loaded with (a field that holds a date as formatted text keeps its text); the others
+    // are only compared.
+    auto onlySameTypeShown = [this](StoredRow& st, const PGresult* res) {
+        for (size_t k = 0; k < st.fields.size(); ++k)
+            if (!res || !result_ || k >= static_cast<size_t>(PQnfields(res)) ||
+                PQftype(res, static_cast<int>(k)) != PQftype(result_.get(), st.fields[k].first))
+                st.fields[k].second = FieldType::Unknown;
+    };
+    std::vector<PgResult> res = sendWrites(*openDb_, statements, kinds, name_.empty() ? "" : name_ + ": ");
+    // Until the save commits (commitUpdates) the rows keep what they knew before.
+    for (size_t k = 0; k < rowOf.size(); ++k) {
+        onlySameTypeShown(*stored[k], k < res.size() ? res[k].get() : nullptr);
+        rows_[static_cast<size_t>(rowOf[k])].written = takeStored(stored[k], res, k);
+    }
 }
 
 void Query::keepRows(const std::function<bool(Row&)>& keep) {
@@ -219,11 +318,15 @@ void Query::commitUpdates() {
         if (r.status == UpdateStatus::Deleted) return false;
         if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Inserted) {
             r.base = std::move(r.cur);
+            r.stored = std::move(r.written);
+            showStored(r);
             r.status = UpdateStatus::Unmodified;
             r.changeSeq = 0;
         }
+        r.written.reset();
         return true;
     });
+    ++calcGen_;
 }
 
 void Query::cancelUpdates() {
@@ -231,6 +334,7 @@ void Query::cancelUpdates() {
     if (isEditing(state_)) cancel();
     keepRows([](Row& r) {
         if (r.status == UpdateStatus::Inserted) return false;
+        r.written.reset();
         if (r.status != UpdateStatus::Unmodified) {
             r.cur.reset();
             r.calc.reset();

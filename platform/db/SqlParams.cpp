@@ -244,20 +244,34 @@ std::optional<std::pair<std::string, int>> plainAssignment(std::string_view a) {
 
 } // namespace
 
-std::optional<UpdateShape> updateShape(std::string_view s) {
-    // The words and commas outside parentheses, literals and comments.
+namespace {
+
+// The words and commas of a statement outside parentheses, literals and comments, and the
+// end of its last code character.
+struct TopLevel {
     struct Word {
         std::string folded;
         size_t begin, end;
     };
     std::vector<Word> words;
     std::vector<size_t> commas;
-    size_t last = 0; // end of the last code character
+    size_t last = 0;
+
+    bool has(std::initializer_list<const char*> ws) const {
+        for (const Word& w : words)
+            for (const char* x : ws)
+                if (w.folded == x) return true;
+        return false;
+    }
+};
+
+TopLevel scanTopLevel(std::string_view s) {
+    TopLevel t;
     int depth = 0;
     for (size_t i = 0; i < s.size();) {
         size_t skip = skipNonCode(s, i);
         if (skip != i) {
-            if (s[i] == '\'' || s[i] == '"' || s[i] == '$') last = skip;
+            if (s[i] == '\'' || s[i] == '"' || s[i] == '$') t.last = skip;
             i = skip;
             continue;
         }
@@ -266,39 +280,135 @@ std::optional<UpdateShape> updateShape(std::string_view s) {
             ++depth;
         else if (c == ')')
             --depth;
-        if (depth == 0 && c == ',') commas.push_back(i);
+        if (depth == 0 && c == ',') t.commas.push_back(i);
         if (depth == 0 && isIdentStart(static_cast<unsigned char>(c)) &&
             (i == 0 || !isIdentChar(static_cast<unsigned char>(s[i - 1])))) {
             size_t j = i;
             while (j < s.size() && isIdentChar(static_cast<unsigned char>(s[j]))) ++j;
-            words.push_back({foldName(s.substr(i, j - i)), i, j});
-            last = j;
+            t.words.push_back({foldName(s.substr(i, j - i)), i, j});
+            t.last = j;
             i = j;
             continue;
         }
-        if (!isBlank(c) && c != ';') last = i + 1;
+        if (!isBlank(c) && c != ';') t.last = i + 1;
         ++i;
     }
+    return t;
+}
+
+// The items of the parenthesised list that opens at `open` (split at its own commas), and
+// the position after its closing parenthesis; nothing when it does not close.
+std::optional<std::pair<std::vector<std::string_view>, size_t>> listAt(std::string_view s, size_t open) {
+    std::vector<std::string_view> items;
+    int depth = 0;
+    size_t from = open + 1;
+    for (size_t i = open; i < s.size();) {
+        size_t skip = skipNonCode(s, i);
+        if (skip != i) {
+            i = skip;
+            continue;
+        }
+        char c = s[i];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) {
+                items.push_back(trimmed(s.substr(from, i - from)));
+                return std::make_pair(std::move(items), i + 1);
+            }
+        } else if (c == ',' && depth == 1) {
+            items.push_back(trimmed(s.substr(from, i - from)));
+            from = i + 1;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// The first '(' of code at or after `i`.
+size_t openingAfter(std::string_view s, size_t i) {
+    while (i < s.size()) {
+        size_t skip = skipNonCode(s, i);
+        if (skip != i) {
+            i = skip;
+            continue;
+        }
+        if (s[i] == '(') return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<UpdateShape> updateShape(std::string_view s) {
+    const TopLevel t = scanTopLevel(s);
+    const auto& words = t.words;
     if (words.empty() || words.front().folded != "update") return std::nullopt;
-    const Word* set = nullptr;
-    const Word* where = nullptr;
-    for (const Word& w : words) {
+    const TopLevel::Word* set = nullptr;
+    const TopLevel::Word* where = nullptr;
+    for (const auto& w : words) {
         if (w.folded == "from" || w.folded == "returning" || w.folded == "with") return std::nullopt;
         if (w.folded == "set" && !set)
             set = &w;
         else if (w.folded == "where" && set && !where)
             where = &w;
     }
-    if (!set || !where || where->end >= last) return std::nullopt;
+    if (!set || !where || where->end >= t.last) return std::nullopt;
     UpdateShape shape;
     shape.conditionBegin = where->end;
-    shape.conditionEnd = last;
+    shape.conditionEnd = t.last;
+    shape.table = foldName(trimmed(s.substr(words.front().end, set->begin - words.front().end)));
     size_t from = set->end;
-    for (size_t k = 0; k <= commas.size(); ++k) {
-        size_t to = k < commas.size() ? commas[k] : where->begin;
+    for (size_t k = 0; k <= t.commas.size(); ++k) {
+        size_t to = k < t.commas.size() ? t.commas[k] : where->begin;
         if (to < from || to > where->begin) continue;
         if (auto a = plainAssignment(s.substr(from, to - from))) shape.columns.push_back(std::move(*a));
         from = to + 1;
+    }
+    return shape;
+}
+
+std::optional<UpdateShape> deleteShape(std::string_view s) {
+    const TopLevel t = scanTopLevel(s);
+    if (t.words.empty() || t.words.front().folded != "delete") return std::nullopt;
+    if (t.has({"using", "returning", "with"})) return std::nullopt;
+    const TopLevel::Word* where = nullptr;
+    for (const auto& w : t.words)
+        if (w.folded == "where") {
+            where = &w;
+            break;
+        }
+    if (!where || where->end >= t.last || t.words.size() < 3 || t.words[1].folded != "from") return std::nullopt;
+    UpdateShape shape;
+    shape.conditionBegin = where->end;
+    shape.conditionEnd = t.last;
+    shape.table = foldName(trimmed(s.substr(t.words[1].end, where->begin - t.words[1].end)));
+    return shape;
+}
+
+std::optional<UpdateShape> insertShape(std::string_view s) {
+    const TopLevel t = scanTopLevel(s);
+    if (t.words.size() < 4 || t.words[0].folded != "insert" || t.words[1].folded != "into") return std::nullopt;
+    if (t.has({"select", "returning", "on", "with", "default"})) return std::nullopt;
+    const TopLevel::Word* values = nullptr;
+    for (const auto& w : t.words)
+        if (w.folded == "values") values = &w;
+    if (!values) return std::nullopt;
+    const size_t openCols = openingAfter(s, t.words[2].end);
+    if (openCols == std::string_view::npos || openCols > values->begin) return std::nullopt;
+    auto cols = listAt(s, openCols);
+    if (!cols) return std::nullopt;
+    const size_t openVals = openingAfter(s, values->end);
+    if (openVals == std::string_view::npos) return std::nullopt;
+    auto vals = listAt(s, openVals);
+    // one row of values, and nothing after it
+    if (!vals || vals->second != t.last || cols->first.size() != vals->first.size()) return std::nullopt;
+    UpdateShape shape;
+    shape.conditionBegin = shape.conditionEnd = t.last;
+    for (size_t k = 0; k < cols->first.size(); ++k) {
+        const std::string assignment = std::string(cols->first[k]) + " = " + std::string(vals->first[k]);
+        if (auto a = plainAssignment(assignment)) shape.columns.push_back(std::move(*a));
     }
     return shape;
 }

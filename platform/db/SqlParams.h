@@ -37,8 +37,16 @@ struct UpdateShape {
     size_t conditionBegin = 0;
     size_t conditionEnd = 0;
     std::vector<std::pair<std::string, int>> columns;
+    std::string table; // the table written, as written (blanks and letter case aside)
 };
 std::optional<UpdateShape> updateShape(std::string_view parsedText);
+// "DELETE FROM table WHERE condition": where the condition starts and ends (no columns).
+// Nothing for a DELETE with USING, RETURNING or WITH.
+std::optional<UpdateShape> deleteShape(std::string_view parsedText);
+// "INSERT INTO table (col, ...) VALUES ($1, f($2), ...)": the columns given straight one
+// parameter, and the end of the statement (conditionBegin = conditionEnd = where a clause
+// may be added). Nothing for several rows, a SELECT, ON CONFLICT, RETURNING or WITH.
+std::optional<UpdateShape> insertShape(std::string_view parsedText);
 
 // Names of fields and parameters are compared without regard to letter case: ASCII letters
 // and the accented Latin letters (UTF-8) fold to lower case.

@@ -43,7 +43,8 @@ protected:
     }
     // Points Database1 at this program's database with these extra lines.
     void parametros(std::vector<std::string> extras) {
-        extras.insert(extras.begin(), "SERVER NAME=" + testdb::conninfo());
+        // the clerk's login, as a workstation's settings name it
+        extras.insert(extras.begin(), "SERVER NAME=" + testdb::clerkConninfo());
         dm_->Database1.setParams(extras);
     }
     std::string naConexao(const std::string& sql) { return testdb::scalar(dm_->Database1.handle(), sql); }
@@ -88,7 +89,7 @@ TEST_F(DataModule, OwnConnectionEnablesTheRoleFormatsAndDefaultCompany) {
         EXPECT_EQ(naConexao("select current_setting('talvo.nls_numeric_characters', true)"), ",.");
         // The screens' questions work under the role.
         EXPECT_EQ(RetornaEmpresa(), std::atoi(c.empresa));
-        EXPECT_EQ(RetornaUsuario(), testdb::scalar(testdb::conn(), "select session_user"));
+        EXPECT_EQ(RetornaUsuario(), testdb::clerkLogin());
     }
 }
 
@@ -109,14 +110,15 @@ TEST_F(DataModule, WrongRolePasswordStopsTheConnectHandler) {
 }
 
 TEST_F(DataModule, AttachingRunsNoConnectStatementAndSetEmpresaSetsTheCompany) {
-    PGconn* host = testdb::connect();
+    // The host's connection: the clerk's login, with the role taken on by the host itself.
+    PGconn* host = testdb::connectClerk();
     abertas_.push_back(host);
     parametros({"DEFAULT COMPANY=12"});
     dm_->Database1.attach(host);
     EXPECT_EQ(dm_->Database1.statementCount(), 0);
     EXPECT_FALSE(dm_->Database1.ownsConnection());
     EXPECT_EQ(testdb::scalar(host, "select coalesce(current_setting('talvo.empresa', true), '')"), "");
-    EXPECT_EQ(testdb::scalar(host, "select current_user"), testdb::scalar(host, "select session_user"));
+    EXPECT_EQ(testdb::scalar(host, "select coalesce(current_setting('talvo.nls_numeric_characters', true), '')"), "");
 
     dm_->SetEmpresa(33);
     EXPECT_EQ(testdb::scalar(host, "select talvo.pkg_talvo__get_empresa()"), "33");

@@ -113,7 +113,11 @@ TEST_F(Rotinas, LeConfiguracaoByColumnName) {
 }
 
 TEST_F(Rotinas, ProximoSequencialTrimsAndNamesTheMissingSequence) {
-    sql("create sequence talvo_pec.sq_teste_proximo start with 41");
+    // (a sequence is the administrator's to make; the clerk draws from it. It stays until the
+    // program's database goes: dropping it here would wait for the clerk's open transaction.)
+    comoAdministrador("drop sequence if exists talvo_pec.sq_teste_proximo;"
+                      "create sequence talvo_pec.sq_teste_proximo start with 41;"
+                      "grant usage, select on sequence talvo_pec.sq_teste_proximo to talvo_user");
     EXPECT_EQ(ProximoSequencial("  TALVO_PEC.SQ_TESTE_PROXIMO  "), 41);
     EXPECT_EQ(ProximoSequencial("talvo_pec.sq_teste_proximo"), 42);
     for (const std::string nome : {" talvo_pec.sq_nao_existe ", "talvo_pec.raca", "x'); drop table t; --"}) {
@@ -139,31 +143,48 @@ TEST_F(Rotinas, EntidadeAtiva) {
     EXPECT_EQ(EntidadeAtiva(9199), 0);
 }
 
+// The integration's configuration and the routines it names are the administrator's: set up
+// committed, and taken away after each test.
 class Integracao : public testsupport::BancoCompartilhado {
 protected:
     void SetUp() override {
         BancoCompartilhado::SetUp();
-        sql("delete from talvo_mat.integracao_recurso");
-        sql("delete from talvo_mat.integracao_api");
-        sql("create table talvo_mat.chamadas_teste (n serial, chave text, operacao text, extra text)");
-        sql("create procedure talvo_mat.pkg_teste__recebimento(p_chave varchar, p_operacao varchar) "
+        limpa();
+        comoAdministrador(
+            "create table talvo_mat.chamadas_teste (n serial, chave text, operacao text, extra text);"
+            "grant select, insert on talvo_mat.chamadas_teste to talvo_user;"
+            "grant usage on sequence talvo_mat.chamadas_teste_n_seq to talvo_user;"
+            "create procedure talvo_mat.pkg_teste__recebimento(p_chave varchar, p_operacao varchar) "
             "language sql as $$ insert into talvo_mat.chamadas_teste (chave, operacao) values (p_chave, p_operacao) "
-            "$$");
-        sql("create procedure talvo_mat.pkg_teste__reclassificacao(p_chave varchar, p_operacao varchar, p_extra "
+            "$$;"
+            "create procedure talvo_mat.pkg_teste__reclassificacao(p_chave varchar, p_operacao varchar, p_extra "
             "varchar) "
             "language sql as $$ insert into talvo_mat.chamadas_teste (chave, operacao, extra) "
-            "values (p_chave, p_operacao, p_extra) $$");
-        sql("create procedure talvo_mat.falha_teste(p_chave varchar, p_operacao varchar) language plpgsql as $$ "
+            "values (p_chave, p_operacao, p_extra) $$;"
+            "create procedure talvo_mat.falha_teste(p_chave varchar, p_operacao varchar) language plpgsql as $$ "
             "begin raise exception 'Protheus fora do ar'; end $$");
     }
+    void TearDown() override {
+        BancoCompartilhado::TearDown();
+        limpa();
+    }
+    static void limpa() {
+        comoAdministrador("delete from talvo_mat.integracao_recurso; delete from talvo_mat.integracao_api;"
+                          "drop table if exists talvo_mat.chamadas_teste;"
+                          "drop procedure if exists talvo_mat.pkg_teste__recebimento(varchar, varchar);"
+                          "drop procedure if exists talvo_mat.pkg_teste__reclassificacao(varchar, varchar, varchar);"
+                          "drop procedure if exists talvo_mat.falha_teste(varchar, varchar)");
+    }
     void api(int id, const char* nome, const char* url) {
-        sql("insert into talvo_mat.integracao_api (id_integracao_api, nome, url) values (" + std::to_string(id) +
-            ", '" + nome + "', " + (url ? "'" + std::string(url) + "'" : std::string("null")) + ")");
+        comoAdministrador("insert into talvo_mat.integracao_api (id_integracao_api, nome, url) values (" +
+                          std::to_string(id) + ", '" + nome + "', " +
+                          (url ? "'" + std::string(url) + "'" : std::string("null")) + ")");
     }
     void recurso(int id, int idApi, const char* nome, const char* procedimento) {
-        sql("insert into talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
-            "stored_procedure) values (" +
-            std::to_string(id) + ", " + std::to_string(idApi) + ", '" + nome + "', '" + procedimento + "')");
+        comoAdministrador("insert into talvo_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+                          "nome_recurso, stored_procedure) values (" +
+                          std::to_string(id) + ", " + std::to_string(idApi) + ", '" + nome + "', '" + procedimento +
+                          "')");
     }
     std::string chamadas() {
         return valor("select coalesce(string_agg(chave || '|' || operacao || '|' || coalesce(extra, '<null>'), ';' "

@@ -4,12 +4,14 @@
 
 #include <random>
 
+#include "documents/U_LoginOrdemCompra.h"
+
 namespace apoiodoc {
 
 namespace {
 
 struct Logins {
-    Login supervisor, semLogin, vencido;
+    Login supervisor, semDireito, semLogin, vencido;
 };
 
 // The demo and the logins, made once for the program and the logins dropped at its end.
@@ -24,11 +26,14 @@ public:
         const std::string sufixo = std::to_string(getpid());
         Logins& l = logins();
         l.supervisor = {"test_doc_supervisor_" + sufixo, senhaAleatoria()};
+        l.semDireito = {"test_doc_sem_direito_" + sufixo, senhaAleatoria()};
         l.semLogin = {"test_doc_sem_login_" + sufixo, senhaAleatoria()};
         l.vencido = {"test_doc_vencido_" + sufixo, senhaAleatoria()};
         PGconn* c = testdb::conn();
         // Names and passwords are letters, digits and underscores: nothing to quote.
-        testdb::exec(c, "CREATE ROLE " + l.supervisor.usuario + " LOGIN PASSWORD '" + l.supervisor.senha + "'");
+        testdb::exec(c, "CREATE ROLE " + l.supervisor.usuario + " LOGIN PASSWORD '" + l.supervisor.senha +
+                            "' IN ROLE talvo_supervisor");
+        testdb::exec(c, "CREATE ROLE " + l.semDireito.usuario + " LOGIN PASSWORD '" + l.semDireito.senha + "'");
         testdb::exec(c, "CREATE ROLE " + l.semLogin.usuario + " NOLOGIN PASSWORD '" + l.semLogin.senha + "'");
         testdb::exec(c, "CREATE ROLE " + l.vencido.usuario + " LOGIN PASSWORD '" + l.vencido.senha +
                             "' VALID UNTIL '2001-01-01'");
@@ -37,7 +42,7 @@ public:
         // (This program's database may be gone already: the roles are the cluster's.)
         PGconn* c = PQconnectdb((testdb::clusterConninfo() + " dbname=postgres").c_str());
         const Logins& l = logins();
-        for (const Login* r : {&l.supervisor, &l.semLogin, &l.vencido})
+        for (const Login* r : {&l.supervisor, &l.semDireito, &l.semLogin, &l.vencido})
             if (!r->usuario.empty()) testdb::exec(c, "DROP ROLE IF EXISTS " + r->usuario);
         PQfinish(c);
     }
@@ -54,12 +59,12 @@ UPDATE talvo_pec.lote_abate SET id_destino_abate = 1 WHERE id_ordem_compra_gado 
 UPDATE talvo_pec.ordem_compra_gado SET id_destino_abate = 1 WHERE id_ordem_compra_gado = 1002;
 UPDATE talvo_pec.pecuarista_assinatura
    SET cartao_assinatura_nome = 'cartao_santa_clara.png' WHERE id_pecuarista_assinatura = 2;
-SELECT set_config('talvo.empresa', '1', false);
 )sql";
 
 } // namespace
 
 const Login& supervisor() { return Ambiente::logins().supervisor; }
+const Login& semDireito() { return Ambiente::logins().semDireito; }
 const Login& semLogin() { return Ambiente::logins().semLogin; }
 const Login& vencido() { return Ambiente::logins().vencido; }
 
@@ -74,12 +79,20 @@ std::string senhaAleatoria(std::size_t tamanho) {
 
 void Documentos::SetUp() {
     banco_ = std::make_unique<db::Database>(kNomeBanco);
-    banco_->attach(testdb::conn());
-    sql(kRestaura);
+    banco_->attach(testdb::clerkConn());
+    testdb::exec(testdb::conn(), kRestaura);
+    sql("SELECT set_config('talvo.empresa', '1', false)");
     dialogos_ = std::make_unique<ui::ScriptedDialogs>();
+    TFreioTentativas& freio = FreioLoginSupervisor();
+    freio.falhas = 0;
+    esperaReal_ = freio.espera;
+    freio.espera = [this](std::chrono::milliseconds atraso) { esperas_.push_back(atraso); };
 }
 
 void Documentos::TearDown() {
+    TFreioTentativas& freio = FreioLoginSupervisor();
+    freio.espera = esperaReal_;
+    freio.falhas = 0;
     dialogos_.reset();
     if (banco_->inTransaction()) banco_->rollback();
     banco_->detach();

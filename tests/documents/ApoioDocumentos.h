@@ -6,8 +6,11 @@
 // checks and lots of the orders it uses: what a confirmed check commits is removed first.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/BancoDados.h"
 #include "platform/db/Database.h"
@@ -29,8 +32,10 @@ struct Login {
     std::string usuario;
     std::string senha;
 };
-// May log in: the supervisor.
+// May log in and holds the supervisor's right.
 const Login& supervisor();
+// May log in, without the supervisor's right.
+const Login& semDireito();
 // Has a password but may not log in.
 const Login& semLogin();
 // Its password expired.
@@ -50,6 +55,11 @@ protected:
 
     std::unique_ptr<db::Database> banco_;
     std::unique_ptr<ui::ScriptedDialogs> dialogos_;
+    // The waits of the supervisor's login before each try, instead of waiting.
+    std::vector<std::chrono::milliseconds> esperas_;
+
+private:
+    std::function<void(std::chrono::milliseconds)> esperaReal_;
 };
 
 } // namespace apoiodoc

@@ -113,7 +113,7 @@ TEST_F(ConferenciaDocumentacao, TheSupervisorAuthorizesTheCheckAndTheArrivalEntr
             EXPECT_EQ(c.DBText_OrdemCompra->caption(), std::to_string(OC_EXIGE));
             EXPECT_EQ(c.DBText_Fornecedor->caption(), "1002-Agropecuária Santa Clara Ltda");
             EXPECT_EQ(c.DBText_Cartao->caption(), "cartao_santa_clara.png");
-            EXPECT_EQ(c.DBText_ConferidoPor->caption(), valor("select current_user"));
+            EXPECT_EQ(c.DBText_ConferidoPor->caption(), testdb::clerkLogin());
             EXPECT_FALSE(c.Panel_Motivo->isEnabled() && c.DBLookupComboBox_Motivo->isEnabled());
             responsavel(c, "Paulo Henrique Clara", kCpf);
             if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR"))
@@ -147,10 +147,12 @@ TEST_F(ConferenciaDocumentacao, TheSupervisorAuthorizesTheCheckAndTheArrivalEntr
                                  " where id_ordem_compra_gado = 1002");
     EXPECT_EQ(conferencias(OC_EXIGE), id + ":1:-");
     EXPECT_EQ(std::to_string(ligada.toInt()), id);
+    // who checked (the station's login) and who authorized (the supervisor's) are both kept
     EXPECT_EQ(valor("select responsavel_propriedade_nome || ' ' || responsavel_propriedade_cpf || ' ' ||"
-                    " usuario_conferencia || ' ' || id_pecuarista_assinatura"
+                    " usuario_conferencia || ' ' || id_pecuarista_assinatura || ' ' || usuario_autorizacao"
                     " from talvo_pec.recebimento_gado_assinatura where id_ordem_compra_gado = 1002"),
-              std::string("Paulo Henrique Clara ") + kCpfFormatado + " " + valor("select current_user") + " 2");
+              std::string("Paulo Henrique Clara ") + kCpfFormatado + " " + testdb::clerkLogin() + " 2 " +
+                  supervisor().usuario);
 }
 
 // Only the newest check of an order waits for its reception; one a reception refers to stays.
@@ -213,10 +215,12 @@ TEST_F(ConferenciaDocumentacao, ARefusalMovesTheLotsOnlyWhereTheDestinationSaysS
 // When writing the check fails, nothing of the confirmation stays: neither the check nor the
 // lots' move; the dialog stays open and, left without a check, blocks the reception.
 TEST_F(ConferenciaDocumentacao, AFailedSaveLeavesTheLotsWhereTheyWere) {
-    sql("CREATE OR REPLACE FUNCTION pg_temp.test_falha() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN RAISE EXCEPTION 'conferencia recusada pelo teste'; END$$;"
-        "CREATE TRIGGER test_falha_conferencia BEFORE INSERT ON talvo_pec.recebimento_gado_assinatura"
-        " FOR EACH ROW EXECUTE FUNCTION pg_temp.test_falha()");
+    // (A trigger is the table owner's to make: the administrator's.)
+    testdb::exec(testdb::conn(),
+                 "CREATE OR REPLACE FUNCTION public.test_falha() RETURNS trigger LANGUAGE plpgsql AS"
+                 " $$BEGIN RAISE EXCEPTION 'conferencia recusada pelo teste'; END$$;"
+                 "CREATE TRIGGER test_falha_conferencia BEFORE INSERT ON talvo_pec.recebimento_gado_assinatura"
+                 " FOR EACH ROW EXECUTE FUNCTION public.test_falha()");
     auto f = confere(OC_EXIGE, [&](Conferencia& c) {
         responsavel(c, "Paulo Henrique Clara", kCpf);
         recusa(c, true);

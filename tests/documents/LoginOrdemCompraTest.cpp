@@ -1,12 +1,18 @@
 // The supervisor's login: a real second connection to the test database with what was typed.
-// Whatever keeps the login out gives the one message and leaves the dialog open; the password
-// leaves no trace in the dialog once the attempt is over.
+// Only a login with the supervisor's right, other than the station's own, gets in; whatever
+// keeps the login out gives the one message and leaves the dialog open, and after a few
+// failures in a row each try waits longer; the password leaves no trace in the dialog once
+// the attempt is over.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
 
+#include <QtCore/QScopeGuard>
+
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "documents/U_LoginOrdemCompra.h"
 #include "platform/ui/Render.h"
@@ -44,14 +50,15 @@ protected:
     }
 };
 
-TEST_F(Login, ProposesTheSessionUserAndWaitsForThePassword) {
+// The person at the station is not the one who authorizes: no name is proposed.
+TEST_F(Login, ProposesNoNameAndWaitsForTheSupervisors) {
     auto f = ui::make<TF_LoginOrdemCompra>();
     mostra(*f, [&](TF_LoginOrdemCompra& l) {
         EXPECT_EQ(l.caption(), "Login");
-        EXPECT_EQ(l.Edit1->text(), valor("select current_user"));
+        EXPECT_EQ(l.Edit1->text(), "");
         EXPECT_EQ(l.Edit2->text(), "");
         EXPECT_EQ(l.Edit2->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(l.activeControl(), l.Edit2);
+        EXPECT_EQ(l.activeControl(), l.Edit1);
         QTest::keyClick(l.Edit2, Qt::Key_Escape);
     });
     EXPECT_FALSE(f->conectou);
@@ -75,8 +82,16 @@ TEST_F(Login, EveryFailedLoginGivesTheOneMessageAndKeepsTheDialogOpen) {
         // The client library would take a password from the environment or a password file.
         {"empty password", supervisor().usuario, "", true},
         // The cluster lets its superuser in by the operating-system user, without a password.
-        {"login the server does not ask a password of", valor("select current_user"), senhaAleatoria()},
+        {"login the server does not ask a password of", testdb::scalar(testdb::conn(), "select current_user"),
+         senhaAleatoria()},
+        // The right password of a login that is no supervisor.
+        {"login without the supervisor's right", semDireito().usuario, semDireito().senha},
+        // The station's own login, even holding the right, does not authorize its own work.
+        {"the session's own login", testdb::clerkLogin(), testdb::clerkPassword()},
     };
+    testdb::exec(testdb::conn(), "GRANT talvo_supervisor TO " + testdb::clerkLogin());
+    const auto devolve =
+        qScopeGuard([] { testdb::exec(testdb::conn(), "REVOKE talvo_supervisor FROM " + testdb::clerkLogin()); });
     auto f = ui::make<TF_LoginOrdemCompra>();
     mostra(*f, [&](TF_LoginOrdemCompra& l) {
         for (const Caso& c : casos) {
@@ -99,6 +114,39 @@ TEST_F(Login, EveryFailedLoginGivesTheOneMessageAndKeepsTheDialogOpen) {
         l.B_Cancel->click();
     });
     EXPECT_FALSE(f->conectou);
+}
+
+// Three failures in a row go at once; from then on each try waits, twice as long as the one
+// before, up to half a minute, also in a dialog opened again. The supervisor getting in
+// starts over.
+TEST_F(Login, AfterAFewFailuresEachTryWaitsLonger) {
+    using std::chrono::milliseconds;
+    const milliseconds esperadas[] = {milliseconds(0),    milliseconds(0),    milliseconds(0),
+                                      milliseconds(1000), milliseconds(2000), milliseconds(4000),
+                                      milliseconds(8000), milliseconds(16000), milliseconds(30000),
+                                      milliseconds(30000)};
+    std::vector<milliseconds> feitas;
+    auto tentativa = [&](const std::string& senha) {
+        auto f = ui::make<TF_LoginOrdemCompra>();
+        mostra(*f, [&](TF_LoginOrdemCompra& l) {
+            esperas_.clear();
+            if (senha != supervisor().senha) dialogos_->answer(ui::mrOk);
+            digita(l, supervisor().usuario, senha);
+            l.B_Ok->click();
+            feitas.push_back(esperas_.empty() ? milliseconds(0) : esperas_.front());
+            EXPECT_LE(esperas_.size(), 1u);
+            if (l.modalResult() == ui::mrNone) l.B_Cancel->click();
+        });
+        return f->conectou;
+    };
+    for (size_t i = 0; i < std::size(esperadas); ++i) EXPECT_FALSE(tentativa(senhaAleatoria()));
+    EXPECT_EQ(feitas, std::vector<milliseconds>(std::begin(esperadas), std::end(esperadas)));
+    // The right password still waits its turn, then gets in; the next failure goes at once.
+    feitas.clear();
+    EXPECT_TRUE(tentativa(supervisor().senha));
+    EXPECT_FALSE(tentativa(senhaAleatoria()));
+    EXPECT_EQ(feitas, (std::vector<milliseconds>{milliseconds(30000), milliseconds(0)}));
+    EXPECT_EQ(dialogos_->messageTexts(), std::vector<std::string>(std::size(esperadas) + 1, kMsgNaoCombinam));
 }
 
 // The password is typed lower-cased (the accounts' passwords are kept so); Enter confirms.

@@ -58,10 +58,13 @@ class ErrorForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         database = new db::Database("Data_Base");
-        database->attach(testdb::conn());
+        database->attach(testdb::clerkConn());
         PGconn* c = testdb::conn();
         // Each database block of the accounting path leaves a trace.
         testdb::exec(c, "CREATE TABLE IF NOT EXISTS erro_teste_log (n serial PRIMARY KEY, o text)");
+        // The form works on the clerk's session: the trace is written with his rights.
+        testdb::exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON erro_teste_log TO talvo_user;"
+                        "GRANT USAGE ON SEQUENCE erro_teste_log_n_seq TO talvo_user");
         testdb::exec(
             c,
             "ALTER PROCEDURE talvo_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RENAME TO grava_original");
@@ -88,7 +91,7 @@ protected:
     }
     void SetUp() override {
         testdb::exec(testdb::conn(), "DELETE FROM erro_teste_log");
-        testdb::exec(testdb::conn(), "SELECT set_config('talvo.empresa', '1', false)");
+        testdb::exec(testdb::clerkConn(), "SELECT set_config('talvo.empresa', '1', false)");
         F_Erro = ui::create<TF_Erro>();
         ui::setApplicationExceptionHandler([](QObject* s, const std::exception& e) { F_Erro->Translate(s, e); });
     }
@@ -113,7 +116,8 @@ protected:
         return out;
     }
     static void registra(const std::string& chave, const std::string& descricao) {
-        testdb::exec(testdb::conn(), "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, " +
+        // The list is the session's own: registered on the clerk's session.
+        testdb::exec(testdb::clerkConn(), "CALL talvo_fis.pkg_inconsistencia_contabil__registrar_inconsistencia(1, " +
                                          literal(chave) + ", 'NFP', '000123', " + literal(descricao) + ")");
     }
     static inline db::Database* database = nullptr;
@@ -151,6 +155,7 @@ TEST_F(ErrorForm, ADatabaseFailureIsShownInTheDatabasesWordsAndReadsWell) {
                  "CREATE TABLE IF NOT EXISTS erro_teste_dup (id int CONSTRAINT pk_erro_teste_dup PRIMARY KEY)");
     testdb::exec(testdb::conn(), "DELETE FROM erro_teste_dup");
     testdb::exec(testdb::conn(), "INSERT INTO erro_teste_dup VALUES (1)");
+    testdb::exec(testdb::conn(), "GRANT SELECT, INSERT ON erro_teste_dup TO talvo_user");
     ui::ScriptedDialogs d;
     std::string shown, technical;
     d.modal<TF_Erro>([&](TF_Erro& f) {
@@ -237,7 +242,7 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
          "Outra estação alterou os mesmos dados", "deadlock detected"},
         {"lost connection",
          [] {
-             PGconn* perdida = testdb::connect();
+             PGconn* perdida = testdb::connectClerk();
              database->detach();
              database->attach(perdida);
              const std::string pid = testdb::scalar(perdida, "SELECT pg_backend_pid()");
@@ -246,7 +251,7 @@ TEST_F(ErrorForm, CommonFailuresAreSaidByTheModuleWithTheServersTextKept) {
                  database->execSQL("UPDATE erro_teste_log SET o = o");
              } catch (...) {
                  database->detach();
-                 database->attach(testdb::conn());
+                 database->attach(testdb::clerkConn());
                  PQfinish(perdida);
                  throw;
              }
@@ -359,14 +364,14 @@ TEST_F(ErrorForm, AccountingFailureListsTheInconsistenciesPrintsThemAndEmptiesTh
     EXPECT_NE(d.messages()[0].text.find(pdf), std::string::npos);
     std::remove(pdf.c_str());
     expectBothBlocks();
-    EXPECT_EQ(testdb::scalar(testdb::conn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
+    EXPECT_EQ(testdb::scalar(testdb::clerkConn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
 }
 
 TEST_F(ErrorForm, ReportPrintsEveryRecordWithItsFullDescription) {
     const std::string longa = "Inconsistência " + std::string(300, 'y') + " fim da descrição";
     registra("chave-1", longa);
     registra("chave-2", "curta");
-    testdb::exec(testdb::conn(), "CALL talvo_fis.grava_original()");
+    testdb::exec(testdb::clerkConn(), "CALL talvo_fis.grava_original()");
     auto f = ui::make<TF_ProcessarContabilizacaoInconsistencia>();
     std::vector<print::Page> pages = f->Relatorio.paginate();
     ASSERT_FALSE(pages.empty());
@@ -380,13 +385,13 @@ TEST_F(ErrorForm, ReportPrintsEveryRecordWithItsFullDescription) {
     EXPECT_NE(all.find("Talvo - Sistemas Corporativos - RB"), std::string::npos);
     EXPECT_NE(all.find("Pag.: 1"), std::string::npos);
     f.reset();
-    testdb::exec(testdb::conn(), "DELETE FROM talvo_fis.inconsistencia_contabilizacao");
+    testdb::exec(testdb::clerkConn(), "DELETE FROM talvo_fis.inconsistencia_contabilizacao");
 }
 
 TEST_F(ErrorForm, BothBlocksRunAlsoWhenTheListCannotBeShown) {
     registra("chave", "qualquer");
     // The company of the session cannot be read: the list fails while it is being created.
-    testdb::exec(testdb::conn(), "SELECT set_config('talvo.empresa', 'x', false)");
+    testdb::exec(testdb::clerkConn(), "SELECT set_config('talvo.empresa', 'x', false)");
     ui::ScriptedDialogs d;
     bool failed = false;
     try {
@@ -397,7 +402,7 @@ TEST_F(ErrorForm, BothBlocksRunAlsoWhenTheListCannotBeShown) {
     EXPECT_TRUE(failed);
     EXPECT_TRUE(d.log().empty());
     expectBothBlocks();
-    EXPECT_EQ(testdb::scalar(testdb::conn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
+    EXPECT_EQ(testdb::scalar(testdb::clerkConn(), "SELECT count(*) FROM talvo_fis.inconsistencia_contabilizacao"), "0");
 }
 
 } // namespace

@@ -8,9 +8,8 @@
 #include "tests/support/QtAppEnv.h"
 
 FormulariosTest::FormulariosTest() {
-    conn = testdb::conn();
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
+    // The forms work on the clerk's session; the tables and the rights are the administrator's.
+    conn = testdb::clerkConn();
     banco.attach(conn);
 }
 
@@ -20,7 +19,11 @@ void FormulariosTest::SetUp() {
     // On its own: the statements below are read with the setting in force before they run, and
     // an earlier test may have left it off.
     exec("SET standard_conforming_strings = on");
-    exec(R"(
+    PGconn* adm = testdb::conn();
+    PQsetNoticeProcessor(
+        adm, [](void*, const char*) {}, nullptr);
+    testdb::exec(adm, "SET standard_conforming_strings = on");
+    testdb::exec(adm, R"(
         DROP TABLE IF EXISTS fw_lote, fw_gado CASCADE;
         CREATE TABLE fw_gado (
             id          integer PRIMARY KEY,
@@ -38,6 +41,7 @@ void FormulariosTest::SetUp() {
             (3, 'Pedro D''Ávila', 'MS', NULL, '2024-02-10', NULL),
             (4, 'Ana Souza', 'MT', 512.25, '2024-03-01', '2024-03-01 04:45:00'),
             (5, 'Carlos a\b', 'SP', 300, NULL, NULL);
+        GRANT SELECT, INSERT, UPDATE, DELETE ON fw_gado, fw_lote TO talvo_user;
         DELETE FROM talvo.usuario_direito;
     )");
     ui::setApplicationExceptionHandler([this](QObject*, const std::exception& e) { erros.push_back(e.what()); });
@@ -51,9 +55,11 @@ void FormulariosTest::TearDown() {
 }
 
 void FormulariosTest::direitos(int noInsert, int noUpdate, int noDelete) {
-    exec("DELETE FROM talvo.usuario_direito");
-    exec("INSERT INTO talvo.usuario_direito VALUES (session_user, " + std::to_string(noInsert) + ", " +
-         std::to_string(noUpdate) + ", " + std::to_string(noDelete) + ")");
+    PGconn* adm = testdb::conn();
+    testdb::exec(adm, "DELETE FROM talvo.usuario_direito");
+    testdb::exec(adm, "INSERT INTO talvo.usuario_direito VALUES ('" + testdb::clerkLogin() + "', " +
+                          std::to_string(noInsert) + ", " + std::to_string(noUpdate) + ", " +
+                          std::to_string(noDelete) + ")");
 }
 
 void FormulariosTest::preparaLista(db::Query& q) {

@@ -23,7 +23,7 @@ protected:
 
     std::string scalar(const std::string& sql) { return testdb::scalar(conn, sql); }
     void exec(const std::string& sql) { testdb::exec(conn, sql); }
-    // Rights of the connected user: 1 = may not.
+    // Rights of the clerk (the connected login), set by the administrator: 1 = may not.
     void direitos(int noInsert, int noUpdate, int noDelete);
     // A query over the cattle table with the two markers, on "Data_Base".
     void preparaLista(db::Query& q);

@@ -101,7 +101,7 @@ class WithGrids : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         database = new db::Database("Data_Base");
-        database->attach(testdb::conn());
+        database->attach(testdb::clerkConn());
     }
     static void TearDownTestSuite() {
         database->detach();

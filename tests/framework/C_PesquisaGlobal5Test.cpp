@@ -324,11 +324,13 @@ TEST_F(PesquisaGlobal5, QuotesBackslashesAndSqlAreSearchedAsTyped) {
 // backslash, with backslash_quote on: the typed value stays a value under either setting of
 // standard_conforming_strings.
 TEST_F(PesquisaGlobal5, TypedValueStaysAValueOnAnSjisConnection) {
-    PGconn* c = testdb::conn();
-    testdb::exec(
-        c, "create table if not exists public.pesquisa_sjis (id integer primary key, nome varchar(40));"
-           "delete from public.pesquisa_sjis;"
-           "insert into public.pesquisa_sjis values (1, 'Joao'), (2, 'Maria'), (3, 'Carlos a' || chr(92) || 'b')");
+    testdb::exec(testdb::conn(),
+                 "create table if not exists public.pesquisa_sjis (id integer primary key, nome varchar(40));"
+                 "delete from public.pesquisa_sjis;"
+                 "insert into public.pesquisa_sjis values (1, 'Joao'), (2, 'Maria'), (3, 'Carlos a' || chr(92) || 'b');"
+                 "grant select on public.pesquisa_sjis to talvo_user");
+    // the settings of the host's connection, the clerk's session
+    PGconn* c = testdb::clerkConn();
     const auto volta = qScopeGuard(
         [c] { testdb::exec(c, "RESET client_encoding; RESET backslash_quote; RESET standard_conforming_strings"); });
     struct Caso {

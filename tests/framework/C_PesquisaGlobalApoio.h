@@ -30,7 +30,8 @@ inline void criaTabela() {
                                  " (3, 'Pedro D''Ávila', 512.25, '2026-11-30', 0),"
                                  " (4, 'José Silva', 300.00, '2026-12-10', 1),"
                                  " (5, 'Barra \\ Invertida', 275.75, '2026-12-11', 0),"
-                                 " (6, 'Ana'' OR ''1''=''1', 100.00, '2026-12-12', 1);");
+                                 " (6, 'Ana'' OR ''1''=''1', 100.00, '2026-12-12', 1);"
+                                 "grant select on public.pesquisa_produtor to talvo_user;");
     criada = true;
 }
 
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         criaTabela();
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->attach(testdb::conn());
+        banco_->attach(testdb::clerkConn());
     }
     void TearDown() override {
         banco_->detach();

@@ -24,7 +24,8 @@
 
 namespace apoio {
 
-inline const char* const kSenhaPapel = "INTEGRACAO0TESTE0SENHA0PAPEL1";
+// The role password of the test database (see testdb::rolePassword).
+inline const char* const kSenhaPapel = "TALVO0USER0TESTE0SENHA0PAPEL1";
 inline const char* const kUsuarioApi = "usuario.api";
 inline const char* const kSenhaApi = "Api-Senha-Secreta-77";
 
@@ -111,9 +112,9 @@ protected:
         ASSERT_TRUE(stub_.start());
         stub_.setDefaultAnswer(stubs::Answer::json(200, "{\"result\":1,\"status\":\"Recebido\"}"));
         configura("http://127.0.0.1:" + std::to_string(stub_.port()));
-        conexao_ = testdb::connect();
+        conexao_ = testdb::connectClerk();
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->setParams({"SERVER NAME=" + testdb::conninfo(), "DEFAULT COMPANY=81"});
+        banco_->setParams({"SERVER NAME=" + testdb::clerkConninfo(), "DEFAULT COMPANY=81"});
         banco_->attach(conexao_);
         banco_->startTransaction();
     }

@@ -138,7 +138,7 @@ protected:
         ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
         testdb::exec(testdb::conn(), kLimpeza);
         testdb::exec(testdb::conn(), kDados);
-        conexao_ = testdb::connect();
+        conexao_ = testdb::connectClerk();
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '84', false)");

@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         apoio::garanteAplicacao();
         IniciaBiblioteca();
-        host_ = testdb::connect();
+        // The host: the clerk's login with the suite's role taken on.
+        host_ = testdb::connectClerk();
         // The host writes its rows in a transaction of its own and commits after DBSync.
         apoio::executa(host_, "begin");
     }
@@ -122,7 +123,9 @@ TEST_F(Modulo, DBSyncFailureReachesTheCallerAndKeepsThePreviousList) {
     apoio::linhaSessao(host_, "*BDE*LANGUAGE", "3", 1);
     SincronizaBanco(host_);
     ASSERT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
-    apoio::executa(host_, "alter table talvo.talvo_session rename to talvo_session_fora");
+    // The host gave the role up (inside its transaction, which the test rolls back): the
+    // session table is closed to the bare login.
+    apoio::executa(host_, "reset role");
     EXPECT_THROW(SincronizaBanco(host_), db::DatabaseError);
     EXPECT_EQ(parametros(), std::vector<std::string>{"LANGUAGE=3"});
     EXPECT_EQ(DataModule_Library->Database1.handle(), host_);

@@ -24,10 +24,14 @@
 
 namespace {
 
+// The host as a workstation runs it: the clerk's login (his password from the environment, as
+// the client library takes it) and the suite's role enabled with its password.
 std::string executaHost(const std::string& argumentos, int& rc, const std::string& maisConexao = {},
                         int limiteSegundos = 60, const std::string& ambiente = {}) {
-    const std::string cmd = ambiente + " QT_QPA_PLATFORM=offscreen timeout " + std::to_string(limiteSegundos) + " '" +
-                            testpaths::hostPath() + "' --conninfo '" + testdb::conninfo() + " " + maisConexao + "' " +
+    const std::string cmd = ambiente + " PGPASSWORD='" + testdb::clerkPassword() + "' TALVO_ROLE_PASSWORD='" +
+                            testdb::rolePassword() + "' QT_QPA_PLATFORM=offscreen timeout " +
+                            std::to_string(limiteSegundos) + " '" + testpaths::hostPath() + "' --conninfo '" +
+                            testdb::conninfo() + " user=" + testdb::clerkLogin() + " " + maisConexao + "' " +
                             argumentos + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -47,6 +51,8 @@ protected:
                        "create table if not exists public.sessao_consumida (name text, c_value text, n_value numeric, "
                        "empresa_da_sessao numeric default talvo.pkg_talvo__get_empresa())");
         apoio::executa(c_, "truncate public.sessao_consumida");
+        // the triggers below run in the host's session, as the clerk
+        apoio::executa(c_, "grant insert on public.sessao_consumida to talvo_user");
         apoio::executa(c_,
                        R"(create or replace function public.registra_consumo() returns trigger language plpgsql as $$
             begin insert into public.sessao_consumida values (old.name, old.c_value, old.n_value); return old; end $$)");
@@ -68,7 +74,8 @@ TEST_F(Host, WritesTheSessionRowsThatDBSyncConsumes) {
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(testdb::scalar(c_, "select string_agg(name || '=' || coalesce(c_value, ''), ';' order by n_value) "
                                  "from public.sessao_consumida where name not like '*BDE*SERVER NAME'"),
-              "*BDE*LANGUAGE=3;*BDE*DEFAULT COMPANY=12;*BDE*USER NAME=" + testdb::scalar(c_, "select session_user"));
+              "*BDE*LANGUAGE=3;*BDE*DEFAULT COMPANY=12;*BDE*USER NAME=" + testdb::clerkLogin() +
+                  ";*BDE*PASSWORD=" + testdb::clerkPassword());
     EXPECT_NE(testdb::scalar(c_, "select c_value from public.sessao_consumida where name = '*BDE*SERVER NAME'")
                   .find("dbname='" + testdb::scalar(c_, "select current_database()") + "'"),
               std::string::npos);
@@ -76,8 +83,6 @@ TEST_F(Host, WritesTheSessionRowsThatDBSyncConsumes) {
     EXPECT_EQ(
         testdb::scalar(c_, "select string_agg(distinct empresa_da_sessao::text, ',') from public.sessao_consumida"),
         "12");
-    // The login used no password, so none was written.
-    EXPECT_EQ(testdb::scalar(c_, "select count(*) from public.sessao_consumida where name = '*BDE*PASSWORD'"), "0");
     EXPECT_EQ(testdb::scalar(c_, "select count(*) from talvo.talvo_session where name like '*BDE*%'"), "0");
 }
 
@@ -181,7 +186,7 @@ TEST(Exports, StartAgainAfterLibExit) {
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
     ASSERT_TRUE(dbSync && libExit);
-    PGconn* host = testdb::connect();
+    PGconn* host = testdb::connectClerk();
     apoio::executa(host, "begin");
     apoio::linhaSessao(host, "*BDE*LANGUAGE", "3", 1);
     EXPECT_NO_THROW(dbSync(nullptr, host, nullptr));

@@ -49,6 +49,10 @@ TEST(ModuleBoundary, LibraryExportsNoOtherSymbolOfOurs) {
         std::string addr, type, name;
         fields >> addr >> type >> name;
         if (name.empty()) continue;
+        // The dynamic table may list a library's own symbols bound locally (the type information
+        // of a template the code instantiates): no other object can reach those. A global one,
+        // unique ones among them ('u'), is an export.
+        if (type.size() == 1 && std::string_view("bdrt").find(type[0]) != std::string_view::npos) continue;
         exported.insert(name);
     }
     EXPECT_EQ(exported, (std::set<std::string>{"DBSync", "Ex_F_RecebimentoGado", "LibExit"}));

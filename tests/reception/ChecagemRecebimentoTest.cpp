@@ -91,7 +91,7 @@ TEST_F(ChecagemRecebimento, ANewReceptionTakesTheOrdersDefaults) {
     novaRecepcao(OC_APROVADA, [&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento&) {
         EXPECT_FALSE(campo(d, "Número Recebimento").isNull());
         EXPECT_EQ(campo(d, "Número Ordem").asInteger(), OC_APROVADA);
-        EXPECT_EQ(campo(d, "Conferente").asString(), valor("select current_user"));
+        EXPECT_EQ(campo(d, "Conferente").asString(), testdb::clerkLogin());
         EXPECT_EQ(campo(d, "Data Emissão").asDateTime().value(),
                   d.MainTable->fieldByName("Data Abate").asDateTime().value());
         EXPECT_EQ(campo(d, "CODIGO_PECUARISTA_OC").asInteger(), 97011);
@@ -307,6 +307,43 @@ TEST_F(ChecagemRecebimento, AnotherRanchersCattle) {
         campo(d, "ID_ENTIDADE_PROPRIETARIO").setAsInteger(7013);
         campo(d, "KM Recebimento").setAsFloat(40);
         EXPECT_TRUE(posta(d)) << ultimaMensagem();
+    });
+    EXPECT_EQ(valor("select id_propriedade_rural_receb || '/' || id_entidade_proprietario_receb"
+                    " from talvo_pec.ordem_compra_gado where id_ordem_compra_gado = 710002"),
+              "7032/7013");
+}
+
+// Within one showing of the record the list's row of the order is not read again: the second
+// reception of another rancher starts from what the first recorded on the order, and does not
+// overwrite it.
+TEST_F(ChecagemRecebimento, ASecondOtherRancherInOneShowingKeepsTheOrdersReceivingProperty) {
+    abreOrdem(OC_RECEBIDA, [&](TF_RecebimentoGadoDetalhe& d) {
+        auto recepcao = [&](int pecuarista, int propriedade, int entidade, const std::function<void()>& padroes) {
+            bool entrou = false;
+            dialogos_->modal<TF_RecebimentoGadoDetalheRecebimento>([&](TF_RecebimentoGadoDetalheRecebimento&) {
+                entrou = true;
+                padroes();
+                campo(d, "PECUARISTA_PRINCIPAL").setAsInteger(1);
+                campo(d, "Código Pecuarista").setAsInteger(pecuarista);
+                campo(d, "Código Propriedade Rural").setAsInteger(propriedade);
+                campo(d, "ID_ENTIDADE_PROPRIETARIO").setAsInteger(entidade);
+                campo(d, "KM Recebimento").setAsFloat(40);
+                EXPECT_TRUE(posta(d)) << ultimaMensagem();
+                if (d.Q_Recebimento.state() != db::DataSetState::Browse) d.Q_Recebimento.cancel();
+                d.Q_Recebimento.cancelUpdates();
+            });
+            d.SpeedButton5->click();
+            EXPECT_TRUE(entrou);
+        };
+        recepcao(97013, 7032, 7013, [&] {
+            EXPECT_EQ(campo(d, "Código Propriedade Rural").asInteger(), 7031); // the order's own
+            EXPECT_EQ(campo(d, "PECUARISTA_PRINCIPAL").asInteger(), 0);
+        });
+        recepcao(97011, 7030, 7011, [&] {
+            EXPECT_EQ(campo(d, "Código Propriedade Rural").asInteger(), 7032);
+            EXPECT_EQ(campo(d, "Código Pecuarista").asInteger(), 97013);
+            EXPECT_EQ(campo(d, "PECUARISTA_PRINCIPAL").asInteger(), 1);
+        });
     });
     EXPECT_EQ(valor("select id_propriedade_rural_receb || '/' || id_entidade_proprietario_receb"
                     " from talvo_pec.ordem_compra_gado where id_ordem_compra_gado = 710002"),

@@ -66,15 +66,8 @@ TEST_F(ConsultasLista, LinesOfferedAreActiveSlaughterLinesWithTheSessionCompanyF
 }
 
 TEST_F(ConsultasLista, LinesOfCompaniesTheUserMayNotWorkForAreLeftOut) {
-    // A plain user of the suite who works for company 72 only.
-    const std::string papel = "lista_receb_" + valor("select pg_backend_pid()");
-    sql("CREATE ROLE " + papel +
-        " NOLOGIN IN ROLE talvo_user;"
-        "INSERT INTO talvo.usuario_empresa (username, codigo_empresa) VALUES ('" +
-        papel +
-        "', 72);"
-        "SET LOCAL SESSION AUTHORIZATION " +
-        papel);
+    // The clerk works for company 72 only.
+    sql("SELECT public.teste_conferente_deixa_empresa(71), public.teste_conferente_deixa_empresa(73)");
     db::Query q;
     q.sql().setLines(SqlLinhasProducao());
     q.open();

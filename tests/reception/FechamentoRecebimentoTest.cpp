@@ -32,7 +32,8 @@
 
 namespace {
 
-const char* const kSenhaPapel = "RECEBIMENTO0TESTE0SENHA0PAPEL1";
+// The role password of the test database (see testdb::rolePassword).
+const char* const kSenhaPapel = "TALVO0USER0TESTE0SENHA0PAPEL1";
 
 // The installation's settings of this program: a short deadline for every request to a peer
 // ([http] section), so that a peer that does not answer is given up quickly.

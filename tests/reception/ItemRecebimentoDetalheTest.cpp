@@ -9,6 +9,7 @@
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Render.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "reception/U_RecebimentoGadoDetalheRecebimentoDetalhe.h"
 #include "tests/support/ItemRecebimento.h"
 #include "tests/support/QtAppEnv.h"
@@ -224,16 +225,33 @@ TEST_F(ItemDetalhe, ClosedReceptionAndClosedScheduleShowTheItemReadOnly) {
     const double fechado = itemGravado(RECEBIMENTO_FECHADO, 5);
     abreItens(RECEBIMENTO_FECHADO);
     ASSERT_TRUE(Q_Item.locate("ID_ITEM_RECEBIMENTO_GADO", {rtl::Variant(fechado)}));
+    // (the searches are there: one opened by mistake would show up as an unexpected dialog)
+    auto pesquisa = ui::make<TF_PesquisaGlobal5>();
+    F_PesquisaGlobal5 = pesquisa.get();
     dialogos->modal<Form>([&](Form& f) {
         EXPECT_TRUE(f.DBEdit2->readOnlyFlag());
         EXPECT_TRUE(f.DBEdit1->readOnlyFlag());
+        EXPECT_TRUE(f.DBEdit5->readOnlyFlag());
         EXPECT_FALSE(f.cxGrid1->isEnabled());
-        EXPECT_FALSE(f.SpeedButton4->isEnabled());
-        EXPECT_FALSE(f.SpeedButton7->isEnabled());
-        EXPECT_FALSE(f.edtNumeroLote->isEnabled());
+        for (QWidget* w : std::initializer_list<QWidget*>{f.SpeedButton4, f.SpeedButton7, f.edtNumeroLote,
+                                                          f.SpeedButton12, f.b_raca, f.B_Novo, f.B_Grava})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(f.Novo1->isEnabled());
+        EXPECT_FALSE(f.Grava1->isEnabled());
+        // F3 in the read-only code edits searches nothing; "&Grava" writes nothing
+        const size_t janelas = dialogos->log().size();
+        for (QWidget* w : std::initializer_list<QWidget*>{f.DBEdit1, f.DBEdit5}) {
+            ui::setFocus(w);
+            QTest::keyClick(w, Qt::Key_F3);
+        }
+        f.B_Grava->click();
+        EXPECT_EQ(dialogos->log().size(), janelas);
+        EXPECT_FALSE(fechando(f));
         f.B_Sair->click();
     });
     form_->AlteraRegistro(Q_Item);
+    F_PesquisaGlobal5 = nullptr;
+    pesquisa.reset();
 
     // the same form, an open reception whose slaughter schedule is closed: the item, the lot
     // number and the pens stay as they are; an allocation of a lot with carcasses cannot go

@@ -52,8 +52,9 @@ INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gad
   (8401, 810001, NULL), (8402, 810002, LOCALTIMESTAMP(0));
 INSERT INTO talvo_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, sequencia, numero_lote) VALUES
   (8501, 810001, current_date + 1, 1, 55), (8502, 810002, current_date + 1, 1, 56);
+-- the employee row of the clerk's login (testdb::clerkLogin), who works through the screens
 INSERT INTO talvo_rh.funcionario (codigo_funcionario, nome, username, permite_pesomanual_recebimento)
-  VALUES (8101, 'Operador da Balança', session_user, 1);
+  VALUES (8101, 'Operador da Balança', 'talvo_teste_conferente', 1);
 )sql";
 
 inline const char* const kLimpeza = R"sql(
@@ -134,7 +135,7 @@ protected:
         ui::ScriptedDialogs::setDefaultFailureHook([](const std::string& w) { ADD_FAILURE() << w; });
         testdb::exec(testdb::conn(), kLimpeza);
         testdb::exec(testdb::conn(), kPlanta);
-        conexao_ = testdb::connect();
+        conexao_ = testdb::connectClerk();
         banco_ = std::make_unique<db::Database>(kNomeBanco);
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '81', false)");

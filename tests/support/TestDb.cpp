@@ -34,8 +34,17 @@ struct State {
     std::string cluster;
     std::string dbName;
     PGconn* shared = nullptr;
+    PGconn* clerk = nullptr;
     bool created = false;
 };
+
+// The clerk's login is the cluster's, shared by every test program: its name and password are
+// fixed, so that programs making it at the same moment agree. The role's password belongs to
+// each program's database.
+constexpr const char* kClerkLogin = "talvo_teste_conferente";
+constexpr const char* kClerkPassword = "conferente0de0teste0da0balanca";
+// 29 upper-case letters and digits, as the workstations' setting holds it.
+constexpr const char* kRolePassword = "TALVO0USER0TESTE0SENHA0PAPEL1";
 
 State& state() {
     static State s;
@@ -73,6 +82,30 @@ void runAdmin(const std::string& sql) {
     if (!ok) throw std::runtime_error(sql + ": " + msg);
 }
 
+// The clerk's login, as the suite's logins are made: NOINHERIT, so that it has no rights of
+// its own until it takes the role on.
+void createClerkLogin() {
+    const std::string login = kClerkLogin;
+    const std::string sql = "DO $$ BEGIN "
+                            "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" +
+                            login +
+                            "') THEN "
+                            "CREATE ROLE " +
+                            kClerkLogin + " LOGIN NOINHERIT IN ROLE talvo_user; END IF; END $$; ALTER ROLE " +
+                            kClerkLogin + " LOGIN NOINHERIT PASSWORD '" + kClerkPassword + "'; GRANT talvo_user TO " +
+                            kClerkLogin;
+    // Another program may be making it at this very moment: try again for a while.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            runAdmin(sql);
+            return;
+        } catch (const std::exception&) {
+            if (attempt >= 50) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 + 10 * attempt));
+        }
+    }
+}
+
 void createDatabase() {
     State& s = state();
     std::string prog = programName();
@@ -90,16 +123,55 @@ void createDatabase() {
         }
     }
     s.created = true;
+    createClerkLogin();
+    PGconn* c = connectTo(clusterConninfo() + " dbname=" + s.dbName);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    // The clerk works for every company of the plant: each company a test makes (also inside
+    // the test's own transaction, as the clerk) is one he works for. A test that needs him not
+    // to work for one takes it away with public.teste_conferente_deixa_empresa(code).
+    const std::string login = kClerkLogin;
+    const std::string empresas =
+        "CREATE FUNCTION public.teste_conferente_trabalha_para_empresa() RETURNS trigger LANGUAGE plpgsql"
+        " SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$BEGIN"
+        " INSERT INTO talvo.usuario_empresa (username, codigo_empresa) VALUES ('" +
+        login +
+        "', NEW.codigo_empresa) ON CONFLICT DO NOTHING; RETURN NULL; END$$;"
+        "CREATE TRIGGER teste_conferente_trabalha_para_empresa AFTER INSERT ON talvo_fis.empresa"
+        " FOR EACH ROW EXECUTE FUNCTION public.teste_conferente_trabalha_para_empresa();"
+        "CREATE FUNCTION public.teste_conferente_deixa_empresa(p_codigo_empresa numeric) RETURNS void"
+        " LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$"
+        " DELETE FROM talvo.usuario_empresa WHERE username = '" +
+        login +
+        "' AND codigo_empresa = p_codigo_empresa $$;"
+        "GRANT EXECUTE ON FUNCTION public.teste_conferente_deixa_empresa(numeric) TO talvo_user;"
+        "INSERT INTO talvo.usuario_empresa (username, codigo_empresa) SELECT '" +
+        login + "', codigo_empresa FROM talvo_fis.empresa ON CONFLICT DO NOTHING;";
+    PGresult* e = PQexec(c, empresas.c_str());
+    const bool okEmpresas = PQresultStatus(e) == PGRES_COMMAND_OK;
+    const std::string msgEmpresas = PQresultErrorMessage(e);
+    PQclear(e);
+    if (!okEmpresas) {
+        PQfinish(c);
+        throw std::runtime_error("cannot let the clerk work for the plant's companies: " + msgEmpresas);
+    }
+    PGresult* r = PQexec(c, (std::string("call talvo.definir_senha_papel('TALVO_USER', '") + kRolePassword + "')").c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string msg = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error("cannot set the role's password: " + msg);
 }
 
 class DropDatabase : public ::testing::Environment {
 public:
     void TearDown() override {
         State& s = state();
-        if (s.shared) {
-            PQfinish(s.shared);
-            s.shared = nullptr;
-        }
+        for (PGconn** c : {&s.clerk, &s.shared})
+            if (*c) {
+                PQfinish(*c);
+                *c = nullptr;
+            }
         if (s.created && !std::getenv("TALVO_KEEP_TEST_DB")) {
             try {
                 runAdmin("drop database if exists " + s.dbName + " with (force)");
@@ -143,6 +215,55 @@ PGconn* conn() {
 }
 
 PGconn* connect() { return connectTo(conninfo()); }
+
+const std::string& clerkLogin() {
+    static const std::string login = kClerkLogin;
+    return login;
+}
+const std::string& clerkPassword() {
+    static const std::string senha = kClerkPassword;
+    return senha;
+}
+const std::string& rolePassword() {
+    static const std::string senha = kRolePassword;
+    return senha;
+}
+
+std::string clerkConninfo() {
+    return conninfo() + " user=" + kClerkLogin + " password=" + kClerkPassword;
+}
+
+bool takeRole(PGconn* c, std::string* error) {
+    const char* senha[] = {kRolePassword};
+    PGresult* r = PQexecParams(c, "call talvo.set_role('TALVO_USER', $1)", 1, nullptr, senha, nullptr, nullptr, 0);
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok && error) *error = PQresultErrorMessage(r);
+    PQclear(r);
+    if (!ok) return false;
+    r = PQexec(c, "set role talvo_user");
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok && error) *error = PQresultErrorMessage(r);
+    PQclear(r);
+    return ok;
+}
+
+PGconn* connectClerk() {
+    PGconn* c = connectTo(clerkConninfo());
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    std::string error;
+    if (!takeRole(c, &error)) {
+        PQfinish(c);
+        throw std::runtime_error("the clerk cannot take the suite's role on: " + error);
+    }
+    return c;
+}
+
+PGconn* clerkConn() {
+    State& s = state();
+    if (!s.clerk) s.clerk = connectClerk();
+    return s.clerk;
+}
 
 void exec(PGconn* c, const std::string& sql) {
     PGresult* r = PQexec(c, sql.c_str());

@@ -31,7 +31,7 @@ public:
         ASSERT_TRUE(indicador.listenPty());
 
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->attach(testdb::conn());
+        banco_->attach(testdb::clerkConn());
         banco_->startTransaction();
         banco_->execScript(R"sql(
 INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Frigorífico Sete')
@@ -65,7 +65,7 @@ VALUES (601, 501, 1, 'S', 1);
         ASSERT_TRUE(devices::mapPort(com, indicador.ptyPath(), ArquivoEstacao()));
     }
     TParametrizacaoPeriferico parametros() { return CarregarParametrizacaoPeriferico(7, "BALANCAO01"); }
-    std::string consulta(const std::string& sql) { return testdb::scalar(testdb::conn(), sql); }
+    std::string consulta(const std::string& sql) { return testdb::scalar(testdb::clerkConn(), sql); }
 
     devices::IndicatorSimulator indicador;
     ui::ScriptedDialogs dialogos;

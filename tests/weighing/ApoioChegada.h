@@ -110,7 +110,7 @@ DELETE FROM talvo_pec.propriedade_rural WHERE id_propriedade_rural BETWEEN 22000
 DELETE FROM talvo_fro.equipamento WHERE codigo_equipamento BETWEEN 22000 AND 22999;
 DELETE FROM talvo_fro.tipo_frota WHERE codigo_tipo BETWEEN 22000 AND 22999;
 DELETE FROM talvo_ven.transportadora WHERE sequencial_transportadora BETWEEN 22000 AND 22999;
-DELETE FROM talvo_rh.funcionario WHERE codigo_funcionario BETWEEN 22000 AND 22999 OR username = current_user;
+DELETE FROM talvo_rh.funcionario WHERE codigo_funcionario BETWEEN 22000 AND 22999 OR username = 'talvo_teste_conferente';
 DELETE FROM talvo_ven.relacionamento_entidade WHERE id_entidade BETWEEN 22000 AND 22999;
 DELETE FROM talvo_ven.entidade WHERE id_entidade BETWEEN 22000 AND 22999;
 DELETE FROM talvo_ven.tipo_entidade WHERE id_tipo_entidade = 22005;
@@ -157,7 +157,7 @@ protected:
 
         testdb::exec(testdb::conn(), kLimpeza);
         testdb::exec(testdb::conn(), kPlanta);
-        conexao_ = testdb::connect();
+        conexao_ = testdb::connectClerk();
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '22', false)");

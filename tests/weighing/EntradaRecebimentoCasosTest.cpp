@@ -296,9 +296,18 @@ TEST_F(EntradaRecebimentoCasos, AClosedArrivalOpensReadOnly) {
         EXPECT_TRUE(e.AdrockDBDateTimeEdit5->isReadOnly());
         for (QWidget* w :
              std::initializer_list<QWidget*>{e.b_PesoBruto, e.b_Tara, e.b_Pesagem, e.SpeedButton2, e.b_motorista,
-                                             e.DBCheckBox1, e.SpeedButton4, e.SpeedButton21})
+                                             e.DBCheckBox1, e.SpeedButton4, e.SpeedButton21, e.B_Novo, e.B_Grava})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(e.Novo1->isEnabled());
+        EXPECT_FALSE(e.Grava1->isEnabled());
         EXPECT_TRUE(e.SpeedButton17->isEnabled());
+        // F3 in a read-only code edit opens no search (an unexpected dialog fails the test)
+        const size_t janelas = dialogos->log().size();
+        for (ui::DBEdit* w : {e.DBEdit8, e.edtMotorista, e.DBEditPecuarista}) {
+            ui::setFocus(w);
+            QTest::keyClick(w, Qt::Key_F3);
+        }
+        EXPECT_EQ(dialogos->log().size(), janelas);
         foto(&e, "F_RecebimentoGadoDetalheRecebimento_fechado.png");
         // looking at its items writes nothing back (the arrival's note and distance would go onto
         // its weighing)
@@ -412,10 +421,13 @@ TEST_F(EntradaRecebimentoCasos, TheSpeciesMustHaveBeenBoughtUnlessTheUserMayRece
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.ordem) + "/" + std::to_string(c.especie) + "/" + std::to_string(c.permite));
-        commit("DELETE FROM talvo_rh.funcionario WHERE username = current_user;"
+        // the employee row of the clerk's login (the session's, not the role it took on)
+        const std::string login = "'" + testdb::clerkLogin() + "'";
+        commit("DELETE FROM talvo_rh.funcionario WHERE username = " + login +
+               ";"
                "INSERT INTO talvo_rh.funcionario (codigo_funcionario, nome, username, permite_recepcionar_especie)"
-               " VALUES (22079, 'Conferente', current_user, " +
-               std::to_string(c.permite) + ")");
+               " VALUES (22079, 'Conferente', " +
+               login + ", " + std::to_string(c.permite) + ")");
         nova(c.ordem, [&](TF_RecebimentoGadoDetalhe&, TF_RecebimentoGadoDetalheRecebimento& e) {
             dialogos->clearLog();
             e.Q_Item.insert();

@@ -127,7 +127,7 @@ protected:
                 EXPECT_EQ(pes.fieldByName("Peso Bruto").asFloat(), 32540);
                 EXPECT_EQ(pes.fieldByName("Tara").asFloat(), 14500);
                 EXPECT_EQ(pes.fieldByName("Peso Líquido").asFloat(), 18040);
-                EXPECT_EQ(e.DBText_Balanceiro->caption(), valor("select current_user"));
+                EXPECT_EQ(e.DBText_Balanceiro->caption(), testdb::clerkLogin());
                 horarioBruto_ = pes.fieldByName("Horário Peso Bruto").asString();
                 horarioTara_ = pes.fieldByName("Horário Tara").asString();
                 if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {

@@ -19,7 +19,7 @@ class ParametrizacaoPeriferico : public ::testing::Test {
 protected:
     void SetUp() override {
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->attach(testdb::conn());
+        banco_->attach(testdb::clerkConn());
         banco_->startTransaction();
         banco_->execScript(R"sql(
 INSERT INTO talvo_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Frigorífico Sete'),

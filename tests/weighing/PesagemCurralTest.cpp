@@ -187,7 +187,7 @@ TEST_F(PesagemCurral, ThreeGroupsIntoTwoPensThenReversingTheLastWeighing) {
         EXPECT_EQ(pesagens(item), "1:12:5000:20:0:V 2:3:1500:20:0:M 2:1:480:20:0:R");
         EXPECT_EQ(valor("SELECT count(*) FROM talvo_pec.lote_abate_pesagem WHERE id_item_recebimento_gado = " +
                         std::to_string(static_cast<long long>(item)) +
-                        " AND data_criacao = current_date AND usuario_criacao = session_user"),
+                        " AND data_criacao = current_date AND usuario_criacao = '" + testdb::clerkLogin() + "'"),
                   "3");
         EXPECT_EQ(alocacoes(item), "1:12/0/0/0 2:0/3/1/0");
         EXPECT_EQ(f.MainTable->fieldByName("quantidade").asInteger(), 16);

@@ -107,7 +107,7 @@ protected:
         print::TicketPrinter::setSettingsFile(pasta("PRINTERS.INI"));
         comitado(kDados);
         banco_ = std::make_unique<db::Database>("Data_Base");
-        banco_->attach(testdb::conn());
+        banco_->attach(testdb::clerkConn());
         banco_->execScript("select set_config('talvo.empresa', '96', false)");
         dialogos_ = std::make_unique<ui::ScriptedDialogs>();
         pesquisa_ = ui::make<TF_PesquisaGlobal5>();

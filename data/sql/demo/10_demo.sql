@@ -58,17 +58,32 @@ SET jit = off;
 -- Demo logins: an operator with every right, a read-only user and a supervisor
 ------------------------------------------------------------------------------------------
 
--- Members of talvo_user that do not inherit its rights: a login can do nothing in the
--- suite's tables until the role is taken on (talvo.set_role, then SET ROLE talvo_user).
+-- Logins that do not inherit the rights of their roles: a login can do nothing in the
+-- suite's tables until it takes a role on. Each holds only the role it needs:
+--   demo_operador    talvo_user (talvo.set_role, then SET ROLE talvo_user): works the screens;
+--   demo_consulta    talvo_consulta (SET ROLE talvo_consulta): reads, changes nothing;
+--   demo_supervisor  talvo_supervisor: authorizes document checks with his own password, and
+--                    reads like demo_consulta; he does not work the screens.
+-- Run again on a cluster whose logins were made otherwise, it takes away what they must not hold.
 DO $$
 DECLARE
-  r text;
+  r record;
+  papel text;
 BEGIN
-  FOREACH r IN ARRAY ARRAY['demo_operador', 'demo_consulta', 'demo_supervisor'] LOOP
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
-      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT IN ROLE talvo_user', r);
+  FOR r IN SELECT * FROM (VALUES ('demo_operador', ARRAY['talvo_user']),
+                                 ('demo_consulta', ARRAY['talvo_consulta']),
+                                 ('demo_supervisor', ARRAY['talvo_supervisor', 'talvo_consulta'])) AS l(login, papeis) LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r.login) THEN
+      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT', r.login);
     END IF;
-    EXECUTE format('ALTER ROLE %I NOINHERIT', r);
+    EXECUTE format('ALTER ROLE %I NOINHERIT', r.login);
+    FOREACH papel IN ARRAY ARRAY['talvo_user', 'talvo_consulta', 'talvo_supervisor'] LOOP
+      IF papel = ANY (r.papeis) THEN
+        EXECUTE format('GRANT %I TO %I', papel, r.login);
+      ELSIF pg_has_role(r.login, papel, 'MEMBER') THEN
+        EXECUTE format('REVOKE %I FROM %I', papel, r.login);
+      END IF;
+    END LOOP;
   END LOOP;
 END
 $$;
@@ -679,8 +694,9 @@ ON CONFLICT (id_pesagem_gado) DO NOTHING;
 -- 1007's was accepted.
 INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
        data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,
-       id_motivo_recusa_documentacao, documentacao_aceita) VALUES
-  (1, 2, 1007, CURRENT_DATE - 2 + TIME '06:20', 'demo_supervisor', 'Paulo Henrique Clara', '529.982.247-25', NULL, 1)
+       id_motivo_recusa_documentacao, documentacao_aceita, usuario_autorizacao) VALUES
+  (1, 2, 1007, CURRENT_DATE - 2 + TIME '06:20', 'demo_operador', 'Paulo Henrique Clara', '529.982.247-25', NULL, 1,
+   'demo_supervisor')
 ON CONFLICT DO NOTHING;
 
 INSERT INTO talvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado, conferente, data_emissao, id_propriedade_rural,
@@ -975,11 +991,11 @@ SELECT 10000 + row_number() OVER (ORDER BY o.id), eq.numero_placa, eq.uf_placa, 
 -- Document checks: one per truck where the slaughter destination asks for it.
 INSERT INTO talvo_pec.recebimento_gado_assinatura (id_recebimento_gado_assinatura, id_pecuarista_assinatura, id_ordem_compra_gado,
        data_conferencia, usuario_conferencia, responsavel_propriedade_nome, responsavel_propriedade_cpf,
-       id_motivo_recusa_documentacao, documentacao_aceita)
-SELECT r.id_rec, r.id_pecuarista_assinatura, r.id_ordem, r.chegada + interval '3 minutes', 'demo_supervisor',
+       id_motivo_recusa_documentacao, documentacao_aceita, usuario_autorizacao)
+SELECT r.id_rec, r.id_pecuarista_assinatura, r.id_ordem, r.chegada + interval '3 minutes', 'demo_operador',
        CASE WHEN r.possui_cnpj = 1 THEN 'Gerente da ' || r.nome ELSE r.nome END,
        CASE WHEN r.possui_cnpj = 1 THEN pg_temp.formatar_documento(pg_temp.cpf(200000000 + r.id_rec * 7)) ELSE pg_temp.formatar_documento(r.cpf_cnpj) END,
-       NULL, 1
+       NULL, 1, 'demo_supervisor'
   FROM demo_receb r
   JOIN talvo_pec.destino_abate d ON d.id_destino_abate = r.destino AND d.exige_conferencia_assinatura = 1;
 

@@ -46,6 +46,15 @@ std::string chave(const std::string& conninfo, const std::string& nome) {
 
 std::string scriptPg() { return testpaths::sourceDir() + "/scripts/pg"; }
 
+// The demo's logins, made as the demo makes them (its first block).
+void criarLoginsDoDemo(PGconn* c) {
+    const std::string demo = lerArquivo(testpaths::sourceDir() + "/data/sql/demo/10_demo.sql");
+    const auto ini = demo.find("DO $$");
+    const auto fim = demo.find("$$;", ini + 5);
+    ASSERT_NE(fim, std::string::npos);
+    run(c, demo.substr(ini, fim + 3 - ini));
+}
+
 // The checks below talk to the cluster of this checkout's scripts/pg; another cluster (named
 // by TALVO_PG_CONNINFO) is not ours to judge.
 bool clusterDoCheckout() {
@@ -152,17 +161,12 @@ TEST(Papel, LoginSemDireitosAteAssumirOPapelEMarcaSoPeloCaminhoDoModulo) {
     PGconn* c = testdb::connect();
     const char* const senha = "SENHA0DO0PAPEL0TESTE0NOINHERIT";
     run(c, std::string("CALL talvo.definir_senha_papel('TALVO_USER', '") + senha + "')");
-    // The logins as the demo makes them.
-    const std::string demo = lerArquivo(testpaths::sourceDir() + "/data/sql/demo/10_demo.sql");
-    const auto ini = demo.find("DO $$");
-    const auto fim = demo.find("$$;", ini + 5);
-    ASSERT_NE(fim, std::string::npos);
-    run(c, demo.substr(ini, fim + 3 - ini));
+    criarLoginsDoDemo(c);
     EXPECT_EQ(val(c, "SELECT string_agg(rolname || ':' || rolinherit, ' ' ORDER BY rolname) FROM pg_roles"
                      " WHERE rolname IN ('demo_operador', 'demo_consulta', 'demo_supervisor')"),
               "demo_consulta:false demo_operador:false demo_supervisor:false");
 
-    run(c, "SET SESSION AUTHORIZATION demo_consulta");
+    run(c, "SET SESSION AUTHORIZATION demo_operador");
     EXPECT_NE(errorOf(c, "UPDATE talvo_pec.ordem_compra_gado SET situacao = situacao"), "");
     EXPECT_NE(errorOf(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado"), "");
     // A custom setting is no mark, and the mark's table is closed even under the role.
@@ -184,6 +188,62 @@ TEST(Papel, LoginSemDireitosAteAssumirOPapelEMarcaSoPeloCaminhoDoModulo) {
     PGconn* outra = testdb::connect();
     EXPECT_TRUE(isNull(outra, "SELECT talvo.papel_habilitado()"));
     PQfinish(outra);
+    PQfinish(c);
+}
+
+// What each demo login may do: the operator works the screens (the suite's role), the
+// read-only login and the supervisor read and change nothing, whatever role they try; only
+// the supervisor holds the right to authorize.
+TEST(Papel, CadaLoginDoDemoFazSoOQueLheCabe) {
+    PGconn* c = testdb::connect();
+    const char* const senha = "SENHA0DO0PAPEL0TESTE0CONSULTA";
+    run(c, std::string("CALL talvo.definir_senha_papel('TALVO_USER', '") + senha + "')");
+    // A cluster whose read-only login was once a member of the suite's role: loading the
+    // demo again takes that away.
+    run(c, "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'demo_consulta') THEN"
+           " CREATE ROLE demo_consulta LOGIN NOINHERIT; END IF; END $$; GRANT talvo_user TO demo_consulta");
+    criarLoginsDoDemo(c);
+    const std::string escreve[] = {
+        "UPDATE talvo_pec.ordem_compra_gado SET situacao = situacao WHERE false",
+        "INSERT INTO talvo_pec.motivo_recusa_documentacao (id_motivo_recusa_documentacao, motivo)"
+        " VALUES (987654, 'x')",
+        "DELETE FROM talvo_pec.recebimento_gado WHERE false",
+        "SELECT nextval('talvo_pec.sq_recebimento_gado')",
+    };
+    struct Caso {
+        const char* login;
+        bool trabalha;   // takes the suite's role on and writes
+        bool le;         // reads through talvo_consulta
+        bool supervisor; // holds the right to authorize
+    } casos[] = {
+        {"demo_operador", true, false, false},
+        {"demo_consulta", false, true, false},
+        {"demo_supervisor", false, true, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.login);
+        run(c, std::string("SET SESSION AUTHORIZATION ") + k.login);
+        EXPECT_EQ(val(c, "SELECT pg_has_role(session_user, 'talvo_supervisor', 'MEMBER')"),
+                  k.supervisor ? "t" : "f");
+        EXPECT_EQ(errorOf(c, std::string("CALL talvo.set_role('TALVO_USER', '") + senha + "')").empty(), k.trabalha);
+        EXPECT_EQ(errorOf(c, "SET ROLE talvo_user").empty(), k.trabalha);
+        if (k.trabalha) {
+            for (const std::string& sql : escreve) EXPECT_EQ(errorOf(c, "BEGIN; " + sql + "; ROLLBACK"), "") << sql;
+        }
+        run(c, "RESET ROLE");
+        EXPECT_EQ(errorOf(c, "SET ROLE talvo_consulta").empty(), k.le);
+        if (k.le) {
+            EXPECT_EQ(errorOf(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado"), "");
+            EXPECT_EQ(errorOf(c, "SELECT talvo.pkg_talvo__get_empresa()"), "");
+            for (const std::string& sql : escreve)
+                EXPECT_NE(errorOf(c, sql).find("permission denied"), std::string::npos) << sql;
+            EXPECT_NE(errorOf(c, "SELECT count(*) FROM talvo.papel_senha"), "");
+        }
+        run(c, "RESET ROLE");
+        // Without a role taken on, nothing at all.
+        EXPECT_NE(errorOf(c, "SELECT count(*) FROM talvo_pec.ordem_compra_gado"), "");
+        run(c, "RESET SESSION AUTHORIZATION");
+    }
     PQfinish(c);
 }
 

@@ -151,6 +151,113 @@ TEST_F(OtherWorkstation, RowsAsReadAndAsWrittenHereSaveAgain) {
     testdb::exec(conn, "DROP TABLE t_exact");
 }
 
+// What the server stores may differ from what was written (a rounded number, a time cut to
+// the second, a trigger's change): a workstation's next save of the same row compares with
+// what was stored, so it goes through, and the record shows what was stored.
+TEST_F(OtherWorkstation, AWorkstationSavesAgainWhatTheDatabaseStoredDifferently) {
+    testdb::exec(conn, R"(
+        DROP TABLE IF EXISTS t_stored;
+        CREATE TABLE t_stored (id integer PRIMARY KEY, n numeric(10,2), ts timestamp(0), nome text, obs text);
+        CREATE FUNCTION pg_temp.t_stored_upper() RETURNS trigger LANGUAGE plpgsql AS
+          $$BEGIN NEW.nome := upper(NEW.nome); RETURN NEW; END$$;
+        CREATE TRIGGER t_stored_upper BEFORE INSERT OR UPDATE ON t_stored
+          FOR EACH ROW EXECUTE FUNCTION pg_temp.t_stored_upper();
+        INSERT INTO t_stored VALUES (1, 1, '2026-12-15 06:30:00', 'BOI', 'lido');)");
+    struct Caso {
+        const char* nome;
+        bool inserido; // a record added here rather than one read
+    } casos[] = {{"a record read", false}, {"a record added here", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db::Query e;
+        db::UpdateSQL eu;
+        e.sql().setText("SELECT id, n, ts, nome, obs FROM t_stored ORDER BY id");
+        e.setCachedUpdates(true);
+        e.setUpdateObject(&eu);
+        eu.insertSQL().setText("INSERT INTO t_stored (id, n, ts, nome, obs) VALUES (:ID, :N, :TS, :NOME, :OBS)");
+        eu.modifySQL().setText("UPDATE t_stored SET n = :N, ts = :TS, nome = :NOME, obs = :OBS WHERE id = :OLD_ID");
+        eu.deleteSQL().setText("DELETE FROM t_stored WHERE id = :OLD_ID");
+        e.open();
+        if (c.inserido) {
+            e.append();
+            e.fieldByName("id").setAsInteger(2);
+        } else {
+            e.first();
+            e.edit();
+        }
+        e.fieldByName("n").setAsFloat(1.005);
+        e.fieldByName("ts").setAsDateTime(rtl::TDateTime::fromSql("2026-12-15 06:30:07.600"));
+        e.fieldByName("nome").setAsString("boi gordo");
+        e.post();
+        e.applyUpdates();
+        e.commitUpdates();
+        const std::string id = c.inserido ? "2" : "1";
+        EXPECT_EQ(scalar("select n || ' ' || ts || ' ' || nome from t_stored where id = " + id),
+                  "1.01 2026-12-15 06:30:08 BOI GORDO");
+        EXPECT_EQ(e.fieldByName("nome").asString(), "BOI GORDO");
+        EXPECT_DOUBLE_EQ(e.fieldByName("n").asFloat(), 1.01);
+        // The same workstation saves the record again: nobody else changed it.
+        for (const char* obs : {"primeira", "segunda"}) {
+            e.edit();
+            e.fieldByName("obs").setAsString(obs);
+            e.post();
+            EXPECT_NO_THROW(e.applyUpdates());
+            e.commitUpdates();
+            EXPECT_EQ(scalar("select obs from t_stored where id = " + id), obs);
+        }
+        // Another workstation changing the row is still noticed.
+        testdb::exec(other.get(), "UPDATE t_stored SET n = 7 WHERE id = " + id);
+        e.edit();
+        e.fieldByName("obs").setAsString("terceira");
+        e.post();
+        EXPECT_THROW(e.applyUpdates(), db::RecordChangedError);
+        e.cancelUpdates();
+        EXPECT_EQ(scalar("select obs from t_stored where id = " + id), "segunda");
+    }
+    testdb::exec(conn, "DROP TABLE t_stored");
+}
+
+// A record another workstation changed or removed after this one read it is not deleted.
+TEST_F(OtherWorkstation, ARowChangedElsewhereIsNotDeleted) {
+    struct Caso {
+        const char* nome;
+        const char* outra; // committed by the other workstation after this one read
+        bool apagou;       // this one's delete goes through
+    } casos[] = {
+        {"untouched", nullptr, true},
+        {"a column this query writes", "UPDATE t_item SET qty = 12 WHERE id = 1", false},
+        {"set to null", "UPDATE t_item SET born = NULL WHERE id = 1", false},
+        {"removed", "DELETE FROM t_item WHERE id = 1", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testdb::exec(
+            conn,
+            "DELETE FROM t_item WHERE id = 1; INSERT INTO t_item VALUES (1, 'Boi Nelore', 10, '2026-12-15 06:30:00')");
+        q.close();
+        q.open();
+        q.first();
+        q.remove();
+        if (c.outra) testdb::exec(other.get(), c.outra);
+        const std::string deles = items();
+        if (c.apagou) {
+            q.applyUpdates();
+            q.commitUpdates();
+            EXPECT_EQ(items(), "2:Vaca Angus:20.50 3:Novilha:-");
+            continue;
+        }
+        try {
+            q.applyUpdates();
+            FAIL() << "deleted a row another workstation changed";
+        } catch (const db::RecordChangedError& e) {
+            EXPECT_EQ(e.sqlState(), "40001");
+        }
+        EXPECT_EQ(items(), deles);
+        EXPECT_TRUE(q.updatesPending());
+        q.cancelUpdates();
+    }
+}
+
 TEST(UpdateShape, FindsTheConditionAndTheColumnsSetFromParameters) {
     struct Case {
         const char* sql;
@@ -178,6 +285,36 @@ TEST(UpdateShape, FindsTheConditionAndTheColumnsSetFromParameters) {
         if (!shape) continue;
         EXPECT_EQ(p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin), c.condition);
         EXPECT_EQ(shape->columns, c.columns);
+    }
+}
+
+TEST(UpdateShape, FindsTheInsertsColumnsAndTheDeletesCondition) {
+    struct Caso {
+        const char* sql;
+        bool insert; // else a delete
+        bool found;
+        std::vector<std::pair<std::string, int>> columns;
+        const char* condition; // a delete's
+    };
+    const std::vector<Caso> casos = {
+        {"INSERT INTO s.t (a, \"Nome X\", c) VALUES (:A, upper(:B), :C);", true, true, {{"a", 1}, {"c", 3}}, ""},
+        {"insert into t (a) values (:A) returning a", true, false, {}, ""},
+        {"INSERT INTO t (a) VALUES (:A), (:B)", true, false, {}, ""},
+        {"INSERT INTO t (a) SELECT :A", true, false, {}, ""},
+        {"INSERT INTO t (a) VALUES (:A) ON CONFLICT DO NOTHING", true, false, {}, ""},
+        {"DELETE FROM t WHERE id = :OLD_ID -- fim", false, true, {}, " id = $1"},
+        {"DELETE FROM t USING u WHERE u.id = t.id", false, false, {}, ""},
+        {"DELETE FROM t", false, false, {}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        db::ParsedSql p = db::parseSqlParams(c.sql);
+        auto shape = c.insert ? db::insertShape(p.text) : db::deleteShape(p.text);
+        ASSERT_EQ(shape.has_value(), c.found);
+        if (!shape) continue;
+        EXPECT_EQ(shape->columns, c.columns);
+        if (!c.insert)
+            EXPECT_EQ(p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin), c.condition);
     }
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 using db::Database;
 using db::DatabaseError;
+using db::Params;
 
 TEST(DatabaseRegistry, FindsByNameInAnyCaseAndForgetsDestroyedOnes) {
     auto a = std::make_unique<Database>("Reg_Base");
@@ -100,6 +101,46 @@ TEST(DatabaseAttach, ForeignConnectionSpeaksUtf8OrIsRefused) {
         d.detach();
         PQfinish(host);
     }
+}
+
+// The connection stays the host's: switched to another encoding after it was handed over, the
+// next statement still sends and reads UTF-8 (an accented name is stored as typed, a search
+// with an accent in SJIS finds it), and a connection that cannot be switched back says why.
+TEST(DatabaseAttach, AnEncodingTheHostSwitchesToLaterIsCheckedAtTheNextStatement) {
+    PGconn* host = testdb::connect();
+    testdb::exec(host, "create temporary table enc_nome (nome text)");
+    Database d("Enc_Base");
+    d.attach(host);
+    const std::string nome = "JOÃO D'ÁVILA ç";
+    Params p;
+    for (const char* encoding : {"LATIN1", "SJIS"}) {
+        SCOPED_TRACE(encoding);
+        ASSERT_EQ(PQsetClientEncoding(host, encoding), 0); // the host's own business, after the hand-over
+        testdb::exec(host, "delete from enc_nome");
+        p.clear();
+        p.add("NOME").setAsString(nome);
+        d.execSQL("insert into enc_nome values (:NOME)", &p);
+        p.clear();
+        p.add("PADRAO").setAsString("%D'ÁVILA%");
+        auto r = d.execSQL("select nome, encode(convert_to(nome, 'UTF8'), 'hex') from enc_nome where nome like :PADRAO",
+                           &p);
+        ASSERT_EQ(PQntuples(r.get()), 1);
+        EXPECT_EQ(PQgetvalue(r.get(), 0, 0), nome);
+        EXPECT_STREQ(PQgetvalue(r.get(), 0, 1), "4a4fc3834f204427c38156494c4120c3a7");
+        EXPECT_STREQ(PQparameterStatus(host, "client_encoding"), "UTF8");
+    }
+    // Switched inside a transaction that a failure broke: refused with the reason.
+    ASSERT_EQ(PQsetClientEncoding(host, "LATIN1"), 0);
+    testdb::exec(host, "begin");
+    PQclear(PQexec(host, "select 1/0"));
+    try {
+        d.execSQL("select 1");
+        ADD_FAILURE() << "ran a statement on a LATIN1 connection";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("LATIN1"), std::string::npos) << e.what();
+    }
+    d.detach();
+    PQfinish(host);
 }
 
 class DatabaseConnect : public ::testing::Test {
