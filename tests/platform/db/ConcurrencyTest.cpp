@@ -313,8 +313,9 @@ TEST(UpdateShape, FindsTheInsertsColumnsAndTheDeletesCondition) {
         ASSERT_EQ(shape.has_value(), c.found);
         if (!shape) continue;
         EXPECT_EQ(shape->columns, c.columns);
-        if (!c.insert)
+        if (!c.insert) {
             EXPECT_EQ(p.text.substr(shape->conditionBegin, shape->conditionEnd - shape->conditionBegin), c.condition);
+        }
     }
 }
 
