@@ -416,8 +416,8 @@ TEST_F(PesagemCurral, TwoScalesWeighingIntoTheSamePenAtOnceAreBothCounted) {
                " tipo_pesagem) VALUES (" +
                idItem + ", 9, " + std::to_string(cabecas) + ", " + std::to_string(cabecas * 400) + ", 'V')";
     };
-    PGconn* a = testdb::connect();
-    PGconn* b = testdb::connect();
+    PGconn* a = testdb::connectClerk();
+    PGconn* b = testdb::connectClerk();
     // the first round makes the pen's allocation, the second adds to it
     for (const char* esperado : {"9:10/0/0/0", "9:20/0/0/0"}) {
         testdb::exec(a, "BEGIN");
