@@ -1,0 +1,189 @@
+// The road of a reception lived as a clerk lives it, in a real X window: the demo's world started
+// as scripts/demo starts it (scripts/demo-world), the screens driven from outside with keys and
+// clicks, and what ends up in the database and at the peers looked at afterwards. The pictures of
+// every step are in build/road/<variant>/ (NN-step.png; FALHA-<step>.png for the step that failed).
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+
+#include "tests/road/Mundo.h"
+
+using estrada::Falha;
+using estrada::Mundo;
+
+namespace {
+
+const std::string kLista = "Recebimento do Gado";
+const std::string kRegistro = "Detalhes do Recebimento de Gado";
+const std::string kConferencia = "Conferência Cartão de Assinatura x Documentação Recebida";
+const std::string kLogin = "Login";
+const std::string kChegada = "Controle Recebimento Gado";
+
+// Line 1 ("Abate Bovinos - Turno A") weighs each truck with its arrival and the animals by pen;
+// the order is bound for a destination that asks for the document check, and nothing of it has
+// been received yet.
+constexpr int kOrdemLinha1 = 10172;
+
+// Where the fields of the arrival's pages are, in its window (a person clicks them).
+struct Ponto {
+    int x, y;
+};
+constexpr Ponto kDataPesoBruto{340, 215}, kDataTara{340, 249}, kPlaca{160, 367}, kUfPlaca{254, 367},
+    kMotorista{183, 397};
+
+std::string hoje() { return QDate::currentDate().toString("ddMMyyyy").toStdString(); }
+std::string amanha() { return QDate::currentDate().addDays(1).toString("dd/MM/yyyy").toStdString(); }
+
+// A weight button pressed until the scale gives a stable weight: a person presses again after
+// "Peso instável" once the display has settled. The refusal is answered with Enter.
+void pesaAteAceitar(Mundo& m, const std::string& tecla) {
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+        m.tecla(tecla);
+        const std::string msg = m.mensagem(kChegada, 2);
+        if (msg.empty()) return;
+        if (msg != "Atenção") m.falha("the weight button showed \"" + msg + "\"");
+        m.tecla("Return");
+        m.focoEm(kChegada);
+    }
+    m.falha("the scale never gave a stable weight");
+}
+
+// The weight button while the truck moves: refused with "Peso instável" ("Atenção"), nothing stored.
+void pesaEmMovimento(Mundo& m, const std::string& tecla) {
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+        m.tecla(tecla);
+        // Until the reader has seen the motion the last stable weight is still current: pressed
+        // again, the refusal comes.
+        const std::string msg = m.mensagem(kChegada, 2);
+        if (msg.empty()) continue;
+        if (msg != "Atenção") m.falha("the weight button in motion showed \"" + msg + "\"");
+        m.tecla("Return");
+        m.focoEm(kChegada);
+        return;
+    }
+    m.falha("the weight button never refused a moving scale");
+}
+
+void abreOrdem(Mundo& m, int indiceNaLista) {
+    m.passo("find tomorrow's orders by typing the date");
+    const std::string lista = m.janela(kLista);
+    m.clica(lista, 620, 36); // "Data do Abate"
+    m.tecla("ctrl+a");
+    m.digita(amanha());
+    m.tecla("Tab"); // to the grid: the list is read again for the date
+    m.focoEm(kLista);
+
+    m.passo("open the record of the order");
+    for (int i = 0; i < indiceNaLista; ++i) m.tecla("Down");
+    m.tecla("alt+d"); // "Detalhe"
+    m.focoEm(kRegistro);
+}
+
+} // namespace
+
+TEST(Estrada, PesagemPorCurral) {
+    Mundo m({"curral"});
+    try {
+        m.inicia();
+        // The list shows the orders of the line that are still to be received or being received.
+        const int indice = std::stoi(m.valor(
+            "SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 1 AND situacao IN ('AP', 'RE') "
+            "AND data_abate::date = current_date + 1 AND id_ordem_compra_gado < " +
+            std::to_string(kOrdemLinha1)));
+        abreOrdem(m, indice);
+
+        m.passo("document check: name and CPF of the rancher's representative");
+        const std::string registro = m.janela(kRegistro);
+        m.clica(registro, 400, 280); // the grid of the "Recebimento" page
+        // The truck stands on the scale before its arrival is opened.
+        m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
+        m.tecla("Insert");
+        m.focoEm(kConferencia);
+        m.digita("Paulo Henrique Clara");
+        m.tecla("Tab");
+        m.digita("52998224725");
+        m.tecla("alt+c"); // "Confirmar"
+
+        m.passo("the supervisor's login authorizes the check");
+        m.focoEm(kLogin);
+        m.digita("demo_supervisor");
+        m.tecla("Tab");
+        m.digita(m.senhaSupervisor());
+        m.tecla("Return");
+        m.esperaValor("SELECT usuario_autorizacao FROM talvo_pec.recebimento_gado_assinatura WHERE id_ordem_compra_gado = " +
+                          std::to_string(kOrdemLinha1),
+                      "demo_supervisor");
+
+        m.passo("arrival: gross weight pressed while the truck moves, refused");
+        const std::string chegada = m.janela(kChegada);
+        m.focoEm(kChegada);
+        m.clica(chegada, kDataPesoBruto.x, kDataPesoBruto.y);
+        m.tecla("Home");
+        m.digita(hoje());
+        m.clica(chegada, kDataTara.x, kDataTara.y);
+        m.tecla("Home");
+        m.digita(hoje());
+        m.indicador("movimento");
+        pesaEmMovimento(m, "alt+b");
+
+        m.passo("arrival: gross weight once the scale settles");
+        m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
+        pesaAteAceitar(m, "alt+b");
+
+        m.passo("arrival: tare, refused in motion, then taken");
+        m.indicador(std::vector<std::string>{"movimento", "peso 12000"});
+        pesaEmMovimento(m, "alt+t");
+        m.indicador(std::vector<std::string>{"peso 12000", "estavel"});
+        pesaAteAceitar(m, "alt+t");
+
+        m.passo("arrival: the truck's plate on the transport page");
+        m.tecla("ctrl+Tab");
+        m.clica(chegada, kPlaca.x, kPlaca.y);
+        m.tecla("Home");
+        m.digita("ABC1D23");
+        m.clica(chegada, kUfPlaca.x, kUfPlaca.y);
+        m.digita("MS");
+        m.clica(chegada, kMotorista.x, kMotorista.y);
+        m.digita("22"); // a driver of the carrier
+        m.tecla("Tab");
+
+        m.passo("arrival saved");
+        m.tecla("alt+g"); // "Grava"
+        m.semJanela(kChegada);
+        m.focoEm(kRegistro);
+        const std::string ordem = std::to_string(kOrdemLinha1);
+        m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
+
+        m.passo("leave the record and the list");
+        m.tecla("Escape");
+        m.semJanela(kRegistro);
+        m.focoEm(kLista);
+        m.tecla("alt+s"); // "Sair"
+        m.passo("Sair");
+        EXPECT_EQ(m.esperaFim(30), 0);
+
+        // What the database holds of the arrival: the truck weighed from the scale, the plate,
+        // the check that authorized it.
+        EXPECT_EQ(m.valor("SELECT p.peso_bruto::int || ' ' || p.tara::int || ' ' || p.peso_liquido::int FROM "
+                          "talvo_pec.recebimento_gado r JOIN talvo_pec.pesagem_gado p USING (id_pesagem_gado) "
+                          "WHERE r.id_ordem_compra_gado = " +
+                          ordem),
+                  "32000 12000 20000");
+        EXPECT_EQ(m.valor("SELECT placa_caminhao || ' ' || uf_placa FROM talvo_pec.recebimento_gado WHERE "
+                          "id_ordem_compra_gado = " +
+                          ordem),
+                  "ABC 1D23 MS");
+        EXPECT_EQ(m.valor("SELECT a.responsavel_propriedade_nome || ' ' || a.responsavel_propriedade_cpf || ' ' || "
+                          "a.documentacao_aceita FROM talvo_pec.recebimento_gado r JOIN "
+                          "talvo_pec.recebimento_gado_assinatura a USING (id_recebimento_gado_assinatura) WHERE "
+                          "r.id_ordem_compra_gado = " +
+                          ordem),
+                  "Paulo Henrique Clara 529.982.247-25 1");
+        // Nothing was closed: the peers heard nothing.
+        EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/integracao")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/webhook")).entryList(QDir::Files).isEmpty());
+    } catch (const Falha& f) {
+        FAIL() << f.what();
+    }
+}
