@@ -6,6 +6,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -48,6 +51,27 @@ QString lines(const std::string& s) {
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
 }
+
+// Ctrl+C on a message puts its caption, text and buttons on the clipboard, as plain text between
+// dashed lines: what a person pastes into a support request (or a test reads through the X
+// clipboard without calling into the program).
+class MessageCopier : public QObject {
+public:
+    explicit MessageCopier(QMessageBox* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != box_ || e->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy))
+            return false;
+        const QString traco = QStringLiteral("---------------------------\n");
+        QString botoes;
+        for (QAbstractButton* b : box_->buttons()) botoes += QString(b->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
+        QGuiApplication::clipboard()->setText(traco + box_->windowTitle() + QLatin1Char('\n') + traco + box_->text() +
+                                              QLatin1Char('\n') + traco + botoes.trimmed() + QLatin1Char('\n') + traco);
+        return true;
+    }
+
+private:
+    QMessageBox* box_;
+};
 
 const char* buttonCaption(MsgButton b) {
     switch (b) {
@@ -165,6 +189,7 @@ int QtDialogs::message(const Message& m) {
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(qs(m.caption));
     box.setText(lines(m.text));
+    new MessageCopier(&box);
     switch (m.icon) {
     case Icon::Error: box.setIcon(QMessageBox::Critical); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;

@@ -58,6 +58,8 @@ void pesaEmMovimento(Mundo& m, const std::string& tecla) {
         const std::string msg = m.mensagem(kChegada, 2);
         if (msg.empty()) continue;
         if (msg != "Atenção") m.falha("the weight button in motion showed \"" + msg + "\"");
+        const std::string texto = m.textoMensagem();
+        if (texto.find("Peso instável!") == std::string::npos) m.falha("the refusal said: " + texto);
         m.tecla("Return");
         m.focoEm(kChegada);
         return;

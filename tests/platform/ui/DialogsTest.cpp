@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtTest/QTest>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -332,6 +334,37 @@ TEST(QtDialogs, MessagesAndModalFormsAreOwnedByTheWindowTheyComeFrom) {
     EXPECT_TRUE(pesquisaAtiva);
     EXPECT_EQ(pesquisa->windowHandle()->transientParent(), nullptr);
     dono->Hide();
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+C on a message (typed on its button, as the keyboard is there) copies what it says: the
+// clerk pastes it into a support request, and the road test reads it through the X clipboard.
+TEST(QtDialogs, CtrlCCopiesTheMessageWithItsCaptionAndButtons) {
+    ui::QtDialogs qt;
+    QGuiApplication::clipboard()->clear();
+    std::string copiado;
+    QTimer::singleShot(20, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != "MessageBox") return;
+        QPushButton* nao = nullptr;
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == "&Não") nao = b;
+        if (!nao) return;
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C, Qt::ControlModifier);
+        copiado = QGuiApplication::clipboard()->text().toStdString();
+        nao->click();
+    });
+    ui::Message m;
+    m.caption = "Atenção";
+    m.text = "Peso instável!\r\nAguarde a balança estabilizar.";
+    m.icon = ui::Icon::Warning;
+    m.buttons = ui::mbYes | ui::mbNo;
+    EXPECT_EQ(qt.message(m), ui::mrNo); // the copy answered nothing
+    EXPECT_EQ(copiado, "---------------------------\nAtenção\n---------------------------\nPeso instável!\nAguarde a "
+                       "balança estabilizar.\n---------------------------\nSim   Não\n---------------------------\n");
 }
 
 } // namespace
