@@ -19,6 +19,7 @@ const std::string kRegistro = "Detalhes do Recebimento de Gado";
 const std::string kConferencia = "Conferência Cartão de Assinatura x Documentação Recebida";
 const std::string kLogin = "Login";
 const std::string kChegada = "Controle Recebimento Gado";
+const std::string kPesagemItem = "Itens do Recebimento de Matéria Prima";
 
 // Line 1 ("Abate Bovinos - Turno A") weighs each truck with its arrival and the animals by pen;
 // the order is bound for a destination that asks for the document check, and nothing of it has
@@ -35,36 +36,57 @@ constexpr Ponto kDataPesoBruto{340, 215}, kDataTara{340, 249}, kPlaca{160, 367},
 std::string hoje() { return QDate::currentDate().toString("ddMMyyyy").toStdString(); }
 std::string amanha() { return QDate::currentDate().addDays(1).toString("dd/MM/yyyy").toStdString(); }
 
-// A weight button pressed until the scale gives a stable weight: a person presses again after
-// "Peso instável" once the display has settled. The refusal is answered with Enter.
-void pesaAteAceitar(Mundo& m, const std::string& tecla) {
-    for (int tentativa = 0; tentativa < 20; ++tentativa) {
-        m.tecla(tecla);
-        const std::string msg = m.mensagem(kChegada, 2);
-        if (msg.empty()) return;
-        if (msg != "Atenção") m.falha("the weight button showed \"" + msg + "\"");
-        m.tecla("Return");
-        m.focoEm(kChegada);
-    }
-    m.falha("the scale never gave a stable weight");
+// A weighing form's display: its digits are lime while the scale is stable, yellow while it moves
+// (what a person watches before pressing a weight button).
+struct Visor {
+    std::string janela;
+    int x, y, w, h;
+};
+const Visor kVisorChegada{kChegada, 600, 225, 220, 70};
+const Visor kVisorCurral{kPesagemItem, 20, 110, 460, 70};
+
+void esperaVisor(Mundo& m, const Visor& v, bool estavel) {
+    m.esperaCor(v.janela, v.x, v.y, v.w, v.h, estavel ? "#00FF00" : "#FFFF00");
 }
 
-// The weight button while the truck moves: refused with "Peso instável" ("Atenção"), nothing stored.
-void pesaEmMovimento(Mundo& m, const std::string& tecla) {
-    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+// The weight button while the scale moves: refused with "Peso instável!", nothing stored.
+void pesaEmMovimento(Mundo& m, const Visor& v, const std::string& tecla) {
+    esperaVisor(m, v, false);
+    m.tecla(tecla);
+    const std::string msg = m.mensagem(v.janela, 5);
+    if (msg != "Atenção") m.falha("the weight button in motion showed \"" + msg + "\"");
+    const std::string texto = m.textoMensagem();
+    if (texto.find("Peso instável!") == std::string::npos) m.falha("the refusal said: " + texto);
+    m.tecla("Return");
+    m.focoEm(v.janela);
+}
+
+// The weight button once the display has settled: the weight is taken. A reader that needs a few
+// equal frames may still say "Peso instável!": pressed again, as a person would.
+void pesaEstavel(Mundo& m, const Visor& v, const std::string& tecla) {
+    esperaVisor(m, v, true);
+    for (int tentativa = 0; tentativa < 10; ++tentativa) {
         m.tecla(tecla);
-        // Until the reader has seen the motion the last stable weight is still current: pressed
-        // again, the refusal comes.
-        const std::string msg = m.mensagem(kChegada, 2);
-        if (msg.empty()) continue;
-        if (msg != "Atenção") m.falha("the weight button in motion showed \"" + msg + "\"");
+        const std::string msg = m.mensagem(v.janela, 2);
+        if (msg.empty()) return;
         const std::string texto = m.textoMensagem();
-        if (texto.find("Peso instável!") == std::string::npos) m.falha("the refusal said: " + texto);
+        if (texto.find("Peso instável!") == std::string::npos) m.falha("the weight button said: " + texto);
         m.tecla("Return");
-        m.focoEm(kChegada);
-        return;
+        m.focoEm(v.janela);
     }
-    m.falha("the weight button never refused a moving scale");
+    m.falha("the settled scale never gave its weight");
+}
+
+// A group of animals driven onto the livestock scale and weighed into a pen.
+void pesaLote(Mundo& m, int curral, int cabecas, int peso) {
+    m.indicador(std::vector<std::string>{"movimento", "peso " + std::to_string(peso)});
+    m.tecla("F9");
+    m.digita(std::to_string(curral));
+    m.tecla("F7");
+    m.digita(std::to_string(cabecas));
+    pesaEmMovimento(m, kVisorCurral, "F5");
+    m.indicador(std::vector<std::string>{"peso " + std::to_string(peso), "estavel"});
+    pesaEstavel(m, kVisorCurral, "F5");
 }
 
 void abreOrdem(Mundo& m, int indiceNaLista) {
@@ -127,17 +149,17 @@ TEST(Estrada, PesagemPorCurral) {
         m.tecla("Home");
         m.digita(hoje());
         m.indicador("movimento");
-        pesaEmMovimento(m, "alt+b");
+        pesaEmMovimento(m, kVisorChegada, "alt+b");
 
         m.passo("arrival: gross weight once the scale settles");
         m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
-        pesaAteAceitar(m, "alt+b");
+        pesaEstavel(m, kVisorChegada, "alt+b");
 
         m.passo("arrival: tare, refused in motion, then taken");
         m.indicador(std::vector<std::string>{"movimento", "peso 12000"});
-        pesaEmMovimento(m, "alt+t");
+        pesaEmMovimento(m, kVisorChegada, "alt+t");
         m.indicador(std::vector<std::string>{"peso 12000", "estavel"});
-        pesaAteAceitar(m, "alt+t");
+        pesaEstavel(m, kVisorChegada, "alt+t");
 
         m.passo("arrival: the truck's plate on the transport page");
         m.tecla("ctrl+Tab");
@@ -150,11 +172,28 @@ TEST(Estrada, PesagemPorCurral) {
         m.digita("22"); // a driver of the carrier
         m.tecla("Tab");
 
+        m.passo("arrival: the items page saves the arrival and lists the order's items");
+        m.tecla("ctrl+Tab");
+        const std::string ordem = std::to_string(kOrdemLinha1);
+        m.esperaValor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
+                      "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " + ordem,
+                      "14");
+
+        m.passo("the item weighed group by group into pens");
+        m.tecla("Return"); // "Modifica" on the item
+        m.focoEm(kPesagemItem);
+        pesaLote(m, 5, 8, 3600);
+        m.passo("second group into another pen");
+        pesaLote(m, 6, 6, 2700);
+        m.passo("the item's weighings saved");
+        m.tecla("alt+g"); // "Grava"
+        m.semJanela(kPesagemItem);
+        m.focoEm(kChegada);
+
         m.passo("arrival saved");
         m.tecla("alt+g"); // "Grava"
         m.semJanela(kChegada);
         m.focoEm(kRegistro);
-        const std::string ordem = std::to_string(kOrdemLinha1);
         m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
 
         m.passo("leave the record and the list");
@@ -182,6 +221,19 @@ TEST(Estrada, PesagemPorCurral) {
                           "r.id_ordem_compra_gado = " +
                           ordem),
                   "Paulo Henrique Clara 529.982.247-25 1");
+        // The groups weighed into their pens, each with the weight the scale showed, and the
+        // allocation of the head to the pens.
+        const std::string doItem = " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
+                                   "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+                                   ordem;
+        EXPECT_EQ(m.valor("SELECT string_agg(p.numero_curral || ':' || p.quantidade || ':' || p.peso::int || ':' || "
+                          "p.manual || p.tipo_pesagem, ' ' ORDER BY p.numero_curral) FROM talvo_pec.lote_abate_pesagem p" +
+                          doItem),
+                  "5:8:3600:0V 6:6:2700:0V");
+        EXPECT_EQ(m.valor("SELECT string_agg(c.numero_curral || ':' || c.quantidade || ':' || c.situacao, ' ' ORDER BY "
+                          "c.numero_curral) FROM talvo_pec.lote_abate_curral c" +
+                          doItem),
+                  "5:8:C 6:6:C");
         // Nothing was closed: the peers heard nothing.
         EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/integracao")).entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/webhook")).entryList(QDir::Files).isEmpty());

@@ -379,3 +379,28 @@ void Mundo::voltaWebhook() {
 }
 
 } // namespace estrada
+
+namespace estrada {
+
+void Mundo::esperaCor(const std::string& titulo, int x, int y, int w, int h, const std::string& cor, int segundos) {
+    const std::string id = janela(titulo);
+    espera(
+        [&] {
+            int st = 0;
+            int x0 = 0, y0 = 0;
+            for (const QString& l : QString::fromStdString(xdotool({"getwindowgeometry", "--shell", id}, &st)).split('\n')) {
+                if (l.startsWith("X=")) x0 = l.mid(2).toInt();
+                if (l.startsWith("Y=")) y0 = l.mid(2).toInt();
+            }
+            const std::string recorte = pasta_ + "/.recorte.png";
+            roda("import", {"-window", "root", "-crop",
+                            std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x0 + x) + "+" +
+                                std::to_string(y0 + y),
+                            "+repage", recorte});
+            const std::string cores = roda("convert", {recorte, "-unique-colors", "txt:-"}, &st);
+            return st == 0 && cores.find(cor) != std::string::npos;
+        },
+        segundos, "the colour " + cor + " in the window \"" + titulo + "\"");
+}
+
+} // namespace estrada

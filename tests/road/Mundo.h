@@ -71,6 +71,9 @@ public:
     // The text of the message box in front (copied with Ctrl+C).
     std::string textoMensagem();
     void foto(const std::string& nome);
+    // Waits until the rectangle (x, y, w, h) of the window's client area shows the colour "#RRGGBB"
+    // (a weighing display's digits: lime while the scale is stable, yellow while it moves).
+    void esperaCor(const std::string& titulo, int x, int y, int w, int h, const std::string& cor, int segundos = 15);
 
     // --- outside the window --------------------------------------------------------------------
     // Commands to the indicator simulator ("peso 32000", "movimento", "estavel"), given together in one write: the
