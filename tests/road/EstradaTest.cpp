@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDir>
 
+#include <set>
+
 #include "tests/road/Mundo.h"
 
 using estrada::Falha;
@@ -20,6 +22,8 @@ const std::string kConferencia = "Conferência Cartão de Assinatura x Documenta
 const std::string kLogin = "Login";
 const std::string kChegada = "Controle Recebimento Gado";
 const std::string kPesagemItem = "Itens do Recebimento de Matéria Prima";
+const std::string kNota = "Notas Fiscais dos Produtores";
+const std::string kNotaItem = "Itens das Notas Fiscais dos Produtores";
 
 // Line 1 ("Abate Bovinos - Turno A") weighs each truck with its arrival and the animals by pen;
 // the order is bound for a destination that asks for the document check, and nothing of it has
@@ -32,6 +36,10 @@ struct Ponto {
 };
 constexpr Ponto kDataPesoBruto{340, 215}, kDataTara{340, 249}, kPlaca{160, 367}, kUfPlaca{254, 367},
     kMotorista{183, 397};
+// The invoice's window: its total and the grid of its items.
+constexpr Ponto kValorNota{190, 200}, kItensNota{300, 400};
+// The record's grids (each page's grid stands in the same place).
+constexpr Ponto kGradeRegistro{400, 280};
 
 std::string hoje() { return QDate::currentDate().toString("ddMMyyyy").toStdString(); }
 std::string amanha() { return QDate::currentDate().addDays(1).toString("dd/MM/yyyy").toStdString(); }
@@ -89,6 +97,49 @@ void pesaLote(Mundo& m, int curral, int cabecas, int peso) {
     pesaEstavel(m, kVisorCurral, "F5");
 }
 
+// A producer invoice with one item, typed on the record's "Notas Fiscais" page (shown).
+void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::string& valor) {
+    m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y);
+    m.tecla("Insert");
+    m.focoEm(kNota);
+    m.digita(numero);
+    const std::string nota = m.janela(kNota);
+    m.clica(nota, kValorNota.x, kValorNota.y);
+    m.tecla("ctrl+a");
+    m.digita(valor);
+    m.tecla("Tab");
+    m.clica(nota, kItensNota.x, kItensNota.y);
+    m.tecla("Insert");
+    m.focoEm(kNotaItem);
+    m.digita("1"); // Boi
+    m.tecla("Tab");
+    m.digita(std::to_string(cabecas));
+    m.tecla("Tab");
+    m.digita(valor);
+    m.tecla("Tab");
+    m.tecla("alt+g"); // the item's "Grava"
+    m.semJanela(kNotaItem);
+    m.focoEm(kNota);
+    // "&Grava" and "&Gerar Itens" share their letter on this window: its menu's Ctrl+S saves.
+    m.tecla("ctrl+s");
+    m.semJanela(kNota);
+    m.focoEm(kRegistro);
+}
+
+// "&Fechar" or "&Reabrir" on the record, confirmed; waits until the database says it was done.
+void fechaOuReabre(Mundo& m, const std::string& tecla, const std::string& pergunta, const std::string& ordem,
+                   bool fechado) {
+    m.tecla(tecla);
+    m.focoEm("Confirmação");
+    const std::string texto = m.textoMensagem();
+    if (texto.find(pergunta) == std::string::npos) m.falha("the question was: " + texto);
+    m.tecla("Return"); // "Sim"
+    m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE data_fechamento IS " +
+                      std::string(fechado ? "NOT NULL" : "NULL") + " AND id_ordem_compra_gado = " + ordem,
+                  "1", 60);
+    m.focoEm(kRegistro);
+}
+
 void abreOrdem(Mundo& m, int indiceNaLista) {
     m.passo("find tomorrow's orders by typing the date");
     const std::string lista = m.janela(kLista);
@@ -119,7 +170,7 @@ TEST(Estrada, PesagemPorCurral) {
 
         m.passo("document check: name and CPF of the rancher's representative");
         const std::string registro = m.janela(kRegistro);
-        m.clica(registro, 400, 280); // the grid of the "Recebimento" page
+        m.clica(registro, kGradeRegistro.x, kGradeRegistro.y); // the grid of the "Recebimento" page
         // The truck stands on the scale before its arrival is opened.
         m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
         m.tecla("Insert");
@@ -196,6 +247,21 @@ TEST(Estrada, PesagemPorCurral) {
         m.focoEm(kRegistro);
         m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
 
+        m.passo("first producer invoice, with its item");
+        m.tecla("ctrl+Tab"); // the "Notas Fiscais" page
+        notaFiscal(m, "4711", 8, "21600,00");
+        m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "1");
+        m.passo("second producer invoice");
+        notaFiscal(m, "4712", 6, "16200,00");
+        m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "2");
+
+        m.passo("close the reception");
+        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+        m.passo("reopen it");
+        fechaOuReabre(m, "alt+r", "Confirma a Reabertura do Recebimento Gado?", ordem, false);
+        m.passo("close it again");
+        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+
         m.passo("leave the record and the list");
         m.tecla("Escape");
         m.semJanela(kRegistro);
@@ -234,9 +300,47 @@ TEST(Estrada, PesagemPorCurral) {
                           "c.numero_curral) FROM talvo_pec.lote_abate_curral c" +
                           doItem),
                   "5:8:C 6:6:C");
-        // Nothing was closed: the peers heard nothing.
-        EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/integracao")).entryList(QDir::Files).isEmpty());
-        EXPECT_TRUE(QDir(QString::fromStdString(m.gravacoes() + "/webhook")).entryList(QDir::Files).isEmpty());
+        // The invoices and their items, as typed.
+        EXPECT_EQ(m.valor("SELECT string_agg(n.numero_nota_fiscal_produtor || ':' || n.valor_total || ':' || i.quantidade || "
+                          "':' || i.valor || ':' || n.valor_icms, ' ' ORDER BY n.numero_nota_fiscal_produtor) FROM "
+                          "talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
+                          "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
+                          ordem),
+                  "4711:21600.00:8:21600.00:0.00 4712:16200.00:6:16200.00:0.00");
+        // Closed in the end.
+        EXPECT_EQ(m.valor("SELECT situacao || ' ' || (SELECT usuario_fechamento FROM talvo_pec.recebimento_gado r WHERE "
+                          "r.id_ordem_compra_gado = o.id_ordem_compra_gado) FROM talvo_pec.ordem_compra_gado o WHERE "
+                          "id_ordem_compra_gado = " +
+                          ordem),
+                  "RE demo_operador");
+
+        // On the wire: the service heard close, reopen, close; the webhook one document per invoice
+        // each time: insert, delete, insert.
+        const auto servico = estrada::pedidos(m.gravacoes() + "/integracao");
+        ASSERT_EQ(servico.size(), 3u);
+        EXPECT_EQ(servico[0].linha, "PUT http://127.0.0.1/recebimento");
+        EXPECT_EQ(servico[1].linha, "POST http://127.0.0.1/recebimento");
+        EXPECT_EQ(servico[2].linha, "PUT http://127.0.0.1/recebimento");
+        for (int i : {0, 2}) {
+            const auto& r = servico[i].json.at("recebimento").at(0);
+            EXPECT_EQ(r.at("id_ordem_compra_gado"), kOrdemLinha1);
+            EXPECT_EQ(r.at("placa_caminhao"), "ABC 1D23");
+            EXPECT_EQ(servico[i].json.at("recebimento_pesagens").at(0).at("peso_liquido"), 20000);
+            EXPECT_EQ(servico[i].json.at("recebimento_npr").size(), 2u);
+            EXPECT_EQ(servico[i].json.at("recebimento_npr_item").size(), 2u);
+        }
+        EXPECT_EQ(servico[1].json.at("id_ordem_compra_gado"), 100172); // the order's number in the service
+        const auto webhook = estrada::pedidos(m.gravacoes() + "/webhook");
+        ASSERT_EQ(webhook.size(), 6u);
+        const char* operacoes[] = {"insert", "insert", "delete", "delete", "insert", "insert"};
+        for (std::size_t i = 0; i < webhook.size(); ++i) {
+            EXPECT_EQ(webhook[i].linha, "POST /recebimento-animais") << i;
+            EXPECT_EQ(webhook[i].json.at("operacao"), operacoes[i]) << i;
+            EXPECT_EQ(webhook[i].json.at("dados").at("id_ordem_compra"), kOrdemLinha1) << i;
+        }
+        std::multiset<int> documentos;
+        for (const auto& w : webhook) documentos.insert(w.json.at("dados").at("documento").get<int>());
+        EXPECT_EQ(documentos, (std::multiset<int>{4711, 4711, 4711, 4712, 4712, 4712}));
     } catch (const Falha& f) {
         FAIL() << f.what();
     }

@@ -404,3 +404,24 @@ void Mundo::esperaCor(const std::string& titulo, int x, int y, int w, int h, con
 }
 
 } // namespace estrada
+
+namespace estrada {
+
+std::vector<Pedido> pedidos(const std::string& pasta) {
+    std::vector<Pedido> v;
+    const QStringList nomes = QDir(QString::fromStdString(pasta)).entryList({"*.txt"}, QDir::Files, QDir::Name);
+    for (const QString& n : nomes) {
+        Pedido p;
+        std::ifstream txt(pasta + "/" + n.toStdString());
+        std::getline(txt, p.linha);
+        if (!p.linha.empty() && p.linha.back() == '\r') p.linha.pop_back();
+        std::ifstream corpo(pasta + "/" + QString(n).replace(".txt", ".body").toStdString());
+        const std::string texto((std::istreambuf_iterator<char>(corpo)), std::istreambuf_iterator<char>());
+        p.json = nlohmann::json::parse(texto, nullptr, false);
+        if (p.json.is_discarded()) p.json = nullptr;
+        v.push_back(std::move(p));
+    }
+    return v;
+}
+
+} // namespace estrada

@@ -10,6 +10,8 @@
 // screen at that moment. Each step leaves a picture in the world's folder (NN-step.png).
 #include <libpq-fe.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QProcess>
 #include <QString>
 
@@ -24,6 +26,15 @@ namespace estrada {
 struct Falha : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// What a stub recorded of one request: its first line ("PUT http://..." or "POST /path") and its
+// body read as JSON (null when it is not JSON).
+struct Pedido {
+    std::string linha;
+    nlohmann::json json;
+};
+// The requests a stub recorded in `pasta` (NNNN.txt, NNNN.body), in the order received.
+std::vector<Pedido> pedidos(const std::string& pasta);
 
 struct Opcoes {
     std::string variante;    // the folder under build/road/ and the database copy's suffix
