@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QThread>
 
 #include <set>
 
@@ -127,13 +128,18 @@ void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::str
 }
 
 // "&Fechar" or "&Reabrir" on the record, confirmed; waits until the database says it was done.
-void fechaOuReabre(Mundo& m, const std::string& tecla, const std::string& pergunta, const std::string& ordem,
-                   bool fechado) {
+// A button that asks first: the question read, "Sim" answered.
+void confirma(Mundo& m, const std::string& tecla, const std::string& pergunta) {
     m.tecla(tecla);
     m.focoEm("Confirmação");
     const std::string texto = m.textoMensagem();
     if (texto.find(pergunta) == std::string::npos) m.falha("the question was: " + texto);
     m.tecla("Return"); // "Sim"
+}
+
+void fechaOuReabre(Mundo& m, const std::string& tecla, const std::string& pergunta, const std::string& ordem,
+                   bool fechado) {
+    confirma(m, tecla, pergunta);
     m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE data_fechamento IS " +
                       std::string(fechado ? "NOT NULL" : "NULL") + " AND id_ordem_compra_gado = " + ordem,
                   "1", 60);
@@ -155,105 +161,112 @@ void abreOrdem(Mundo& m, int indiceNaLista) {
     m.focoEm(kRegistro);
 }
 
+// The road of the order of line 1 up to its invoices: the document check, the arrival with its
+// truck weighed, the item weighed into pens, two invoices. The order's number.
+std::string ateAsNotas(Mundo& m) {
+    // The list shows the orders of the line that are still to be received or being received.
+    const int indice = std::stoi(m.valor(
+        "SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 1 AND situacao IN ('AP', 'RE') "
+        "AND data_abate::date = current_date + 1 AND id_ordem_compra_gado < " +
+        std::to_string(kOrdemLinha1)));
+    abreOrdem(m, indice);
+
+    m.passo("document check: name and CPF of the rancher's representative");
+    const std::string registro = m.janela(kRegistro);
+    m.clica(registro, kGradeRegistro.x, kGradeRegistro.y); // the grid of the "Recebimento" page
+    // The truck stands on the scale before its arrival is opened.
+    m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
+    m.tecla("Insert");
+    m.focoEm(kConferencia);
+    m.digita("Paulo Henrique Clara");
+    m.tecla("Tab");
+    m.digita("52998224725");
+    m.tecla("alt+c"); // "Confirmar"
+
+    m.passo("the supervisor's login authorizes the check");
+    m.focoEm(kLogin);
+    m.digita("demo_supervisor");
+    m.tecla("Tab");
+    m.digita(m.senhaSupervisor());
+    m.tecla("Return");
+    m.esperaValor("SELECT usuario_autorizacao FROM talvo_pec.recebimento_gado_assinatura WHERE id_ordem_compra_gado = " +
+                      std::to_string(kOrdemLinha1),
+                  "demo_supervisor");
+
+    m.passo("arrival: gross weight pressed while the truck moves, refused");
+    const std::string chegada = m.janela(kChegada);
+    m.focoEm(kChegada);
+    m.clica(chegada, kDataPesoBruto.x, kDataPesoBruto.y);
+    m.tecla("Home");
+    m.digita(hoje());
+    m.clica(chegada, kDataTara.x, kDataTara.y);
+    m.tecla("Home");
+    m.digita(hoje());
+    m.indicador("movimento");
+    pesaEmMovimento(m, kVisorChegada, "alt+b");
+
+    m.passo("arrival: gross weight once the scale settles");
+    m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
+    pesaEstavel(m, kVisorChegada, "alt+b");
+
+    m.passo("arrival: tare, refused in motion, then taken");
+    m.indicador(std::vector<std::string>{"movimento", "peso 12000"});
+    pesaEmMovimento(m, kVisorChegada, "alt+t");
+    m.indicador(std::vector<std::string>{"peso 12000", "estavel"});
+    pesaEstavel(m, kVisorChegada, "alt+t");
+
+    m.passo("arrival: the truck's plate on the transport page");
+    m.tecla("ctrl+Tab");
+    m.clica(chegada, kPlaca.x, kPlaca.y);
+    m.tecla("Home");
+    m.digita("ABC1D23");
+    m.clica(chegada, kUfPlaca.x, kUfPlaca.y);
+    m.digita("MS");
+    m.clica(chegada, kMotorista.x, kMotorista.y);
+    m.digita("22"); // a driver of the carrier
+    m.tecla("Tab");
+
+    m.passo("arrival: the items page saves the arrival and lists the order's items");
+    m.tecla("ctrl+Tab");
+    const std::string ordem = std::to_string(kOrdemLinha1);
+    m.esperaValor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
+                  "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " + ordem,
+                  "14");
+
+    m.passo("the item weighed group by group into pens");
+    m.tecla("Return"); // "Modifica" on the item
+    m.focoEm(kPesagemItem);
+    pesaLote(m, 5, 8, 3600);
+    m.passo("second group into another pen");
+    pesaLote(m, 6, 6, 2700);
+    m.passo("the item's weighings saved");
+    m.tecla("alt+g"); // "Grava"
+    m.semJanela(kPesagemItem);
+    m.focoEm(kChegada);
+
+    m.passo("arrival saved");
+    m.tecla("alt+g"); // "Grava"
+    m.semJanela(kChegada);
+    m.focoEm(kRegistro);
+    m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
+
+    m.passo("first producer invoice, with its item");
+    m.tecla("ctrl+Tab"); // the "Notas Fiscais" page
+    notaFiscal(m, "4711", 8, "21600,00");
+    m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "1");
+    m.passo("second producer invoice");
+    notaFiscal(m, "4712", 6, "16200,00");
+    m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "2");
+    return ordem;
+}
+
 } // namespace
 
 TEST(Estrada, PesagemPorCurral) {
     Mundo m({"curral"});
     try {
         m.inicia();
-        // The list shows the orders of the line that are still to be received or being received.
-        const int indice = std::stoi(m.valor(
-            "SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 1 AND situacao IN ('AP', 'RE') "
-            "AND data_abate::date = current_date + 1 AND id_ordem_compra_gado < " +
-            std::to_string(kOrdemLinha1)));
-        abreOrdem(m, indice);
-
-        m.passo("document check: name and CPF of the rancher's representative");
-        const std::string registro = m.janela(kRegistro);
-        m.clica(registro, kGradeRegistro.x, kGradeRegistro.y); // the grid of the "Recebimento" page
-        // The truck stands on the scale before its arrival is opened.
-        m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
-        m.tecla("Insert");
-        m.focoEm(kConferencia);
-        m.digita("Paulo Henrique Clara");
-        m.tecla("Tab");
-        m.digita("52998224725");
-        m.tecla("alt+c"); // "Confirmar"
-
-        m.passo("the supervisor's login authorizes the check");
-        m.focoEm(kLogin);
-        m.digita("demo_supervisor");
-        m.tecla("Tab");
-        m.digita(m.senhaSupervisor());
-        m.tecla("Return");
-        m.esperaValor("SELECT usuario_autorizacao FROM talvo_pec.recebimento_gado_assinatura WHERE id_ordem_compra_gado = " +
-                          std::to_string(kOrdemLinha1),
-                      "demo_supervisor");
-
-        m.passo("arrival: gross weight pressed while the truck moves, refused");
-        const std::string chegada = m.janela(kChegada);
-        m.focoEm(kChegada);
-        m.clica(chegada, kDataPesoBruto.x, kDataPesoBruto.y);
-        m.tecla("Home");
-        m.digita(hoje());
-        m.clica(chegada, kDataTara.x, kDataTara.y);
-        m.tecla("Home");
-        m.digita(hoje());
-        m.indicador("movimento");
-        pesaEmMovimento(m, kVisorChegada, "alt+b");
-
-        m.passo("arrival: gross weight once the scale settles");
-        m.indicador(std::vector<std::string>{"peso 32000", "estavel"});
-        pesaEstavel(m, kVisorChegada, "alt+b");
-
-        m.passo("arrival: tare, refused in motion, then taken");
-        m.indicador(std::vector<std::string>{"movimento", "peso 12000"});
-        pesaEmMovimento(m, kVisorChegada, "alt+t");
-        m.indicador(std::vector<std::string>{"peso 12000", "estavel"});
-        pesaEstavel(m, kVisorChegada, "alt+t");
-
-        m.passo("arrival: the truck's plate on the transport page");
-        m.tecla("ctrl+Tab");
-        m.clica(chegada, kPlaca.x, kPlaca.y);
-        m.tecla("Home");
-        m.digita("ABC1D23");
-        m.clica(chegada, kUfPlaca.x, kUfPlaca.y);
-        m.digita("MS");
-        m.clica(chegada, kMotorista.x, kMotorista.y);
-        m.digita("22"); // a driver of the carrier
-        m.tecla("Tab");
-
-        m.passo("arrival: the items page saves the arrival and lists the order's items");
-        m.tecla("ctrl+Tab");
-        const std::string ordem = std::to_string(kOrdemLinha1);
-        m.esperaValor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
-                      "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " + ordem,
-                      "14");
-
-        m.passo("the item weighed group by group into pens");
-        m.tecla("Return"); // "Modifica" on the item
-        m.focoEm(kPesagemItem);
-        pesaLote(m, 5, 8, 3600);
-        m.passo("second group into another pen");
-        pesaLote(m, 6, 6, 2700);
-        m.passo("the item's weighings saved");
-        m.tecla("alt+g"); // "Grava"
-        m.semJanela(kPesagemItem);
-        m.focoEm(kChegada);
-
-        m.passo("arrival saved");
-        m.tecla("alt+g"); // "Grava"
-        m.semJanela(kChegada);
-        m.focoEm(kRegistro);
-        m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
-
-        m.passo("first producer invoice, with its item");
-        m.tecla("ctrl+Tab"); // the "Notas Fiscais" page
-        notaFiscal(m, "4711", 8, "21600,00");
-        m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "1");
-        m.passo("second producer invoice");
-        notaFiscal(m, "4712", 6, "16200,00");
-        m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "2");
+        const std::string ordem = ateAsNotas(m);
 
         m.passo("close the reception");
         fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
@@ -341,6 +354,81 @@ TEST(Estrada, PesagemPorCurral) {
         std::multiset<int> documentos;
         for (const auto& w : webhook) documentos.insert(w.json.at("dados").at("documento").get<int>());
         EXPECT_EQ(documentos, (std::multiset<int>{4711, 4711, 4711, 4712, 4712, 4712}));
+    } catch (const Falha& f) {
+        FAIL() << f.what();
+    }
+}
+
+// The fault a gate sees every week: the webhook is down when the reception is closed. The clerk
+// reads what was done and what was not, the database and the peers agree (nothing closed, the
+// service told the reverse of what it had accepted), and once the webhook is back the next close
+// goes through.
+TEST(Estrada, WebhookForaNoFechamento) {
+    Mundo m({"webhook-fora"});
+    try {
+        m.inicia();
+        const std::string ordem = ateAsNotas(m);
+
+        m.passo("close with the webhook down");
+        m.paraWebhook();
+        confirma(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?");
+        // The message comes once the peers have answered: the window in front is read until it is
+        // no longer the question.
+        std::string texto;
+        for (int i = 0; i < 600 && texto.empty(); ++i) {
+            const std::string titulo = m.tituloAtivo();
+            if (!titulo.empty() && titulo != kRegistro && titulo != kLista) {
+                const std::string lido = m.textoMensagem();
+                if (lido.find("Confirma o Fechamento") == std::string::npos) texto = lido;
+            }
+            if (texto.empty()) QThread::msleep(100);
+        }
+        if (texto.empty()) m.falha("no message came after the failed close");
+        m.passo("the clerk reads what was and was not done");
+        std::printf("[ road webhook-fora ] message:\n%s\n", texto.c_str());
+        // The cause first, then what the database and each peer hold.
+        for (const char* trecho : {"Erro ao comunicar com o WebHooks", "Nota fiscal 4711: Could not connect",
+                                   "O recebimento não foi fechado: o banco de dados continua com ele aberto.",
+                                   "Serviço de integração: registrou o fechamento e já foi avisado de que o recebimento "
+                                   "continua aberto.",
+                                   "Nota fiscal 4712: não foi avisada."})
+            EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << " not in:\n" << texto;
+        m.tecla("Return");
+        m.focoEm(kRegistro);
+        // Nothing closed in the database; the service heard the close and its reverse; the webhook
+        // heard nothing.
+        EXPECT_EQ(m.valor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE data_fechamento IS NULL AND "
+                          "id_ordem_compra_gado = " +
+                          ordem),
+                  "1");
+        {
+            const auto servico = estrada::pedidos(m.gravacoes() + "/integracao");
+            ASSERT_EQ(servico.size(), 2u);
+            EXPECT_EQ(servico[0].linha, "PUT http://127.0.0.1/recebimento");
+            EXPECT_EQ(servico[1].linha, "POST http://127.0.0.1/recebimento");
+            EXPECT_EQ(servico[1].json.at("id_ordem_compra_gado"), 100172);
+            EXPECT_TRUE(estrada::pedidos(m.gravacoes() + "/webhook").empty());
+        }
+
+        m.passo("the webhook is back: the next close goes through");
+        m.voltaWebhook();
+        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+
+        m.passo("leave the record and the list");
+        m.tecla("Escape");
+        m.semJanela(kRegistro);
+        m.focoEm(kLista);
+        m.tecla("alt+s"); // "Sair"
+        m.passo("Sair");
+        EXPECT_EQ(m.esperaFim(30), 0);
+
+        const auto servico = estrada::pedidos(m.gravacoes() + "/integracao");
+        ASSERT_EQ(servico.size(), 3u);
+        EXPECT_EQ(servico[2].linha, "PUT http://127.0.0.1/recebimento");
+        const auto webhook = estrada::pedidos(m.gravacoes() + "/webhook-2");
+        ASSERT_EQ(webhook.size(), 2u);
+        for (const auto& w : webhook) EXPECT_EQ(w.json.at("operacao"), "insert");
+        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem), "RE");
     } catch (const Falha& f) {
         FAIL() << f.what();
     }

@@ -65,6 +65,8 @@ Mundo::Mundo(Opcoes o) : o_(std::move(o)) {
     gravacoes_ = pasta_ + "/recebido";
     tickets_ = pasta_ + "/tickets.prn";
     db_ = "talvo_road_" + o_.variante;
+    for (char& c : db_)
+        if (c == '-') c = '_';
 }
 
 Mundo::~Mundo() {
@@ -105,8 +107,12 @@ void Mundo::espera(const std::function<bool()>& pronto, int segundos, const std:
     QElapsedTimer t;
     t.start();
     while (!pronto()) {
-        if (mundo_.state() == QProcess::NotRunning && !passo_.empty() && passo_ != "Sair")
-            falha("the host ended while waiting for " + oque);
+        if (mundo_.state() != QProcess::NotRunning) mundo_.waitForFinished(0); // notices an end
+        if (mundo_.state() == QProcess::NotRunning && !passo_.empty() && passo_ != "Sair") {
+            std::ifstream log(pasta_ + "/mundo.log");
+            const std::string texto((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            falha("the world ended while waiting for " + oque + "; mundo.log: " + texto.substr(texto.size() > 2000 ? texto.size() - 2000 : 0));
+        }
         if (t.elapsed() > segundos * 1000) falha("waited " + std::to_string(segundos) + " s for " + oque);
         QThread::msleep(100);
     }
