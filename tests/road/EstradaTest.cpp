@@ -6,11 +6,14 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <set>
 
+#include "platform/print/TicketPage.h"
 #include "tests/road/Mundo.h"
+#include "tests/support/EscpDecoder.h"
 
 using estrada::Falha;
 using estrada::Mundo;
@@ -25,11 +28,17 @@ const std::string kChegada = "Controle Recebimento Gado";
 const std::string kPesagemItem = "Itens do Recebimento de Matéria Prima";
 const std::string kNota = "Notas Fiscais dos Produtores";
 const std::string kNotaItem = "Itens das Notas Fiscais dos Produtores";
+const std::string kPesagemCaminhao = "Recebimento Gado Detalhe Pesagem";
+const std::string kItemDigitado = "Itens do Recebimento Gado";
 
 // Line 1 ("Abate Bovinos - Turno A") weighs each truck with its arrival and the animals by pen;
 // the order is bound for a destination that asks for the document check, and nothing of it has
 // been received yet.
 constexpr int kOrdemLinha1 = 10172;
+// Line 4 ("Abate Bovinos - Unidade Jatobá", company 2) weighs the trucks of an order on the record's
+// "Pesagem" page, each arrival pointing at one of them, and the head counts are typed over pens; the
+// order comes from another state (its invoice carries ICMS) and nothing of it has been received.
+constexpr int kOrdemLinha4 = 2001;
 
 // Where the fields of the arrival's pages are, in its window (a person clicks them).
 struct Ponto {
@@ -38,7 +47,15 @@ struct Ponto {
 constexpr Ponto kDataPesoBruto{340, 215}, kDataTara{340, 249}, kPlaca{160, 367}, kUfPlaca{254, 367},
     kMotorista{183, 397};
 // The invoice's window: its total and the grid of its items.
-constexpr Ponto kValorNota{190, 200}, kItensNota{300, 400};
+constexpr Ponto kValorNota{190, 200}, kItensNota{300, 400}, kNaturezaNota{171, 149};
+// The truck weighing form of line 4: plate, driver, head count.
+constexpr Ponto kPlacaCaminhao{171, 349}, kMotoristaCaminhao{339, 413}, kQtdeCaminhao{158, 445};
+// Line 4's arrival: the truck weighing it points at; its items page's grid.
+constexpr Ponto kPesagemChegada{625, 115}, kItensChegada{300, 300};
+// The item form with the head counts typed: "Inclui" beside the allocation to pens.
+constexpr Ponto kIncluiAlocacao{771, 146};
+// The list's line of production.
+constexpr Ponto kLinhaLista{270, 35};
 // The record's grids (each page's grid stands in the same place).
 constexpr Ponto kGradeRegistro{400, 280};
 
@@ -53,6 +70,7 @@ struct Visor {
 };
 const Visor kVisorChegada{kChegada, 600, 225, 220, 70};
 const Visor kVisorCurral{kPesagemItem, 20, 110, 460, 70};
+const Visor kVisorCaminhao{kPesagemCaminhao, 300, 25, 260, 65};
 
 void esperaVisor(Mundo& m, const Visor& v, bool estavel) {
     m.esperaCor(v.janela, v.x, v.y, v.w, v.h, estavel ? "#00FF00" : "#FFFF00");
@@ -99,12 +117,21 @@ void pesaLote(Mundo& m, int curral, int cabecas, int peso) {
 }
 
 // A producer invoice with one item, typed on the record's "Notas Fiscais" page (shown).
-void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::string& valor) {
+struct Icms {
+    std::string natureza, aliquota; // an interstate purchase: the item's ICMS is typed
+};
+void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::string& valor, const Icms* icms = nullptr) {
     m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y);
     m.tecla("Insert");
     m.focoEm(kNota);
     m.digita(numero);
     const std::string nota = m.janela(kNota);
+    if (icms) {
+        m.clica(nota, kNaturezaNota.x, kNaturezaNota.y);
+        m.tecla("ctrl+a");
+        m.digita(icms->natureza);
+        m.tecla("Tab");
+    }
     m.clica(nota, kValorNota.x, kValorNota.y);
     m.tecla("ctrl+a");
     m.digita(valor);
@@ -118,6 +145,13 @@ void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::str
     m.tecla("Tab");
     m.digita(valor);
     m.tecla("Tab");
+    if (icms) {
+        m.tecla("Tab"); // past "Observação"
+        m.digita(valor); // the ICMS base
+        m.tecla("Tab");
+        m.digita(icms->aliquota);
+        m.tecla("Tab"); // the ICMS value is worked out
+    }
     m.tecla("alt+g"); // the item's "Grava"
     m.semJanela(kNotaItem);
     m.focoEm(kNota);
@@ -429,6 +463,188 @@ TEST(Estrada, WebhookForaNoFechamento) {
         ASSERT_EQ(webhook.size(), 2u);
         for (const auto& w : webhook) EXPECT_EQ(w.json.at("operacao"), "insert");
         EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem), "RE");
+    } catch (const Falha& f) {
+        FAIL() << f.what();
+    }
+}
+
+// Line 4: the truck weighed on its own on the record's "Pesagem" page and its ticket printed, the
+// arrival pointing at that weighing, the head counts typed over two pens, one invoice with ICMS,
+// close, reopen, close.
+TEST(Estrada, PesagemPorCaminhao) {
+    Mundo m({"caminhao"});
+    try {
+        m.inicia();
+        const std::string ordem = std::to_string(kOrdemLinha4);
+        m.passo("choose line 4 in the list");
+        m.clica(m.janela(kLista), kLinhaLista.x, kLinhaLista.y);
+        m.tecla("End"); // the last line of the list: "Abate Bovinos - Unidade Jatobá"
+        m.tecla("Return");
+        m.focoEm(kLista);
+        // Company 2 buys without approval: its list shows the orders closed for receiving.
+        abreOrdem(m, std::stoi(m.valor("SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 4 AND "
+                                       "situacao IN ('FE', 'RE') AND data_abate::date = current_date + 1 AND "
+                                       "id_ordem_compra_gado < " +
+                                       ordem)));
+
+        m.passo("truck weighing: gross weight refused in motion, then taken");
+        m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y); // the "Pesagem" page's grid
+        m.tecla("Insert");
+        m.focoEm(kPesagemCaminhao);
+        m.indicador(std::vector<std::string>{"movimento", "peso 30000"});
+        pesaEmMovimento(m, kVisorCaminhao, "alt+b");
+        m.indicador(std::vector<std::string>{"peso 30000", "estavel"});
+        pesaEstavel(m, kVisorCaminhao, "alt+b");
+        m.passo("truck weighing: tare");
+        m.indicador(std::vector<std::string>{"movimento", "peso 11000"});
+        pesaEmMovimento(m, kVisorCaminhao, "alt+t");
+        m.indicador(std::vector<std::string>{"peso 11000", "estavel"});
+        pesaEstavel(m, kVisorCaminhao, "alt+t");
+        m.passo("truck weighing: plate, driver, head count; saved");
+        const std::string caminhao = m.janela(kPesagemCaminhao);
+        m.clica(caminhao, kPlacaCaminhao.x, kPlacaCaminhao.y);
+        m.tecla("Home");
+        m.digita("JKL7M89");
+        m.clica(caminhao, kMotoristaCaminhao.x, kMotoristaCaminhao.y);
+        m.digita("Valdir Souza Lima");
+        m.clica(caminhao, kQtdeCaminhao.x, kQtdeCaminhao.y);
+        m.digita("40");
+        m.tecla("Tab");
+        m.tecla("alt+g"); // "Grava"
+        m.semJanela(kPesagemCaminhao);
+        m.focoEm(kRegistro);
+        m.esperaValor("SELECT count(*) FROM talvo_pec.pesagem_gado WHERE id_ordem_compra_gado = " + ordem, "1");
+        const std::string pesagem =
+            m.valor("SELECT id_pesagem_gado FROM talvo_pec.pesagem_gado WHERE id_ordem_compra_gado = " + ordem);
+
+        m.passo("the truck's ticket, printed to a file");
+        m.tecla("alt+t"); // "Imprimir Ticket"
+        m.focoEm("Impressora do ticket");
+        m.digita(m.tickets());
+        m.tecla("Return");
+        m.semJanela("Impressora do ticket");
+        m.focoEm(kRegistro);
+        m.espera([&] { return QFile(QString::fromStdString(m.tickets())).size() > 0; }, 15, "the ticket's file");
+
+        m.passo("arrival pointing at the truck weighing");
+        m.tecla("ctrl+Tab"); // the "Recebimento" page
+        m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y);
+        m.tecla("Insert");
+        m.focoEm(kChegada);
+        const std::string chegada = m.janela(kChegada);
+        m.clica(chegada, kPesagemChegada.x, kPesagemChegada.y);
+        m.digita(pesagem);
+        m.tecla("Tab");
+
+        m.passo("the head counts typed over two pens");
+        m.clica(chegada, kItensChegada.x, kItensChegada.y);
+        m.tecla("Insert"); // the arrival is saved and its first item opens
+        m.focoEm(kItemDigitado);
+        m.esperaValor("SELECT count(*) FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem, "1");
+        m.digita("1"); // Boi
+        m.tecla("Tab");
+        m.tecla("Tab"); // no breed
+        m.digita("40");
+        m.tecla("Tab");
+        const std::string item = m.janela(kItemDigitado);
+        m.clica(item, kIncluiAlocacao.x, kIncluiAlocacao.y);
+        m.digita("7");
+        m.tecla("Tab");
+        m.digita("25");
+        m.tecla("Return");
+        m.clica(item, kIncluiAlocacao.x, kIncluiAlocacao.y);
+        m.digita("8");
+        m.tecla("Tab");
+        m.digita("15");
+        m.tecla("Return");
+        confirma(m, "alt+g", "Existem alterações pendentes na Alocação de Currais! Deseja gravar?");
+        m.semJanela(kItemDigitado);
+        m.focoEm(kChegada);
+        m.tecla("alt+g"); // the arrival's "Grava"
+        m.semJanela(kChegada);
+        m.focoEm(kRegistro);
+
+        m.passo("producer invoice with ICMS");
+        m.tecla("ctrl+Tab"); // the "Notas Fiscais" page
+        const Icms interestadual{"2101", "12"};
+        notaFiscal(m, "5101", 40, "100000,00", &interestadual);
+        m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "1");
+
+        m.passo("close the reception");
+        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+        m.passo("reopen it");
+        fechaOuReabre(m, "alt+r", "Confirma a Reabertura do Recebimento Gado?", ordem, false);
+        m.passo("close it again");
+        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+
+        m.passo("leave the record and the list");
+        m.tecla("Escape");
+        m.semJanela(kRegistro);
+        m.focoEm(kLista);
+        m.tecla("alt+s"); // "Sair"
+        m.passo("Sair");
+        EXPECT_EQ(m.esperaFim(30), 0);
+
+        // The truck weighing, and the arrival pointing at it.
+        EXPECT_EQ(m.valor("SELECT peso_bruto::int || ' ' || tara::int || ' ' || peso_liquido::int || ' ' || placa_caminhao || "
+                          "' ' || motorista || ' ' || quantidade_bovino FROM talvo_pec.pesagem_gado WHERE "
+                          "id_ordem_compra_gado = " +
+                          ordem),
+                  "30000 11000 19000 JKL 7M89 Valdir Souza Lima 40");
+        EXPECT_EQ(m.valor("SELECT id_pesagem_gado FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem),
+                  pesagem);
+        // The head counts over the pens.
+        const std::string doItem = " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
+                                   "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+                                   ordem;
+        EXPECT_EQ(m.valor("SELECT string_agg(c.numero_curral || ':' || c.quantidade, ' ' ORDER BY c.numero_curral) FROM "
+                          "talvo_pec.lote_abate_curral c" +
+                          doItem),
+                  "7:25 8:15");
+        EXPECT_EQ(m.valor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
+                          "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+                          ordem),
+                  "40");
+        // The invoice with its ICMS, on the invoice and on its item.
+        EXPECT_EQ(m.valor("SELECT n.numero_nota_fiscal_produtor || ' ' || n.codigo_natureza_operacao || ' ' || n.valor_total || "
+                          "' ' || i.base_calculo_icms || ' ' || i.aliquota_icms || ' ' || i.valor_icms || ' ' || n.valor_icms "
+                          "FROM talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
+                          "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
+                          ordem),
+                  "5101 2101 100000.00 100000.00 12.0000 12000.00 12000.00");
+        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem), "RE");
+
+        // On the wire: line 4 does not report to the integration service; the webhook heard the
+        // invoice at the close, its withdrawal at the reopening and the close again.
+        EXPECT_TRUE(estrada::pedidos(m.gravacoes() + "/integracao").empty());
+        const auto webhook = estrada::pedidos(m.gravacoes() + "/webhook");
+        ASSERT_EQ(webhook.size(), 3u);
+        const char* operacoes[] = {"insert", "delete", "insert"};
+        for (std::size_t i = 0; i < webhook.size(); ++i) {
+            EXPECT_EQ(webhook[i].json.at("operacao"), operacoes[i]) << i;
+            EXPECT_EQ(webhook[i].json.at("dados").at("documento"), 5101) << i;
+            EXPECT_EQ(webhook[i].json.at("dados").at("codigo_empresa"), 2) << i;
+        }
+
+        // On paper: the ticket as the printer lays it out.
+        QFile f(QString::fromStdString(m.tickets()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const escpread::Decoded papel = escpread::decode(f.readAll().toStdString());
+        EXPECT_TRUE(papel.problems.empty()) << papel.problems.front();
+        ASSERT_EQ(papel.pages.size(), 1u);
+        // Each line's characters, the columns' spaces made single.
+        std::string linhas;
+        for (int l = 1; l <= papel.pages[0].lines(); ++l) {
+            std::string compacta;
+            for (char c : papel.pages[0].lineText(l))
+                if (!(c == ' ' && (compacta.empty() || compacta.back() == ' '))) compacta += c;
+            linhas += compacta + "\n";
+        }
+        for (const std::string& linha :
+             {"Pesagem " + pesagem + " Data ", std::string("Placa JKL 7M89\n"), "Peso Bruto " + QDate::currentDate().toString("dd/MM/yyyy").toStdString(),
+              std::string(" 30.000,00 Kg\n"), std::string("Tara "), std::string(" 11.000,00 Kg\n"),
+              std::string("Liquido 19.000,00 Kg\n")})
+            EXPECT_NE(linhas.find(linha), std::string::npos) << linha << " not on the ticket:\n" << print::pagesText(papel.pages);
     } catch (const Falha& f) {
         FAIL() << f.what();
     }

@@ -65,6 +65,8 @@ public:
     std::string janela(const std::string& titulo, int segundos = 15);
     // Waits until no visible window has the title.
     void semJanela(const std::string& titulo, int segundos = 15);
+    // Waits until `pronto` holds (looked at every 100 ms); fails naming `oque` after `segundos`.
+    void espera(const std::function<bool()>& pronto, int segundos, const std::string& oque);
     bool existe(const std::string& titulo);
     // The title of the window with the keyboard focus.
     std::string tituloAtivo();
@@ -105,7 +107,6 @@ private:
                      int segundos = 20);
     std::string xdotool(const std::vector<std::string>& args, int* status = nullptr);
     std::vector<std::string> janelas(const std::string& titulo);
-    void espera(const std::function<bool()>& pronto, int segundos, const std::string& oque);
 
     Opcoes o_;
     std::string pasta_, gravacoes_, tickets_, display_, db_;
