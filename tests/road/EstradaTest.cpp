@@ -421,7 +421,8 @@ TEST(Estrada, WebhookForaNoFechamento) {
         m.passo("the clerk reads what was and was not done");
         std::printf("[ road webhook-fora ] message:\n%s\n", texto.c_str());
         // The cause first, then what the database and each peer hold.
-        for (const char* trecho : {"Erro ao comunicar com o WebHooks", "Nota fiscal 4711: Could not connect",
+        for (const char* trecho : {"Erro ao comunicar com o WebHooks",
+                                   "Nota fiscal 4711: Não foi possível conectar ao servidor; nada foi enviado.",
                                    "O recebimento não foi fechado: o banco de dados continua com ele aberto.",
                                    "Serviço de integração: registrou o fechamento e já foi avisado de que o recebimento "
                                    "continua aberto.",
