@@ -121,20 +121,31 @@ void Mundo::espera(const std::function<bool()>& pronto, int segundos, const std:
 void Mundo::inicia() {
     passo_ = "";
     // The X server and its window manager.
-    const int n = displayLivre();
-    display_ = ":" + std::to_string(n);
-    xvfb_.setProcessChannelMode(QProcess::MergedChannels);
-    xvfb_.setStandardOutputFile(QString::fromStdString(pasta_ + "/xvfb.log"));
-    xvfb_.start("Xvfb", {QString::fromStdString(display_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb_.waitForStarted(5000)) throw Falha("Xvfb does not start (scripts/install-deps installs it)");
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        int st = 1;
-        roda("xdpyinfo", {}, &st);
-        if (st == 0) break;
-        if (xvfb_.state() == QProcess::NotRunning || t.elapsed() > 15000) throw Falha("Xvfb " + display_ + " does not answer");
-        QThread::msleep(100);
+    // A display of its own: the X server's lock file must name our Xvfb (another program starting
+    // one at the same moment takes the number first, and ours ends: the next number is tried).
+    for (int n = displayLivre(), tentativas = 0;; n = displayLivre(), ++tentativas) {
+        if (tentativas == 10) throw Falha("no X display of its own could be started");
+        display_ = ":" + std::to_string(n);
+        xvfb_.setProcessChannelMode(QProcess::MergedChannels);
+        xvfb_.setStandardOutputFile(QString::fromStdString(pasta_ + "/xvfb.log"));
+        xvfb_.start("Xvfb", {QString::fromStdString(display_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(5000)) throw Falha("Xvfb does not start (scripts/install-deps installs it)");
+        const QString trava = QStringLiteral("/tmp/.X%1-lock").arg(n);
+        QElapsedTimer t;
+        t.start();
+        bool nosso = false;
+        while (!nosso && xvfb_.state() != QProcess::NotRunning && t.elapsed() < 15000) {
+            QFile f(trava);
+            int st = 1;
+            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == xvfb_.processId()) roda("xdpyinfo", {}, &st);
+            nosso = st == 0;
+            if (!nosso) {
+                QThread::msleep(100);
+                xvfb_.waitForFinished(0); // notices an Xvfb that gave up
+            }
+        }
+        if (nosso) break;
+        if (xvfb_.state() != QProcess::NotRunning) throw Falha("Xvfb " + display_ + " does not answer");
     }
     QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
     xenv.insert("DISPLAY", QString::fromStdString(display_));
