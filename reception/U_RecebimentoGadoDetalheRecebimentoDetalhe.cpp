@@ -98,6 +98,18 @@ TF_RecebimentoGadoDetalheRecebimentoDetalhe::TF_RecebimentoGadoDetalheRecebiment
     SpeedButton4->onClick = [this](QObject* s) { SpeedButton4Click(s); };
     SpeedButton7->onClick = [this](QObject* s) { SpeedButton7Click(s); };
     b_alteraAlocacao->onClick = [this](QObject* s) { b_alteraAlocacaoClick(s); };
+    // The allocation grid has keys of its own, as the arrival's items have: Insert adds a pen,
+    // Enter changes the pen, Ctrl+Del removes it. Without them Insert reached the form's "Novo",
+    // which saved the item and started another one while the clerk meant to add a pen.
+    cxGrid1->setPopupMenu(PopupMenu2);
+    const auto botao = [](ui::SpeedButton* b) {
+        return [b](QObject*) {
+            if (b->isVisible() && b->isEnabled()) b->click();
+        };
+    };
+    Adiciona1->onClick = botao(SpeedButton4);
+    Modifica1->onClick = botao(b_alteraAlocacao);
+    Exclui1->onClick = botao(SpeedButton7);
     Q_Curral.afterInsert = [this](db::Query& q) { Q_CurralAfterInsert(q); };
     Q_Curral.afterPost = [this](db::Query& q) { Q_CurralAfterPost(q); };
     Q_Curral.afterDelete = [this](db::Query& q) { Q_CurralAfterDelete(q); };

@@ -63,7 +63,8 @@ public:
             return false;
         const QString traco = QStringLiteral("---------------------------\n");
         QString botoes;
-        for (QAbstractButton* b : box_->buttons()) botoes += QString(b->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
+        for (QAbstractButton* b : box_->buttons())
+            botoes += QString(b->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
         QGuiApplication::clipboard()->setText(traco + box_->windowTitle() + QLatin1Char('\n') + traco + box_->text() +
                                               QLatin1Char('\n') + traco + botoes.trimmed() + QLatin1Char('\n') + traco);
         return true;

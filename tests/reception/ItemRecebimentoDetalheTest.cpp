@@ -134,6 +134,38 @@ TEST_F(ItemDetalhe, ThirtyHeadsOverThreePensAndOneEmergencyHeadTooMany) {
     EXPECT_EQ(alocacoes(item), "1:20/0/0/0 2:0/5/0/0 3:0/0/5/0");
 }
 
+// Insert typed in the allocation grid adds a pen to the item being typed, as "Inclui" does: it
+// neither saves the item and starts another (the form's "Novo") nor loses what was typed.
+TEST_F(ItemDetalhe, InsertInTheAllocationGridAddsAPenToThisItem) {
+    const auto itens = [&] {
+        return std::stoi(valor("SELECT count(*) FROM talvo_pec.item_recebimento_gado WHERE id_recebimento_gado = " +
+                               std::to_string(RECEBIMENTO)));
+    };
+    const int antes = itens();
+    abreItens(RECEBIMENTO);
+    double item = 0;
+    dialogos->modal<Form>([&](Form& f) {
+        digita(f.DBEdit1, "8101");
+        digita(f.DBEdit2, "30");
+        ui::setFocus(f.cxGrid1);
+        QTest::keyClick(f.cxGrid1, Qt::Key_Insert);
+        ASSERT_EQ(f.Q_Curral.state(), db::DataSetState::Insert);
+        item = f.MainTable->fieldByName("ID_ITEM_RECEBIMENTO_GADO").asFloat();
+        EXPECT_EQ(f.MainTable->fieldByName("Espécie").asString(), "Boi");
+        EXPECT_EQ(f.DBEdit2->text(), "30");
+        DigitaCelula(f.cxGrid1, 0, "Número Curral", "4");
+        DigitaCelula(f.cxGrid1, 0, "Quantidade", "30");
+        f.Q_Curral.post();
+        EXPECT_EQ(alocacoes(item), "4:30/0/0/0");
+        f.B_Sair->click();
+        EXPECT_TRUE(fechando(f));
+    });
+    form_->NovoRegistro(Q_Item);
+    // one item more, the one typed: no second item was started
+    EXPECT_EQ(itens(), antes + 1);
+    EXPECT_EQ(alocacoes(item), "4:30/0/0/0");
+}
+
 TEST_F(ItemDetalhe, AnEmptyHeadCountColumnCountsAsNoneNotAsNoCheck) {
     // Every pen of the item has its emergency count empty: the other columns still count.
     const struct {

@@ -52,8 +52,8 @@ constexpr Ponto kValorNota{190, 200}, kItensNota{300, 400}, kNaturezaNota{171, 1
 constexpr Ponto kPlacaCaminhao{171, 349}, kMotoristaCaminhao{339, 413}, kQtdeCaminhao{158, 445};
 // Line 4's arrival: the truck weighing it points at; its items page's grid.
 constexpr Ponto kPesagemChegada{625, 115}, kItensChegada{300, 300};
-// The item form with the head counts typed: "Inclui" beside the allocation to pens.
-constexpr Ponto kIncluiAlocacao{771, 146};
+// The item form with the head counts typed: its grid of the allocation to pens.
+constexpr Ponto kGradeAlocacao{300, 300};
 // The list's line of production.
 constexpr Ponto kLinhaLista{270, 35};
 // The record's grids (each page's grid stands in the same place).
@@ -120,7 +120,8 @@ void pesaLote(Mundo& m, int curral, int cabecas, int peso) {
 struct Icms {
     std::string natureza, aliquota; // an interstate purchase: the item's ICMS is typed
 };
-void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::string& valor, const Icms* icms = nullptr) {
+void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::string& valor,
+                const Icms* icms = nullptr) {
     m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y);
     m.tecla("Insert");
     m.focoEm(kNota);
@@ -146,7 +147,7 @@ void notaFiscal(Mundo& m, const std::string& numero, int cabecas, const std::str
     m.digita(valor);
     m.tecla("Tab");
     if (icms) {
-        m.tecla("Tab"); // past "Observação"
+        m.tecla("Tab");  // past "Observação"
         m.digita(valor); // the ICMS base
         m.tecla("Tab");
         m.digita(icms->aliquota);
@@ -223,9 +224,10 @@ std::string ateAsNotas(Mundo& m) {
     m.tecla("Tab");
     m.digita(m.senhaSupervisor());
     m.tecla("Return");
-    m.esperaValor("SELECT usuario_autorizacao FROM talvo_pec.recebimento_gado_assinatura WHERE id_ordem_compra_gado = " +
-                      std::to_string(kOrdemLinha1),
-                  "demo_supervisor");
+    m.esperaValor(
+        "SELECT usuario_autorizacao FROM talvo_pec.recebimento_gado_assinatura WHERE id_ordem_compra_gado = " +
+            std::to_string(kOrdemLinha1),
+        "demo_supervisor");
 
     m.passo("arrival: gross weight pressed while the truck moves, refused");
     const std::string chegada = m.janela(kChegada);
@@ -264,7 +266,8 @@ std::string ateAsNotas(Mundo& m) {
     m.tecla("ctrl+Tab");
     const std::string ordem = std::to_string(kOrdemLinha1);
     m.esperaValor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
-                  "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " + ordem,
+                  "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+                      ordem,
                   "14");
 
     m.passo("the item weighed group by group into pens");
@@ -336,30 +339,34 @@ TEST(Estrada, PesagemPorCurral) {
                   "Paulo Henrique Clara 529.982.247-25 1");
         // The groups weighed into their pens, each with the weight the scale showed, and the
         // allocation of the head to the pens.
-        const std::string doItem = " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
-                                   "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
-                                   ordem;
-        EXPECT_EQ(m.valor("SELECT string_agg(p.numero_curral || ':' || p.quantidade || ':' || p.peso::int || ':' || "
-                          "p.manual || p.tipo_pesagem, ' ' ORDER BY p.numero_curral) FROM talvo_pec.lote_abate_pesagem p" +
-                          doItem),
-                  "5:8:3600:0V 6:6:2700:0V");
+        const std::string doItem =
+            " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
+            "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+            ordem;
+        EXPECT_EQ(
+            m.valor("SELECT string_agg(p.numero_curral || ':' || p.quantidade || ':' || p.peso::int || ':' || "
+                    "p.manual || p.tipo_pesagem, ' ' ORDER BY p.numero_curral) FROM talvo_pec.lote_abate_pesagem p" +
+                    doItem),
+            "5:8:3600:0V 6:6:2700:0V");
         EXPECT_EQ(m.valor("SELECT string_agg(c.numero_curral || ':' || c.quantidade || ':' || c.situacao, ' ' ORDER BY "
                           "c.numero_curral) FROM talvo_pec.lote_abate_curral c" +
                           doItem),
                   "5:8:C 6:6:C");
         // The invoices and their items, as typed.
-        EXPECT_EQ(m.valor("SELECT string_agg(n.numero_nota_fiscal_produtor || ':' || n.valor_total || ':' || i.quantidade || "
-                          "':' || i.valor || ':' || n.valor_icms, ' ' ORDER BY n.numero_nota_fiscal_produtor) FROM "
-                          "talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
-                          "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
-                          ordem),
-                  "4711:21600.00:8:21600.00:0.00 4712:16200.00:6:16200.00:0.00");
+        EXPECT_EQ(
+            m.valor("SELECT string_agg(n.numero_nota_fiscal_produtor || ':' || n.valor_total || ':' || i.quantidade || "
+                    "':' || i.valor || ':' || n.valor_icms, ' ' ORDER BY n.numero_nota_fiscal_produtor) FROM "
+                    "talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
+                    "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
+                    ordem),
+            "4711:21600.00:8:21600.00:0.00 4712:16200.00:6:16200.00:0.00");
         // Closed in the end.
-        EXPECT_EQ(m.valor("SELECT situacao || ' ' || (SELECT usuario_fechamento FROM talvo_pec.recebimento_gado r WHERE "
-                          "r.id_ordem_compra_gado = o.id_ordem_compra_gado) FROM talvo_pec.ordem_compra_gado o WHERE "
-                          "id_ordem_compra_gado = " +
-                          ordem),
-                  "RE demo_operador");
+        EXPECT_EQ(
+            m.valor("SELECT situacao || ' ' || (SELECT usuario_fechamento FROM talvo_pec.recebimento_gado r WHERE "
+                    "r.id_ordem_compra_gado = o.id_ordem_compra_gado) FROM talvo_pec.ordem_compra_gado o WHERE "
+                    "id_ordem_compra_gado = " +
+                    ordem),
+            "RE demo_operador");
 
         // On the wire: the service heard close, reopen, close; the webhook one document per invoice
         // each time: insert, delete, insert.
@@ -421,12 +428,13 @@ TEST(Estrada, WebhookForaNoFechamento) {
         m.passo("the clerk reads what was and was not done");
         std::printf("[ road webhook-fora ] message:\n%s\n", texto.c_str());
         // The cause first, then what the database and each peer hold.
-        for (const char* trecho : {"Erro ao comunicar com o WebHooks",
-                                   "Nota fiscal 4711: Não foi possível conectar ao servidor; nada foi enviado.",
-                                   "O recebimento não foi fechado: o banco de dados continua com ele aberto.",
-                                   "Serviço de integração: registrou o fechamento e já foi avisado de que o recebimento "
-                                   "continua aberto.",
-                                   "Nota fiscal 4712: não foi avisada."})
+        for (const char* trecho :
+             {"Erro ao comunicar com o WebHooks",
+              "Nota fiscal 4711: Não foi possível conectar ao servidor; nada foi enviado.",
+              "O recebimento não foi fechado: o banco de dados continua com ele aberto.",
+              "Serviço de integração: registrou o fechamento e já foi avisado de que o recebimento "
+              "continua aberto.",
+              "Nota fiscal 4712: não foi avisada."})
             EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << " not in:\n" << texto;
         m.tecla("Return");
         m.focoEm(kRegistro);
@@ -463,7 +471,8 @@ TEST(Estrada, WebhookForaNoFechamento) {
         const auto webhook = estrada::pedidos(m.gravacoes() + "/webhook-2");
         ASSERT_EQ(webhook.size(), 2u);
         for (const auto& w : webhook) EXPECT_EQ(w.json.at("operacao"), "insert");
-        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem), "RE");
+        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem),
+                  "RE");
     } catch (const Falha& f) {
         FAIL() << f.what();
     }
@@ -483,10 +492,11 @@ TEST(Estrada, PesagemPorCaminhao) {
         m.tecla("Return");
         m.focoEm(kLista);
         // Company 2 buys without approval: its list shows the orders closed for receiving.
-        abreOrdem(m, std::stoi(m.valor("SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 4 AND "
-                                       "situacao IN ('FE', 'RE') AND data_abate::date = current_date + 1 AND "
-                                       "id_ordem_compra_gado < " +
-                                       ordem)));
+        abreOrdem(m,
+                  std::stoi(m.valor("SELECT count(*) FROM talvo_pec.ordem_compra_gado WHERE id_linha_producao = 4 AND "
+                                    "situacao IN ('FE', 'RE') AND data_abate::date = current_date + 1 AND "
+                                    "id_ordem_compra_gado < " +
+                                    ordem)));
 
         m.passo("truck weighing: gross weight refused in motion, then taken");
         m.clica(m.janela(kRegistro), kGradeRegistro.x, kGradeRegistro.y); // the "Pesagem" page's grid
@@ -548,12 +558,13 @@ TEST(Estrada, PesagemPorCaminhao) {
         m.digita("40");
         m.tecla("Tab");
         const std::string item = m.janela(kItemDigitado);
-        m.clica(item, kIncluiAlocacao.x, kIncluiAlocacao.y);
+        m.clica(item, kGradeAlocacao.x, kGradeAlocacao.y);
+        m.tecla("Insert"); // a pen for the item
         m.digita("7");
         m.tecla("Tab");
         m.digita("25");
         m.tecla("Return");
-        m.clica(item, kIncluiAlocacao.x, kIncluiAlocacao.y);
+        m.tecla("Insert");
         m.digita("8");
         m.tecla("Tab");
         m.digita("15");
@@ -587,33 +598,42 @@ TEST(Estrada, PesagemPorCaminhao) {
         EXPECT_EQ(m.esperaFim(30), 0);
 
         // The truck weighing, and the arrival pointing at it.
-        EXPECT_EQ(m.valor("SELECT peso_bruto::int || ' ' || tara::int || ' ' || peso_liquido::int || ' ' || placa_caminhao || "
-                          "' ' || motorista || ' ' || quantidade_bovino FROM talvo_pec.pesagem_gado WHERE "
-                          "id_ordem_compra_gado = " +
-                          ordem),
-                  "30000 11000 19000 JKL 7M89 Valdir Souza Lima 40");
-        EXPECT_EQ(m.valor("SELECT id_pesagem_gado FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem),
-                  pesagem);
+        EXPECT_EQ(
+            m.valor(
+                "SELECT peso_bruto::int || ' ' || tara::int || ' ' || peso_liquido::int || ' ' || placa_caminhao || "
+                "' ' || motorista || ' ' || quantidade_bovino FROM talvo_pec.pesagem_gado WHERE "
+                "id_ordem_compra_gado = " +
+                ordem),
+            "30000 11000 19000 JKL 7M89 Valdir Souza Lima 40");
+        EXPECT_EQ(
+            m.valor("SELECT id_pesagem_gado FROM talvo_pec.recebimento_gado WHERE id_ordem_compra_gado = " + ordem),
+            pesagem);
         // The head counts over the pens.
-        const std::string doItem = " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
-                                   "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
-                                   ordem;
-        EXPECT_EQ(m.valor("SELECT string_agg(c.numero_curral || ':' || c.quantidade, ' ' ORDER BY c.numero_curral) FROM "
-                          "talvo_pec.lote_abate_curral c" +
-                          doItem),
-                  "7:25 8:15");
-        EXPECT_EQ(m.valor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
-                          "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
-                          ordem),
-                  "40");
+        const std::string doItem =
+            " JOIN talvo_pec.item_recebimento_gado i USING (id_item_recebimento_gado) JOIN "
+            "talvo_pec.recebimento_gado r USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+            ordem;
+        EXPECT_EQ(
+            m.valor("SELECT string_agg(c.numero_curral || ':' || c.quantidade, ' ' ORDER BY c.numero_curral) FROM "
+                    "talvo_pec.lote_abate_curral c" +
+                    doItem),
+            "7:25 8:15");
+        EXPECT_EQ(
+            m.valor("SELECT sum(i.quantidade) FROM talvo_pec.item_recebimento_gado i JOIN talvo_pec.recebimento_gado r "
+                    "USING (id_recebimento_gado) WHERE r.id_ordem_compra_gado = " +
+                    ordem),
+            "40");
         // The invoice with its ICMS, on the invoice and on its item.
-        EXPECT_EQ(m.valor("SELECT n.numero_nota_fiscal_produtor || ' ' || n.codigo_natureza_operacao || ' ' || n.valor_total || "
-                          "' ' || i.base_calculo_icms || ' ' || i.aliquota_icms || ' ' || i.valor_icms || ' ' || n.valor_icms "
-                          "FROM talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
-                          "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
-                          ordem),
-                  "5101 2101 100000.00 100000.00 12.0000 12000.00 12000.00");
-        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem), "RE");
+        EXPECT_EQ(
+            m.valor(
+                "SELECT n.numero_nota_fiscal_produtor || ' ' || n.codigo_natureza_operacao || ' ' || n.valor_total || "
+                "' ' || i.base_calculo_icms || ' ' || i.aliquota_icms || ' ' || i.valor_icms || ' ' || n.valor_icms "
+                "FROM talvo_pec.nota_fiscal_produtor n JOIN talvo_pec.item_nota_fiscal_produtor i USING "
+                "(id_nota_fiscal_produtor) WHERE n.id_ordem_compra_gado = " +
+                ordem),
+            "5101 2101 100000.00 100000.00 12.0000 12000.00 12000.00");
+        EXPECT_EQ(m.valor("SELECT situacao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = " + ordem),
+                  "RE");
 
         // On the wire: line 4 does not report to the integration service; the webhook heard the
         // invoice at the close, its withdrawal at the reopening and the close again.
@@ -642,10 +662,11 @@ TEST(Estrada, PesagemPorCaminhao) {
             linhas += compacta + "\n";
         }
         for (const std::string& linha :
-             {"Pesagem " + pesagem + " Data ", std::string("Placa JKL 7M89\n"), "Peso Bruto " + QDate::currentDate().toString("dd/MM/yyyy").toStdString(),
-              std::string(" 30.000,00 Kg\n"), std::string("Tara "), std::string(" 11.000,00 Kg\n"),
-              std::string("Liquido 19.000,00 Kg\n")})
-            EXPECT_NE(linhas.find(linha), std::string::npos) << linha << " not on the ticket:\n" << print::pagesText(papel.pages);
+             {"Pesagem " + pesagem + " Data ", std::string("Placa JKL 7M89\n"),
+              "Peso Bruto " + QDate::currentDate().toString("dd/MM/yyyy").toStdString(), std::string(" 30.000,00 Kg\n"),
+              std::string("Tara "), std::string(" 11.000,00 Kg\n"), std::string("Liquido 19.000,00 Kg\n")})
+            EXPECT_NE(linhas.find(linha), std::string::npos) << linha << " not on the ticket:\n"
+                                                             << print::pagesText(papel.pages);
     } catch (const Falha& f) {
         FAIL() << f.what();
     }

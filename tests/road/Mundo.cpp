@@ -85,8 +85,7 @@ Mundo::~Mundo() {
     para(xvfb_);
 }
 
-std::string Mundo::roda(const std::string& programa, const std::vector<std::string>& args, int* status,
-                        int segundos) {
+std::string Mundo::roda(const std::string& programa, const std::vector<std::string>& args, int* status, int segundos) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(display_));
@@ -111,7 +110,8 @@ void Mundo::espera(const std::function<bool()>& pronto, int segundos, const std:
         if (mundo_.state() == QProcess::NotRunning && !passo_.empty() && passo_ != "Sair") {
             std::ifstream log(pasta_ + "/mundo.log");
             const std::string texto((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-            falha("the world ended while waiting for " + oque + "; mundo.log: " + texto.substr(texto.size() > 2000 ? texto.size() - 2000 : 0));
+            falha("the world ended while waiting for " + oque +
+                  "; mundo.log: " + texto.substr(texto.size() > 2000 ? texto.size() - 2000 : 0));
         }
         if (t.elapsed() > segundos * 1000) falha("waited " + std::to_string(segundos) + " s for " + oque);
         QThread::msleep(100);
@@ -137,7 +137,8 @@ void Mundo::inicia() {
         while (!nosso && xvfb_.state() != QProcess::NotRunning && t.elapsed() < 15000) {
             QFile f(trava);
             int st = 1;
-            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == xvfb_.processId()) roda("xdpyinfo", {}, &st);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == xvfb_.processId())
+                roda("xdpyinfo", {}, &st);
             nosso = st == 0;
             if (!nosso) {
                 QThread::msleep(100);
@@ -184,7 +185,8 @@ void Mundo::inicia() {
     janela("Recebimento do Gado", 120);
 
     pg_ = PQconnectdb((testdb::clusterConninfo() + " dbname=" + db_).c_str());
-    if (PQstatus(pg_) != CONNECTION_OK) falha(std::string("no connection to the database copy: ") + PQerrorMessage(pg_));
+    if (PQstatus(pg_) != CONNECTION_OK)
+        falha(std::string("no connection to the database copy: ") + PQerrorMessage(pg_));
 }
 
 int Mundo::esperaFim(int segundos) {
@@ -229,7 +231,8 @@ std::vector<std::string> Mundo::janelas(const std::string& titulo) {
     int st = 0;
     const std::string saida = xdotool({"search", "--onlyvisible", "--name", re}, &st);
     std::vector<std::string> ids;
-    for (const QString& l : QString::fromStdString(saida).split('\n', Qt::SkipEmptyParts)) ids.push_back(l.toStdString());
+    for (const QString& l : QString::fromStdString(saida).split('\n', Qt::SkipEmptyParts))
+        ids.push_back(l.toStdString());
     return ids;
 }
 
@@ -304,12 +307,13 @@ void Mundo::clica(const std::string& janela, int x, int y, bool duplo) {
     // The client area's place on the screen (xdotool's own --window offset counts the frame of the
     // window manager in).
     int x0 = 0, y0 = 0;
-    for (const QString& l : QString::fromStdString(xdotool({"getwindowgeometry", "--shell", janela}, &st)).split('\n')) {
+    for (const QString& l :
+         QString::fromStdString(xdotool({"getwindowgeometry", "--shell", janela}, &st)).split('\n')) {
         if (l.startsWith("X=")) x0 = l.mid(2).toInt();
         if (l.startsWith("Y=")) y0 = l.mid(2).toInt();
     }
-    xdotool({"mousemove", "--sync", std::to_string(x0 + x), std::to_string(y0 + y), "click", "--repeat", duplo ? "2" : "1",
-             "1"},
+    xdotool({"mousemove", "--sync", std::to_string(x0 + x), std::to_string(y0 + y), "click", "--repeat",
+             duplo ? "2" : "1", "1"},
             &st);
     if (st != 0) falha("xdotool could not click");
 }
@@ -405,7 +409,8 @@ void Mundo::esperaCor(const std::string& titulo, int x, int y, int w, int h, con
         [&] {
             int st = 0;
             int x0 = 0, y0 = 0;
-            for (const QString& l : QString::fromStdString(xdotool({"getwindowgeometry", "--shell", id}, &st)).split('\n')) {
+            for (const QString& l :
+                 QString::fromStdString(xdotool({"getwindowgeometry", "--shell", id}, &st)).split('\n')) {
                 if (l.startsWith("X=")) x0 = l.mid(2).toInt();
                 if (l.startsWith("Y=")) y0 = l.mid(2).toInt();
             }

@@ -37,7 +37,7 @@ struct Pedido {
 std::vector<Pedido> pedidos(const std::string& pasta);
 
 struct Opcoes {
-    std::string variante;    // the folder under build/road/ and the database copy's suffix
+    std::string variante; // the folder under build/road/ and the database copy's suffix
 };
 
 class Mundo {
