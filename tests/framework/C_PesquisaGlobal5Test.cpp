@@ -85,7 +85,7 @@ TEST(PesquisaSql, ColumnExpressionByCaseModeAndType) {
 
 TEST(PesquisaSql, StatementWrapsTheCallersAndKeepsOneConditionAndOneOrder) {
     db::SqlText sql;
-    sql.setLines(SqlPesquisa("SELECT a\nFROM t", " Nome ", "SELECT * FROM (", ") PESQUISA"));
+    sql.setLines(sql::PesquisaGlobal5::SqlPesquisa("SELECT a\nFROM t", " Nome ", "SELECT * FROM (", ") PESQUISA"));
     EXPECT_EQ(sql.lines(),
               (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA", "/* Clausula WHERE */",
                                         "/* Clausula ORDER BY */", "ORDER BY \"Nome\""}));

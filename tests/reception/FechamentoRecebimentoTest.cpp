@@ -778,7 +778,7 @@ TEST(DISABLED_EstacaoAuxiliar, FechaAOrdem) {
     amanha.open();
     db::Query ordens(kNomeBanco);
     ordens.setReadOnly(true);
-    ordens.sql().setLines(SqlOrdensCompraRecebimento());
+    ordens.sql().setLines(sql::RecebimentoGado::SqlOrdensCompraRecebimento());
     ordens.paramByName("ID_LINHA_PRODUCAO").setAsFloat(7501);
     ordens.paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
     ordens.paramByName("DATA_ABATE").setAsDate(rtl::TDateTime(amanha.fieldByName("dia").asFloat()));
