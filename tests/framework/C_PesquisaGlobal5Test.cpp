@@ -15,6 +15,8 @@
 #include "platform/ui/Action.h"
 #include "tests/framework/C_PesquisaGlobalApoio.h"
 
+namespace C_PesquisaGlobal5Test {
+
 namespace {
 
 using pesquisa_teste::BancoPesquisa;
@@ -527,3 +529,5 @@ TEST_F(PesquisaGlobal5, CaseChoiceIsKeptBetweenCalls) {
 }
 
 } // namespace
+
+} // namespace C_PesquisaGlobal5Test

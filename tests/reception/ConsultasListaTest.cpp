@@ -12,6 +12,8 @@
 #include "reception/SqlRecebimentoGado.h"
 #include "tests/reception/Apoio.h"
 
+namespace ConsultasListaTest {
+
 namespace {
 
 using namespace apoio;
@@ -218,3 +220,5 @@ TEST_F(ConsultasLista, DefaultScaleModelOfTheCompany) {
 }
 
 } // namespace
+
+} // namespace ConsultasListaTest

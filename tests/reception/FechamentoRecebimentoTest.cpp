@@ -30,6 +30,8 @@
 #include "tests/support/TestDb.h"
 #include "tools/stubs/HttpStub.h"
 
+namespace FechamentoRecebimentoTest {
+
 namespace {
 
 // The role password of the test database (see testdb::rolePassword).
@@ -827,3 +829,5 @@ TEST_F(FechamentoRecebimento, NaContingenciaAMensagemSegueOFechamento) {
 }
 
 } // namespace
+
+} // namespace FechamentoRecebimentoTest

@@ -21,6 +21,8 @@
 #include "tests/weighing/ApoioChegada.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
+namespace EntradaRecebimentoCasosTest {
+
 namespace {
 
 using namespace chegada;
@@ -710,3 +712,5 @@ TEST_F(EntradaRecebimentoCasos, LayoutBPrintsThePenWeighingsWithTheirTotals) {
 }
 
 } // namespace
+
+} // namespace EntradaRecebimentoCasosTest

@@ -24,6 +24,8 @@
 #include "tests/support/BancoCompartilhado.h"
 #include "weighing/PesagemCaminhao.h"
 
+namespace PesagemCaminhaoTest {
+
 namespace {
 
 void escreve(const std::string& caminho, const std::string& conteudo) {
@@ -324,3 +326,5 @@ TEST_F(PesagensGerais, ImportCopiesWeightsDatesAndPlateOnly) {
 }
 
 } // namespace
+
+} // namespace PesagemCaminhaoTest
