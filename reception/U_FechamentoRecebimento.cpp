@@ -20,6 +20,8 @@
 #include "reception/SqlFechamentoRecebimento.h"
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 
+using namespace sql::FechamentoRecebimento;
+
 namespace {
 
 using TEntregaNota = TRecebimentoAnimais::TEntregaNota;
@@ -86,7 +88,7 @@ Estado LeEstadoTravado(db::Database& b, double idOrdem) {
 
 void ExecutaRotina(db::Database& b, double idOrdem, const char* operacao) {
     db::Query q(b);
-    q.sql().setLines(SqlFecharReabrirRecebimento());
+    q.sql().setLines(sql::RecebimentoGadoDetalhe::SqlFecharReabrirRecebimento());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdem);
     q.paramByName("OPERACAO").setAsString(operacao);
     q.execSQL();

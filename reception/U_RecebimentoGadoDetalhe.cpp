@@ -19,6 +19,8 @@
 #include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 
+using namespace sql::RecebimentoGadoDetalhe;
+
 QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 
 namespace {
