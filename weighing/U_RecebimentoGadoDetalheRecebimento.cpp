@@ -25,6 +25,8 @@
 #include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
+using namespace sql::RecebimentoGadoDetalheRecebimento;
+
 QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimento;
 
 namespace {

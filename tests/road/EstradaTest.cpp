@@ -15,6 +15,8 @@
 #include "tests/road/Mundo.h"
 #include "tests/support/EscpDecoder.h"
 
+namespace EstradaTest {
+
 using estrada::Falha;
 using estrada::Mundo;
 
@@ -671,3 +673,5 @@ TEST(Estrada, PesagemPorCaminhao) {
         FAIL() << f.what();
     }
 }
+
+} // namespace EstradaTest

@@ -19,6 +19,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+namespace DialogsTest {
+
 namespace {
 
 // A driver whose failures are collected instead of failing the test.
@@ -368,3 +370,5 @@ TEST(QtDialogs, CtrlCCopiesTheMessageWithItsCaptionAndButtons) {
 }
 
 } // namespace
+
+} // namespace DialogsTest
