@@ -109,9 +109,10 @@ bool TicketPrinter::setup() {
     s.printer = destination_.empty() ? std::string(kPreviewDestination) : destination_;
     s.copies = copies_;
     s.hint = "\"" + std::string(kPreviewDestination) +
-             "\" mostra o ticket sem imprimir. Um arquivo recebe os bytes da impressora\n"
-             "e, ao lado (mesmo nome com .txt), o ticket em texto. Ou uma fila de impressão,\n"
-             "ou um dispositivo (/dev/usb/lp0).";
+             "\": o ticket na tela, sem imprimir.\n"
+             "Um arquivo: os bytes da impressora, e ao lado dele (mesmo nome\n"
+             "com .txt) o ticket em texto.\n"
+             "Ou uma fila de impressão, ou um dispositivo (/dev/usb/lp0).";
     if (!ui::dialogs().printerSetup(s)) {
         cancelled_ = true;
         return false;

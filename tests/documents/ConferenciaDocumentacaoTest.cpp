@@ -456,7 +456,9 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
             tecla(&v, Qt::Key_Asterisk);
             EXPECT_GT(pagina->width(), 500) << "fitted to the window's width";
             EXPECT_LE(pagina->width(), v.Area->viewport()->width());
-            if (fotos) EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura.png"));
+            if (fotos) {
+                EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura.png"));
+            }
             tecla(&v, Qt::Key_0);
             EXPECT_EQ(pagina->size(), QSize(200, 80));
             // what the picture shows on screen is the card's own picture
@@ -500,7 +502,9 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
             EXPECT_EQ(qGray(pagina.pixel(30 * 110 / 72, 30 * 110 / 72)), 0);
             EXPECT_EQ(qGray(pagina.pixel(5, 5)), 255);
             EXPECT_EQ(v.Label_Arquivo->text().toStdString(), "Arquivo: " + pasta + "cartao_santa_clara.pdf");
-            if (fotos) EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura_pdf.png"));
+            if (fotos) {
+                EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura_pdf.png"));
+            }
             tecla(&v, Qt::Key_Escape);
             c.B_Cancelar->click();
         });

@@ -340,8 +340,9 @@ TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksF
             const auto tecla = [&v](Qt::Key k) { QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, k); };
             tecla(Qt::Key_Plus);
             EXPECT_GT(v.zoom(), antes);
-            if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR"))
+            if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
                 EXPECT_TRUE(ui::renderToPng(&v, std::string(dir) + "/ticket_na_tela.png"));
+            }
             tecla(Qt::Key_Escape);
             EXPECT_FALSE(v.isVisible());
         });

@@ -373,9 +373,11 @@ TEST_F(TicketPrinting, TheSetupOffersTheScreenAndAFileOfTheClerksOwn) {
             for (int i = 0; i < combo->count(); ++i) seen.offered << combo->itemText(i);
             for (QLabel* l : dlg->findChildren<QLabel*>())
                 if (l->text().contains("Visualizar na tela")) seen.hint = l->text().toStdString();
-            if (pictures) EXPECT_TRUE(ui::renderToPng(dlg, std::string(pictures) + "/ticket_setup_tela.png"));
-            combo->setFocus();
-            for (int k : keys) key(dlg, k);
+            if (pictures) {
+                EXPECT_TRUE(ui::renderToPng(dlg, std::string(pictures) + "/ticket_setup_tela.png"));
+            }
+            // the choice has the keyboard as the dialog opens
+            for (int k : keys) QTest::keyClick(combo, static_cast<Qt::Key>(k));
         });
     };
     std::string shownText;
@@ -388,9 +390,11 @@ TEST_F(TicketPrinting, TheSetupOffersTheScreenAndAFileOfTheClerksOwn) {
             shownText = v->text();
             shownPages = v->pages();
             key(v, Qt::Key_Plus);
-            if (pictures) EXPECT_TRUE(ui::renderToPng(v, std::string(pictures) + "/ticket_na_tela.png"));
+            if (pictures) {
+                EXPECT_TRUE(ui::renderToPng(v, std::string(pictures) + "/ticket_na_tela.png"));
+            }
             key(v, Qt::Key_Escape);
-            closedByEsc = !v->isVisible();
+            closedByEsc = v->modalResult() == ui::mrCancel;
         });
     };
 
@@ -408,7 +412,7 @@ TEST_F(TicketPrinting, TheSetupOffersTheScreenAndAFileOfTheClerksOwn) {
         ASSERT_GE(seen.offered.size(), 4);
         EXPECT_EQ(seen.offered.mid(0, 2), (QStringList{"Visualizar na tela", QString::fromStdString(file)}));
         EXPECT_TRUE(seen.offered.contains("ticket"));
-        EXPECT_NE(seen.hint.find("(mesmo nome com .txt)"), std::string::npos) << seen.hint;
+        EXPECT_NE(seen.hint.find("com .txt) o ticket em texto"), std::string::npos) << seen.hint;
         printTicket(p);
         onScreen();
         EXPECT_TRUE(p.close());
