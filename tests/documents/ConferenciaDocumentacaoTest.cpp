@@ -411,6 +411,7 @@ QByteArray pdfDeUmaPagina() {
     QPdfWriter w(&buffer);
     w.setPageSize(QPageSize(QPageSize::A6));
     w.setResolution(72);
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&w);
     p.fillRect(QRect(20, 20, 200, 60), Qt::black);
     p.end();
@@ -425,6 +426,13 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
     PastaPropria propria;
     ASSERT_TRUE(propria.valida());
     const std::string pasta = propria.pasta();
+    // the demo's card is put back as it was
+    const std::string original = valor("select encode(cartao_assinatura_arquivo, 'hex')"
+                                       " from talvo_pec.pecuarista_assinatura where id_pecuarista_assinatura = 2");
+    const auto devolve = qScopeGuard([&] {
+        sql("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_arquivo = decode('" + original +
+            "', 'hex') WHERE id_pecuarista_assinatura = 2");
+    });
     const auto guarda = [&](const std::string& nome, const QByteArray& bytes) {
         sql("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_nome = '" + nome +
             "', cartao_assinatura_arquivo = decode('" + bytes.toHex().toStdString() +
@@ -433,6 +441,11 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
     const auto tecla = [](QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, k, m);
     };
+    // Alt+V, the button's mnemonic: Qt presses the button for a moment before it clicks
+    const auto visualiza = [&tecla](Conferencia& c) {
+        tecla(&c, Qt::Key_V, Qt::AltModifier);
+        QTest::qWait(250);
+    };
     const char* fotos = std::getenv("TALVO_SCREENSHOT_DIR");
 
     // the picture of the demo's card
@@ -440,7 +453,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
         ui::RecordingDesktop desktop;
         desktop.answer = false;
         confere(OC_EXIGE, [&](Conferencia& c) {
-            tecla(&c, Qt::Key_V, Qt::AltModifier);
+            visualiza(c);
             ASSERT_TRUE(c.Visualizador_Cartao);
             ui::PageViewer& v = *c.Visualizador_Cartao;
             ASSERT_TRUE(v.isVisible());
@@ -479,7 +492,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
             EXPECT_TRUE(c.isVisible()) << "Esc on the card closes the card alone";
             // the form goes on with the keyboard
             responsavel(c, "Paulo Henrique Clara", kCpf);
-            EXPECT_EQ(c.DBEdit_CPF->text().toStdString(), kCpfFormatado);
+            EXPECT_EQ(c.DBEdit_CPF->text(), kCpfFormatado);
             c.B_Cancelar->click();
         });
     }
@@ -491,7 +504,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
         guarda("cartao_santa_clara.pdf", pdfDeUmaPagina());
         ui::RecordingDesktop desktop;
         confere(OC_EXIGE, [&](Conferencia& c) {
-            tecla(&c, Qt::Key_V, Qt::AltModifier);
+            visualiza(c);
             ASSERT_TRUE(c.Visualizador_Cartao);
             ui::PageViewer& v = *c.Visualizador_Cartao;
             ASSERT_EQ(v.pages().size(), 1u);
@@ -499,7 +512,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
             // A6 at 110 dpi, the bar black and the corner white
             EXPECT_NEAR(pagina.width(), 454, 2);
             EXPECT_NEAR(pagina.height(), 642, 2);
-            EXPECT_EQ(qGray(pagina.pixel(30 * 110 / 72, 30 * 110 / 72)), 0);
+            EXPECT_EQ(qGray(pagina.pixel(120 * 110 / 72, 50 * 110 / 72)), 0);
             EXPECT_EQ(qGray(pagina.pixel(5, 5)), 255);
             EXPECT_EQ(v.Label_Arquivo->text().toStdString(), "Arquivo: " + pasta + "cartao_santa_clara.pdf");
             if (fotos) {
@@ -520,7 +533,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
         desktop.answer = abre;
         confere(OC_EXIGE, [&](Conferencia& c) {
             if (!abre) dialogos_->answer(ui::mrOk);
-            tecla(&c, Qt::Key_V, Qt::AltModifier);
+            visualiza(c);
             EXPECT_FALSE(c.Visualizador_Cartao);
             c.B_Cancelar->click();
         });
