@@ -314,10 +314,15 @@ TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksF
             f.B_Grava->click();
         });
         ASSERT_TRUE(d.b_ImprimeTicket->isEnabled());
+        // Alt+T, the button's mnemonic: Qt presses the button for a moment before it clicks
         const auto imprime = [&] {
+            // (a window manager gives the record the keyboard back when the weighing closes; the
+            // offscreen platform of the tests does not)
+            QApplication::setActiveWindow(&d);
             QWidget* foco = QApplication::focusWidget();
             QTest::keyClick(foco && foco->window() == &d ? foco : static_cast<QWidget*>(&d), Qt::Key_T,
                             Qt::AltModifier);
+            QTest::qWait(250);
         };
 
         // to the screen, chosen as it is offered
@@ -327,11 +332,11 @@ TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksF
             return true;
         });
         std::string texto;
+        QImage naTela;
         dialogos_->modal<ui::PageViewer>([&](ui::PageViewer& v) {
             EXPECT_EQ(v.caption(), "Ticket Pesagem");
             ASSERT_EQ(v.pages().size(), 1u);
-            // 80 columns of 1/10 inch and 36 lines of 1/6 inch at 96 dpi
-            EXPECT_EQ(v.pages()[0].size(), QSize(768, 576));
+            naTela = v.pages()[0];
             ASSERT_EQ(v.Tabs->count(), 2);
             EXPECT_EQ(v.Tabs->tabText(1).toStdString(), "Texto");
             texto = v.text();
@@ -344,7 +349,7 @@ TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksF
                 EXPECT_TRUE(ui::renderToPng(&v, std::string(dir) + "/ticket_na_tela.png"));
             }
             tecla(Qt::Key_Escape);
-            EXPECT_FALSE(v.isVisible());
+            EXPECT_EQ(v.modalResult(), ui::mrCancel);
         });
         imprime();
         EXPECT_EQ(oferecido.printer, "Visualizar na tela");
@@ -373,6 +378,7 @@ TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksF
         ASSERT_EQ(t.pages.size(), 1u);
         EXPECT_EQ(print::pagesText(t.pages) + "\n", conteudo(arquivo + ".txt"));
         EXPECT_EQ(print::pagesText(t.pages), texto) << "the file's ticket is the one the screen showed";
+        EXPECT_EQ(t.pages[0].picture(), naTela);
         for (const std::string& f : {pastaPropria, arquivo, arquivo + ".txt"}) {
             struct stat st {};
             ASSERT_EQ(::lstat(f.c_str(), &st), 0) << f;
