@@ -408,6 +408,11 @@ void TF_RecebimentoConferenciaDocumentacao::VisualizarCartaoAssinatura() {
                                    "\rNenhum aplicativo do sistema abriu o arquivo.",
                                ui::Icon::Error, ui::mbOK);
         });
+        if (!v.isVisible()) {
+            // beside the check, so the card can be read while the name and CPF are typed
+            v.sizeToPages();
+            v.placeBeside(this);
+        }
         v.Show();
     } catch (const db::EAbort&) {
         throw;

@@ -191,6 +191,7 @@ void TicketPrinter::preview() {
     for (const TicketPage& p : pages_) pictures.push_back(p.picture());
     viewer->setPages(std::move(pictures));
     viewer->setText(pagesText(pages_));
+    viewer->sizeToPages();
     ui::showModal(*viewer);
 }
 

@@ -7,7 +7,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QImageReader>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -120,13 +122,14 @@ PageViewer::PageViewer(QWidget* owner) : Form(owner) {
         barra->addWidget(b);
         return b;
     };
-    B_Ampliar = botao("B_Ampliar", QStringLiteral("Ampliar (+)"), QStringLiteral("Ampliar as páginas"));
-    B_Reduzir = botao("B_Reduzir", QStringLiteral("Reduzir (-)"), QStringLiteral("Reduzir as páginas"));
-    B_TamanhoReal = botao("B_TamanhoReal", QStringLiteral("Tamanho real (0)"), QStringLiteral("Páginas em 100%"));
-    B_Ajustar =
-        botao("B_Ajustar", QStringLiteral("Ajustar à largura (*)"), QStringLiteral("A página na largura da janela"));
+    B_Ampliar = botao("B_Ampliar", QStringLiteral("Ampliar +"),
+                      QStringLiteral("Ampliar as páginas (tecla +, ou Ctrl e a roda do mouse)"));
+    B_Reduzir = botao("B_Reduzir", QStringLiteral("Reduzir -"),
+                      QStringLiteral("Reduzir as páginas (tecla -, ou Ctrl e a roda do mouse)"));
+    B_TamanhoReal = botao("B_TamanhoReal", QStringLiteral("100% (0)"), QStringLiteral("Páginas no tamanho real"));
+    B_Ajustar = botao("B_Ajustar", QStringLiteral("Largura (*)"), QStringLiteral("A página na largura da janela"));
     barra->addStretch();
-    B_AbrirExterno = botao("B_AbrirExterno", QStringLiteral("Abrir no aplicativo do sistema"),
+    B_AbrirExterno = botao("B_AbrirExterno", QStringLiteral("Abrir no sistema"),
                            QStringLiteral("Abrir o arquivo com o aplicativo que o sistema associa a ele"));
     B_AbrirExterno->hide();
     B_Fechar = botao("B_Fechar", QStringLiteral("Fechar (Esc)"), QStringLiteral("Fechar a janela"));
@@ -209,6 +212,45 @@ void PageViewer::setFileName(const std::string& path) {
 void PageViewer::setOpenExternally(std::function<void()> open) {
     openExternally_ = std::move(open);
     B_AbrirExterno->setVisible(static_cast<bool>(openExternally_));
+}
+
+void PageViewer::sizeToPages() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 0.85 : QSize(1024, 768);
+    QSize page;
+    for (const QImage& p : pages_) page = page.expandedTo(p.size());
+    // around the pages: their margins, a scroll bar, the tool bar and the file's line
+    const QMargins m = pagesLayout_->contentsMargins();
+    const QSize wanted(std::max(page.width() + m.left() + m.right() + 40, minimumSizeHint().width()),
+                       std::max(page.height() + m.top() + m.bottom() + 120, 220));
+    resize(wanted.boundedTo(room));
+}
+
+void PageViewer::placeBeside(QWidget* w) {
+    if (!w) return;
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect owner = w->frameGeometry();
+    // the window's frame is not known before it is shown: a title bar's worth is kept free
+    const QSize mine = size() + QSize(8, 32);
+    const QPoint places[] = {
+        {owner.right() + 1, owner.top()},            // to the right
+        {owner.left() - mine.width(), owner.top()},  // to the left
+        {owner.left(), owner.bottom() + 1},          // below
+        {owner.left(), owner.top() - mine.height()}, // above
+    };
+    for (QPoint p : places) {
+        // slid along its side to stay on the screen
+        p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() - mine.width())));
+        p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() - mine.height())));
+        const QRect r(p, mine);
+        if (area.contains(r) && !r.intersects(owner)) {
+            setPosition(Position::poDesigned);
+            move(p);
+            return;
+        }
+    }
 }
 
 void PageViewer::setZoom(double z) {

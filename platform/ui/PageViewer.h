@@ -5,6 +5,8 @@
 //   v->setCaption("Cartão de Assinatura");
 //   v->setPages(ui::PageViewer::loadPages(path, &why));
 //   v->setFileName(path);                          // named under the pages
+//   v->sizeToPages();                              // as large as the pages need
+//   v->placeBeside(owner);                         // next to the window it serves
 //   v->Show();                                     // or ui::showModal(*v)
 //
 // The pages are stacked top to bottom in a scrolled area. Keys: "+" enlarges, "-" reduces,
@@ -41,6 +43,12 @@ public:
     void setFileName(const std::string& path);
     // A button "Abrir no aplicativo do sistema" running `open` (hidden while none is set).
     void setOpenExternally(std::function<void()> open);
+
+    // Sizes the window to show the largest page whole, within most of the screen.
+    void sizeToPages();
+    // Moves the window next to `w` (right, left, below or above it, the first side where it
+    // fits on the screen without covering `w`); where none does, it stays where it was.
+    void placeBeside(QWidget* w);
 
     // The scale the pages are drawn at (1 is the picture's own size).
     double zoom() const { return zoom_; }

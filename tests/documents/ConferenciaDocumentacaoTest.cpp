@@ -421,7 +421,7 @@ QByteArray pdfDeUmaPagina() {
 // The clerk's road with the keyboard: Alt+V shows the card beside the form, "+", "-", "0"
 // and "*" zoom it, Esc closes it and the form goes on; a PDF card is drawn as its pages; a
 // card of another kind goes to the desktop's application, and when none takes it the message
-// names the file. "Abrir no aplicativo do sistema" hands the card shown to the desktop.
+// names the file. "Abrir no sistema" hands the card shown to the desktop.
 TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
     PastaPropria propria;
     ASSERT_TRUE(propria.valida());
@@ -467,7 +467,7 @@ TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
             tecla(&v, Qt::Key_Minus);
             EXPECT_EQ(pagina->size(), QSize(250, 100));
             tecla(&v, Qt::Key_Asterisk);
-            EXPECT_GT(pagina->width(), 500) << "fitted to the window's width";
+            EXPECT_GT(pagina->width(), 250) << "fitted to the window's width";
             EXPECT_LE(pagina->width(), v.Area->viewport()->width());
             if (fotos) {
                 EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura.png"));
