@@ -228,6 +228,13 @@ void PageViewer::sizeToPages() {
 
 void PageViewer::placeBeside(QWidget* w) {
     if (!w) return;
+    // a window manager may stack the owner's own owners over the pages when the owner is
+    // clicked: they come back up each time it is activated
+    if (companion_ != w) {
+        if (companion_) companion_->removeEventFilter(this);
+        companion_ = w;
+        w->installEventFilter(this);
+    }
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
@@ -310,6 +317,7 @@ void PageViewer::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 bool PageViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == companion_ && event->type() == QEvent::WindowActivate && isVisible()) raise();
     if (watched == Area->viewport() && event->type() == QEvent::Wheel) {
         auto* w = static_cast<QWheelEvent*>(event);
         if (w->modifiers() & Qt::ControlModifier) {

@@ -47,7 +47,8 @@ public:
     // Sizes the window to show the largest page whole, within most of the screen.
     void sizeToPages();
     // Moves the window next to `w` (right, left, below or above it, the first side where it
-    // fits on the screen without covering `w`); where none does, it stays where it was.
+    // fits on the screen without covering `w`); where none does, it stays where it was. It is
+    // raised (not activated) whenever `w` becomes the active window.
     void placeBeside(QWidget* w);
 
     // The scale the pages are drawn at (1 is the picture's own size).
@@ -92,6 +93,7 @@ private:
     QVBoxLayout* pagesLayout_ = nullptr;
     QWidget* textPage_ = nullptr;
     std::function<void()> openExternally_;
+    QPointer<QWidget> companion_;
     double zoom_ = 1.0;
     bool fitted_ = false;
 };
