@@ -533,6 +533,7 @@ TEST(Estrada, PesagemPorCaminhao) {
         m.passo("the truck's ticket, printed to a file");
         m.tecla("alt+t"); // "Imprimir Ticket"
         m.focoEm("Impressora do ticket");
+        m.tecla("ctrl+a"); // the choice offered first (the screen) replaced by the file
         m.digita(m.tickets());
         m.tecla("Return");
         m.semJanela("Impressora do ticket");
