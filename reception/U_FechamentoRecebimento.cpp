@@ -188,8 +188,9 @@ bool RecebimentoFechado(bool possuiRecebimento, bool comDataFechamento, const st
     return possuiRecebimento ? comDataFechamento : situacao == "RE";
 }
 
-TFechamentoRecebimento::TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico)
-    : banco_(banco), servico_(servico) {}
+TFechamentoRecebimento::TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico,
+                                               std::unique_ptr<TRecebimentoAnimais>* webhook)
+    : banco_(banco), servico_(servico), webhook_(webhook) {}
 
 TResultadoFechamento TFechamentoRecebimento::Fechar(double idOrdemCompraGado) {
     return Executa(true, idOrdemCompraGado);
@@ -262,7 +263,10 @@ TResultadoFechamento TFechamentoRecebimento::Executa(bool fechar, double idOrdem
         }
 
         if (RecursoIntegracaoHabilitado(kApiWebhook, kRecursoWebhook)) {
-            TRecebimentoAnimais webhook(banco_);
+            std::unique_ptr<TRecebimentoAnimais> proprio;
+            std::unique_ptr<TRecebimentoAnimais>& guardado = webhook_ ? *webhook_ : proprio;
+            if (!guardado) guardado = std::make_unique<TRecebimentoAnimais>(banco_);
+            TRecebimentoAnimais& webhook = *guardado;
             std::string resultado;
             try {
                 resultado = webhook.Post_RecebimentoAnimais(textoOrdem, fechar ? "I" : "D", "N");

@@ -9,6 +9,7 @@
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 #include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
+#include "integration/Webhooks_API_RecebimentoAnimais.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -334,6 +335,7 @@ void TF_RecebimentoGadoDetalhe::FormCreate() {
 }
 
 void TF_RecebimentoGadoDetalhe::FormDestroy() {
+    webhookFechamento.reset();
     morvantaAPI.reset();
     TCF_RecebimentoGadoDetalhe::FormDestroy();
 }
@@ -558,7 +560,7 @@ void TF_RecebimentoGadoDetalhe::B_FecharRecebimentoClick(QObject*) {
             return;
         ValidaRecebimentoIntegracao(ordem);
     }
-    TFechamentoRecebimento fechamento(Q_Recebimento.database(), *morvantaAPI);
+    TFechamentoRecebimento fechamento(Q_Recebimento.database(), *morvantaAPI, &webhookFechamento);
     const TResultadoFechamento r = fechar ? fechamento.Fechar(ordem) : fechamento.Reabrir(ordem);
     // The screen shows what the database holds before the message is read.
     MostraSituacaoAtual(r);
