@@ -21,7 +21,7 @@
 #include "platform/ui/PageViewer.h"
 #include "tests/platform/ui/UiTestKit.h"
 
-namespace {
+namespace PageViewerTest {
 
 std::string write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
     const QString path = dir.filePath(QLatin1String(name));
@@ -149,4 +149,4 @@ TEST(PageViewer, ComesUpAsLargeAsItsPagesBesideItsOwner) {
     EXPECT_LE(grande->pageLabels().at(0)->width(), grande->Area->viewport()->width());
 }
 
-} // namespace
+} // namespace PageViewerTest
