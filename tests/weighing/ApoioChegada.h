@@ -157,7 +157,7 @@ protected:
 
         testdb::exec(testdb::conn(), kLimpeza);
         testdb::exec(testdb::conn(), kPlanta);
-        conexao_ = testdb::connectClerk();
+        conexao_ = conectaEstacao();
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '22', false)");
@@ -282,6 +282,10 @@ protected:
         d.SpeedButton6->click();
         EXPECT_TRUE(entrou);
     }
+
+    // The workstation's connection (the clerk's session the screens work on); a benchmark puts
+    // it behind a slow link.
+    virtual PGconn* conectaEstacao() { return testdb::connectClerk(); }
 
     void commit(const std::string& sql) { testdb::exec(testdb::conn(), sql); }
     std::string valor(const std::string& consulta) { return testdb::scalar(testdb::conn(), consulta); }
