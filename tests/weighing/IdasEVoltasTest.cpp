@@ -15,26 +15,27 @@
 
 namespace {
 
-// The most round trips each action may take.
+// The most round trips each action may take (docs/CODE.md, "Round trips per action"). A gate
+// 40 ms from its database pays 0.5 s for 12 of them: no action goes past 12.
 const std::map<std::string, long long> kIdas = {
-    {"lista: abre", 13},
-    {"lista: busca de novo", 4},
-    {"registro: abre", 8},
-    {"chegada: Inclui", 31},
+    {"lista: abre", 5},
+    {"lista: busca de novo", 2},
+    {"registro: abre", 2},
+    {"chegada: Inclui", 12},
     {"chegada: outro pecuarista", 1},
-    {"chegada: F3 pecuarista", 4},
-    {"chegada: F3 propriedade", 5},
+    {"chegada: F3 pecuarista", 3},
+    {"chegada: F3 propriedade", 4},
     {"chegada: página transporte", 0},
-    {"chegada: transportadora digitada", 5},
+    {"chegada: transportadora digitada", 3},
     {"chegada: F3 frota", 3},
     {"chegada: placa e horários", 5},
-    {"chegada: F3 motorista", 4},
+    {"chegada: F3 motorista", 2},
     {"chegada: página pesagem", 0},
-    {"chegada: peso bruto", 1},
-    {"chegada: tara", 1},
-    {"chegada: Grava", 17},
+    {"chegada: peso bruto", 0},
+    {"chegada: tara", 0},
+    {"chegada: Grava", 9},
     {"chegada: fecha", 1},
-    {"registro: fecha, lista atualizada", 4},
+    {"registro: fecha, lista atualizada", 2},
 };
 
 class IdasEVoltas : public estrada::Estrada {};
