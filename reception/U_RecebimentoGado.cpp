@@ -83,8 +83,10 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
     MainTable.setUpdateObject(nullptr);
     MainTable.setReadOnly(true);
     MainTable.sql().setLines(SqlOrdensCompraRecebimento());
-    // The search runs once when the list opens, with the line and date set.
+    // The search runs once when the list opens (with the line and date set), and again at
+    // every change of them: prepared once per session, planned once by the server.
     AbreMainTableAoMostrar = false;
+    MainTable.setPrepared(true);
     MainTable.paramByName("ID_LINHA_PRODUCAO").setDataType(db::FieldType::Float);
     MainTable.paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
 
