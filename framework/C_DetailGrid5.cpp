@@ -31,10 +31,9 @@ void objetosDoForm(QObject* o, std::vector<QObject*>& out) {
     }
 }
 
-// What a new row and the rows written with it hold: MainTable first, then each other query the
-// form's data controls show (the arrival's own truck weighing), each once and always in the same
-// order; of a query not being edited only its state counts. Calculated fields are left out.
-std::vector<rtl::Variant> valoresDoForm(QObject* form, db::Query* principal) {
+// The datasets the form's data controls show: MainTable first, then each other query (the
+// arrival's own truck weighing), each once and always in the same order.
+std::vector<db::Query*> consultasDoForm(QObject* form, db::Query* principal) {
     std::vector<db::Query*> consultas{principal};
     std::vector<QObject*> objetos;
     objetosDoForm(form, objetos);
@@ -43,14 +42,22 @@ std::vector<rtl::Variant> valoresDoForm(QObject* form, db::Query* principal) {
             if (db::Query* q = controle->dataSource()->dataSet();
                 q && std::find(consultas.begin(), consultas.end(), q) == consultas.end())
                 consultas.push_back(q);
+    return consultas;
+}
+
+// What a dataset holds: its state and, in edit, the row's values (calculated fields left out).
+void valoresDe(db::Query* q, std::vector<rtl::Variant>& valores) {
+    const bool editado = q->active() && editando(*q);
+    valores.emplace_back(static_cast<long long>(editado ? static_cast<int>(q->state()) + 1 : 0));
+    if (!editado) return;
+    for (int i = 0; i < q->fieldCount(); ++i)
+        if (!q->field(i).calculated()) valores.push_back(q->field(i).value());
+}
+
+// What a new row and the rows written with it hold, every dataset of the form in turn.
+std::vector<rtl::Variant> valoresDoForm(QObject* form, db::Query* principal) {
     std::vector<rtl::Variant> valores;
-    for (db::Query* q : consultas) {
-        const bool editado = q->active() && editando(*q);
-        valores.emplace_back(static_cast<long long>(editado ? static_cast<int>(q->state()) + 1 : 0));
-        if (!editado) continue;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            if (!q->field(i).calculated()) valores.push_back(q->field(i).value());
-    }
+    for (db::Query* q : consultasDoForm(form, principal)) valoresDe(q, valores);
     return valores;
 }
 
@@ -136,12 +143,46 @@ void TF_DetailGrid5::DesfazSomenteLeitura() {
 
 void TF_DetailGrid5::GuardaNovoMostrado() {
     novoMostrado_.clear();
+    GuardaOutrasMostradas();
     if (!MainTable || !MainTable->active() || MainTable->state() != db::DataSetState::Insert) return;
     novoMostrado_ = valoresDoForm(this, MainTable);
 }
 
 bool TF_DetailGrid5::NovoAlterado() const {
     return valoresDoForm(const_cast<TF_DetailGrid5*>(this), MainTable) != novoMostrado_;
+}
+
+void TF_DetailGrid5::GuardaOutrasMostradas() {
+    outrasMostradas_.clear();
+    if (!MainTable) return;
+    for (db::Query* q : consultasDoForm(this, MainTable)) {
+        if (q == MainTable || !q->active() || q->state() != db::DataSetState::Insert) continue;
+        std::vector<rtl::Variant> valores;
+        valoresDe(q, valores);
+        outrasMostradas_.emplace_back(q, std::move(valores));
+    }
+}
+
+bool TF_DetailGrid5::OutrasAlteradas() const {
+    for (db::Query* q : consultasDoForm(const_cast<TF_DetailGrid5*>(this), MainTable)) {
+        if (q == MainTable || !q->active()) continue;
+        if (q->cachedUpdates() && q->updatesPending()) return true;
+        if (q->state() == db::DataSetState::Insert) {
+            // A row the form started itself counts only once something differs from how it was shown.
+            const auto mostrada = std::find_if(outrasMostradas_.begin(), outrasMostradas_.end(),
+                                               [q](const auto& m) { return m.first == q; });
+            if (mostrada == outrasMostradas_.end()) {
+                if (RegistroAlterado(q)) return true;
+                continue;
+            }
+            std::vector<rtl::Variant> valores;
+            valoresDe(q, valores);
+            if (valores != mostrada->second) return true;
+        } else if (q->state() == db::DataSetState::Edit && RegistroAlterado(q)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TF_DetailGrid5::FormActivate() {
@@ -214,6 +255,7 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
         onShow = mostra;
         guardaNovo_ = false;
         novoMostrado_.clear();
+        outrasMostradas_.clear();
         CancelaPendente();
     });
     ui::showModal(*this);
@@ -229,7 +271,23 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
     novoMostrado_.clear();
     guardaNovo_ = false;
     Altera();
-    const auto depois = qScopeGuard([this] { CancelaPendente(); });
+    // The rows the show handlers start beside the record (the arrival's weighing of a truck not
+    // yet weighed) are kept as they stand once the form is on screen.
+    outrasMostradas_.clear();
+    bool guardaOutras = true;
+    const std::function<void()> mostra = onShow;
+    onShow = [this, mostra, &guardaOutras] {
+        if (mostra) mostra();
+        if (guardaOutras) {
+            guardaOutras = false;
+            GuardaOutrasMostradas();
+        }
+    };
+    const auto depois = qScopeGuard([this, mostra] {
+        onShow = mostra;
+        outrasMostradas_.clear();
+        CancelaPendente();
+    });
     ui::showModal(*this);
 }
 
@@ -362,10 +420,12 @@ void TF_DetailGrid5::FormClose(ui::CloseAction& Action) {
     ui::Form::FormClose(Action);
     if (!MainTable || NO_Update || !MainTable->active()) return;
     if (editando(*MainTable)) ExecutaOnExit();
-    // A new row the user has not touched holds only what the form put in it.
+    // A new row the user has not touched holds only what the form put in it. A record changed
+    // counts whichever of its datasets took the typing (the arrival's truck weights are in
+    // the weighing's row, not the arrival's).
     const bool alterado = MainTable->state() == db::DataSetState::Insert && !novoMostrado_.empty()
                               ? NovoAlterado()
-                              : RegistroAlterado(MainTable);
+                              : RegistroAlterado(MainTable) || OutrasAlteradas();
     if (MainTable->cachedUpdates() && (MainTable->updatesPending() || alterado)) {
         const int r = ui::messageDlg(siLang_F_DetailGrid5->text("IDS_1"), ui::Icon::Question, ui::mbYesNoCancel);
         if (r == ui::mrYes) {

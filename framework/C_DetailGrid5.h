@@ -14,6 +14,7 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ private:
     // save a new row only when it differs from this.
     void GuardaNovoMostrado();
     bool NovoAlterado() const;
+    // The other datasets' new rows as the form showed them on a change of the record; closing
+    // asks when one of them differs from this, or another dataset's row was changed.
+    void GuardaOutrasMostradas();
+    bool OutrasAlteradas() const;
     std::vector<rtl::Variant> novoMostrado_;
+    std::vector<std::pair<db::Query*, std::vector<rtl::Variant>>> outrasMostradas_;
     bool guardaNovo_ = false;
 };

@@ -63,10 +63,23 @@ db::DatabaseError ErroDoLog(const db::DatabaseError& e) {
 }
 
 // The message of a failure to get an answer, as the person closing the reception reads it.
+// What happened is said first in words of the gate; the client's own text follows for support.
 std::string MensagemFalha(const net::HttpError& e) {
-    if (e.kind() == net::HttpError::Kind::Tls)
-        return std::string("Certificado do servidor não aceito; nada foi enviado. ") + e.what();
-    return e.what();
+    const char* motivo = "Falha na comunicação com o servidor.";
+    switch (e.kind()) {
+    case net::HttpError::Kind::Tls: motivo = "Certificado do servidor não aceito; nada foi enviado."; break;
+    case net::HttpError::Kind::Connect: motivo = "Não foi possível conectar ao servidor; nada foi enviado."; break;
+    case net::HttpError::Kind::InvalidRequest: motivo = "Endereço do serviço inválido; nada foi enviado."; break;
+    case net::HttpError::Kind::Timeout:
+        motivo = "O servidor não respondeu a tempo; não se sabe se recebeu a nota.";
+        break;
+    case net::HttpError::Kind::Dropped:
+        motivo = "A conexão caiu antes da resposta; não se sabe se o servidor recebeu a nota.";
+        break;
+    case net::HttpError::Kind::TooLarge: motivo = "A resposta do servidor passou do tamanho permitido."; break;
+    case net::HttpError::Kind::Other: break;
+    }
+    return std::string(motivo) + " " + e.what();
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "platform/db/Transaction.h"
 
+#include <libpq-fe.h>
+
+#include "platform/db/Errors.h"
+
 namespace db {
 
 Transaction::Transaction(Database& db) : db_(db) {
@@ -19,7 +23,13 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     done_ = true;
-    if (db_.inTransaction()) db_.commit();
+    if (db_.inTransaction()) {
+        db_.commit();
+        return;
+    }
+    // A connection lost meanwhile took the transaction with it: nothing was committed.
+    if (db_.connected() && PQstatus(db_.handle()) != CONNECTION_OK)
+        throw DatabaseError("connection to the server was lost before the commit", "08006");
 }
 
 void Transaction::rollback() {

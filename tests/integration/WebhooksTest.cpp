@@ -252,7 +252,8 @@ TEST_F(Webhooks, FailuresToGetAnAnswerAreLoggedAndRaised) {
     fechado.stop();
     configuraWebhook("http://127.0.0.1:" + std::to_string(porta));
     Saida s = envia();
-    EXPECT_NE(s.erro.find("Could not connect"), std::string::npos) << s.erro;
+    EXPECT_EQ(s.erro.rfind("Não foi possível conectar ao servidor; nada foi enviado. Could not connect", 0), 0u)
+        << s.erro;
     EXPECT_EQ(s.status, 10061);
     EXPECT_EQ(
         valor("SELECT situacao || '|' || resolve_integracao || '|' || json_retorno FROM talvo_mat.integracao_log"),
@@ -265,7 +266,8 @@ TEST_F(Webhooks, FailuresToGetAnAnswerAreLoggedAndRaised) {
     lenta.delay = 10s;
     stub_.enqueue(lenta);
     s = envia();
-    EXPECT_NE(s.erro.find("Timed out"), std::string::npos) << s.erro;
+    EXPECT_EQ(s.erro.rfind("O servidor não respondeu a tempo; não se sabe se recebeu a nota. Timed out", 0), 0u)
+        << s.erro;
     EXPECT_EQ(valor("SELECT situacao FROM talvo_mat.integracao_log"), "Integração Pendente (Cliente)");
 }
 
@@ -441,9 +443,14 @@ TEST_F(WebhooksBalconista, AnAnswerThatIsNotJsonOrRunsPastTheLimitsStopsTheOrder
         {"cut short", stubs::Answer::json(200, R"({"status":"OK","message":"Recebido")"), kForaDoPadrao},
         {"not JSON at all", stubs::Answer::json(200, "status=OK&message=Recebido"), kForaDoPadrao},
         {"nested 100,000 deep", stubs::Answer::json(200, profunda), kForaDoPadrao},
-        {"trickled past the deadline", gotejada, "Timed out (POST ", "no complete answer within 2 s", "2"},
-        {"400 MB announced", enorme, "Answer too large (POST ", "more than 65536 bytes", nullptr, "65536"},
-        {"400 MB in chunks", enormeEmPartes, "Answer too large (POST ", "more than 65536 bytes", nullptr, "65536"},
+        {"trickled past the deadline", gotejada,
+         "O servidor não respondeu a tempo; não se sabe se recebeu a nota. Timed out (POST ",
+         "no complete answer within 2 s", "2"},
+        {"400 MB announced", enorme, "A resposta do servidor passou do tamanho permitido. Answer too large (POST ",
+         "more than 65536 bytes", nullptr, "65536"},
+        {"400 MB in chunks", enormeEmPartes,
+         "A resposta do servidor passou do tamanho permitido. Answer too large (POST ", "more than 65536 bytes",
+         nullptr, "65536"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -57,13 +57,20 @@ protected:
                 entrou = true;
                 ASSERT_EQ(d.Q_Recebimento.state(), db::DataSetState::Insert);
                 script(d, e);
-                // Nothing of the test reaches the table: the row is dropped before the form closes.
-                if (d.Q_Recebimento.state() != db::DataSetState::Browse) d.Q_Recebimento.cancel();
-                d.Q_Recebimento.cancelUpdates();
+                descarta(d);
             });
             d.SpeedButton5->click();
             EXPECT_TRUE(entrou);
         });
+    }
+    // Nothing of the test reaches the tables: the reception's row and its truck weighing are
+    // dropped before the arrival entry closes.
+    static void descarta(TF_RecebimentoGadoDetalhe& d) {
+        for (db::Query* q : {&d.Q_Recebimento, &d.Q_Pesagem}) {
+            if (!q->active()) continue;
+            if (q->state() != db::DataSetState::Browse) q->cancel();
+            q->cancelUpdates();
+        }
     }
     // Posts the row as saving would: true when every check passed.
     static bool posta(TF_RecebimentoGadoDetalhe& d) {
@@ -329,8 +336,7 @@ TEST_F(ChecagemRecebimento, ASecondOtherRancherInOneShowingKeepsTheOrdersReceivi
                 campo(d, "ID_ENTIDADE_PROPRIETARIO").setAsInteger(entidade);
                 campo(d, "KM Recebimento").setAsFloat(40);
                 EXPECT_TRUE(posta(d)) << ultimaMensagem();
-                if (d.Q_Recebimento.state() != db::DataSetState::Browse) d.Q_Recebimento.cancel();
-                d.Q_Recebimento.cancelUpdates();
+                descarta(d);
             });
             d.SpeedButton5->click();
             EXPECT_TRUE(entrou);

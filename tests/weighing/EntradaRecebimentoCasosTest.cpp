@@ -593,6 +593,37 @@ TEST_F(EntradaRecebimentoCasos, LeavingTheArrivalAsksOnlyAfterTypingAndShowsItsR
     EXPECT_TRUE(dialogos->messages().empty());
 }
 
+// On a saved arrival the truck's weights are the weighing's row, not the arrival's: a weight
+// changed there and the form left with Esc asks before anything is dropped, and each answer
+// does what it says (Cancel keeps the form with the typing, No drops it, Yes saves it).
+TEST_F(EntradaRecebimentoCasos, LeavingASavedArrivalAsksAboutAChangedTruckWeight) {
+    commit(kChegadaGravada);
+    struct Caso {
+        const char* nome;
+        int resposta;
+        const char* gravado;
+    };
+    for (const Caso& c : {Caso{"no", ui::mrNo, "32000.000 17500.000"}, Caso{"yes", ui::mrYes, "33000.000 18500.000"}}) {
+        SCOPED_TRACE(c.nome);
+        dialogos->clearLog();
+        altera([&](TF_RecebimentoGadoDetalhe& d, TF_RecebimentoGadoDetalheRecebimento& e) {
+            substitui(e.DBNumEdit1, "33000");
+            sai(e.DBNumEdit2);
+            dialogos->answer(ui::mrCancel);
+            QTest::keyClick(e.focusWidget(), Qt::Key_Escape);
+            ASSERT_EQ(ultimaMensagem(), "Dados alterados. Deseja gravar o registro?");
+            EXPECT_FALSE(e.modalDone());
+            EXPECT_EQ(d.Q_Pesagem.fieldByName("Peso Bruto").asFloat(), 33000);
+            dialogos->answer(c.resposta);
+            QTest::keyClick(e.focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(e.modalDone());
+        });
+        EXPECT_EQ(dialogos->messages().size(), 2u) << ultimaMensagem();
+        EXPECT_EQ(valor("select peso_bruto || ' ' || peso_liquido from talvo_pec.pesagem_gado where id_pesagem_gado = 22301"),
+                  c.gravado);
+    }
+}
+
 // Each item of an arrival opens at its species, wherever the previous one was left; a species
 // code that no species has is said as such.
 TEST_F(EntradaRecebimentoCasos, EachItemOpensAtItsSpecies) {

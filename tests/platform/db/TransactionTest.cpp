@@ -85,6 +85,32 @@ TEST_F(TransactionScope, ACommitTheServerRefusesEndsTheTransaction) {
     EXPECT_EQ(scalar("select name from t_item where id = 1"), "Boi");
 }
 
+// A connection lost inside the transaction (a statement failed on it and the caller went on)
+// leaves nothing to commit: the commit says so instead of passing for a success.
+TEST_F(TransactionScope, ACommitAfterTheConnectionWasLostFails) {
+    db::Database perdida("Lost_Base");
+    perdida.setParams({"SERVER NAME=" + testdb::conninfo()});
+    perdida.connect();
+    for (bool aberta : {true, false}) {
+        SCOPED_TRACE(aberta ? "started here" : "joined");
+        if (!perdida.connected()) perdida.connect();
+        if (!aberta) perdida.startTransaction();
+        db::Transaction t(perdida);
+        perdida.execSQL("update t_item set name = 'Perdido' where id = 1");
+        const std::string pid = std::to_string(PQbackendPID(perdida.handle()));
+        testdb::exec(conn, "select pg_terminate_backend(" + pid + ")");
+        EXPECT_THROW(perdida.execSQL("update t_item set name = 'Perdido' where id = 2"), db::DatabaseError);
+        try {
+            t.commit();
+            ADD_FAILURE() << "a commit on a lost connection passed";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(e.sqlState().substr(0, 2), "08") << e.what();
+        }
+        perdida.close();
+    }
+    EXPECT_EQ(names(), loaded);
+}
+
 TEST_F(TransactionScope, RollbackOnRequestKeepsAJoinedTransactionOpen) {
     {
         db::Transaction t(database);
