@@ -161,7 +161,8 @@ private:
             }
             size_t feito = 0;
             while (feito < p.dados.size()) {
-                ssize_t n = ::write(fd, p.dados.data() + feito, p.dados.size() - feito);
+                // a peer gone meanwhile must not end the process with SIGPIPE
+                ssize_t n = ::send(fd, p.dados.data() + feito, p.dados.size() - feito, MSG_NOSIGNAL);
                 if (n <= 0) return;
                 feito += static_cast<size_t>(n);
             }
