@@ -112,7 +112,7 @@ Registro& registro() {
             scalar(c, "SELECT codigo_empresa FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001"));
         exec(c, "SELECT set_config('talvo.empresa', '" + std::to_string(reg->empresa) + "', false)");
         reg->ordens.setReadOnly(true);
-        reg->ordens.sql().setLines(SqlOrdensCompraRecebimento());
+        reg->ordens.sql().setLines(sql::RecebimentoGado::SqlOrdensCompraRecebimento());
         reg->ordens.paramByName("ID_LINHA_PRODUCAO")
             .setAsFloat(std::stod(scalar(
                 c, "SELECT id_linha_producao FROM talvo_pec.ordem_compra_gado WHERE id_ordem_compra_gado = 99000001")));

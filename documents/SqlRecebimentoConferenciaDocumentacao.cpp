@@ -1,5 +1,7 @@
 #include "documents/SqlRecebimentoConferenciaDocumentacao.h"
 
+namespace sql::RecebimentoConferenciaDocumentacao {
+
 std::vector<std::string> SqlProcedencia() {
     return {
         "SELECT D.ID_DESTINO_ABATE, D.EXIGE_CONFERENCIA_ASSINATURA, D.REBAIXA_PROCEDENCIA_LOTE_AUT,",
@@ -130,3 +132,5 @@ std::vector<std::string> SqlArquivoCartao() {
         " WHERE PA.ID_PECUARISTA_ASSINATURA = :ID_PECUARISTA_ASSINATURA",
     };
 }
+
+} // namespace sql::RecebimentoConferenciaDocumentacao

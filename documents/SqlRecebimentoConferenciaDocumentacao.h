@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoConferenciaDocumentacao {
+
 // The order's slaughter destination: whether it requires the check, whether a refusal moves
 // the order's lots on, and its priority (none counts as 0).
 std::vector<std::string> SqlProcedencia();
@@ -25,3 +27,5 @@ std::vector<std::string> SqlExcluiConferenciasSemRecebimento();
 std::vector<std::string> SqlRebaixaLotes();
 // The card's file name and content.
 std::vector<std::string> SqlArquivoCartao();
+
+} // namespace sql::RecebimentoConferenciaDocumentacao

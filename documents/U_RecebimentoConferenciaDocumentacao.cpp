@@ -13,6 +13,8 @@
 #include "platform/ui/Dialogs.h"
 #include "weighing/Rotinas.h"
 
+using namespace sql::RecebimentoConferenciaDocumentacao;
+
 QPointer<TF_RecebimentoConferenciaDocumentacao> F_RecebimentoConferenciaDocumentacao;
 
 namespace {

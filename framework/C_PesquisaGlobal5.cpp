@@ -10,6 +10,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
 
+using namespace sql::PesquisaGlobal5;
+
 QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
 // ---- pieces of the search statement -------------------------------------------------------
@@ -124,8 +126,8 @@ void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy) {
     sql.endUpdate();
 }
 
-std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField, const std::string& abertura,
-                                     const std::string& fechamento) {
+std::vector<std::string> sql::PesquisaGlobal5::SqlPesquisa(const std::string& sql, const std::string& orderField,
+                                                           const std::string& abertura, const std::string& fechamento) {
     std::vector<std::string> linhas;
     linhas.push_back(abertura);
     db::SqlText chamador;

@@ -80,10 +80,12 @@ int LinhaMarcador(const db::SqlText& sql, std::string_view marcador);
 void TrocaCondicao(db::SqlText& sql, const std::string& linhaWhere);
 // Replaces everything from the ORDER BY marker on with the marker and `linhaOrderBy`.
 void TrocaOrdem(db::SqlText& sql, const std::string& linhaOrderBy);
+namespace sql::PesquisaGlobal5 {
 // The statement of a search: `abertura`, the caller's lines, `fechamento`, the two markers
 // and, with an order field, ORDER BY "field".
 std::vector<std::string> SqlPesquisa(const std::string& sql, const std::string& orderField, const std::string& abertura,
                                      const std::string& fechamento);
+} // namespace sql::PesquisaGlobal5
 
 // ---- the controls of the search (shared by the sister dialogs) ---------------------------
 

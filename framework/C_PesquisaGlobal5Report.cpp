@@ -255,7 +255,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::Open(const TParametrosPesquis
         }
     } fecha{*this};
 
-    Query.sql().setLines(SqlPesquisa(parametros.Sql, {}, "SELECT T.*  FROM (", ") T "));
+    Query.sql().setLines(sql::PesquisaGlobal5::SqlPesquisa(parametros.Sql, {}, "SELECT T.*  FROM (", ") T "));
     Query.open();
     if (parametros.ResultField < 1 || parametros.ResultField > Query.fieldCount())
         throw std::out_of_range("Pesquisa: the result column " + std::to_string(parametros.ResultField) +

@@ -1,5 +1,7 @@
 #include "integration/SqlMorvantaAPI.h"
 
+namespace sql::MorvantaAPI {
+
 std::vector<std::string> SqlConfiguracaoMorvantaAPI() {
     return {
         " SELECT substring(i.url from '^([^:]*:[^:]*):') host  ",
@@ -231,3 +233,5 @@ std::vector<std::string> SqlInsereLog() {
         "     :p_id_morvantaapi_contingencia)",
     };
 }
+
+} // namespace sql::MorvantaAPI

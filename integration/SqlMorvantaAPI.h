@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::MorvantaAPI {
+
 // Host (everything before the URL's second colon), port (everything after it), user and
 // password of the API "MORVANTAAPI".
 std::vector<std::string> SqlConfiguracaoMorvantaAPI();
@@ -43,3 +45,5 @@ std::vector<std::string> SqlCarcacaPesagem();
 std::vector<std::string> SqlLogIntegracao();
 // The log routine.
 std::vector<std::string> SqlInsereLog();
+
+} // namespace sql::MorvantaAPI

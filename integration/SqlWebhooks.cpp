@@ -1,5 +1,7 @@
 #include "integration/SqlWebhooks.h"
 
+namespace sql::Webhooks {
+
 std::vector<std::string> SqlDadosAPI() {
     return {
         "SELECT a.id_integracao_api",     "     , a.nome",
@@ -187,3 +189,5 @@ std::vector<std::string> SqlRecebimentoAnimaisItem() {
         " ORDER BY i.id_nota_fiscal_produtor, i.id_item_nota_fiscal_produtor",
     };
 }
+
+} // namespace sql::Webhooks

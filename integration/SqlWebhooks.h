@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::Webhooks {
+
 // The API row of :nome_api (exact upper-cased name): URL without trailing "/", trimmed user
 // and password.
 std::vector<std::string> SqlDadosAPI();
@@ -39,3 +41,5 @@ std::vector<std::string> SqlRecebimentoAnimais();
 // The items of the invoices of :id_ordem_compra_gado, by invoice (ID_NOTA_FISCAL_PRODUTOR
 // last): read once for the whole order.
 std::vector<std::string> SqlRecebimentoAnimaisItem();
+
+} // namespace sql::Webhooks

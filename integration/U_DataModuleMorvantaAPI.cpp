@@ -2,6 +2,8 @@
 
 #include "integration/SqlMorvantaAPI.h"
 
+using namespace sql::MorvantaAPI;
+
 TDMMorvantaAPI* DMMorvantaAPI = nullptr;
 
 TDMMorvantaAPI::TDMMorvantaAPI(db::Database& banco)

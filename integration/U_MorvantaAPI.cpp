@@ -15,6 +15,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
+using namespace sql::MorvantaAPI;
+
 namespace {
 
 // The identifiers of the log rows, which also tell resolverIntegracao which request to send.

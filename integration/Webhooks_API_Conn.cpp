@@ -17,6 +17,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
+using namespace sql::Webhooks;
+
 namespace {
 
 const char* const kForaDoPadrao =

@@ -11,6 +11,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
+using namespace sql::Webhooks;
+
 namespace {
 
 const char* const kApi = "MorvantaWebhooks";

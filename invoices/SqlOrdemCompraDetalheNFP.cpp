@@ -1,5 +1,7 @@
 #include "invoices/SqlOrdemCompraDetalheNFP.h"
 
+namespace sql::OrdemCompraDetalheNFP {
+
 std::vector<std::string> SqlNotaFiscalProdutor() {
     return {
         "SELECT N.ID_NOTA_FISCAL_PRODUTOR,",
@@ -370,3 +372,5 @@ std::vector<std::string> SqlPesquisaEspecieNota() {
         " WHERE E.ATIVO = 1",
     };
 }
+
+} // namespace sql::OrdemCompraDetalheNFP

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::OrdemCompraDetalheNFP {
+
 // ---- the invoice, its items and its sanitary certificates --------------------------------------
 std::vector<std::string> SqlNotaFiscalProdutor();
 std::vector<std::string> SqlInsereNotaFiscalProdutor();
@@ -46,3 +48,5 @@ std::vector<std::string> SqlPesquisaPecuarista();
 std::vector<std::string> SqlPesquisaPropriedade();
 std::vector<std::string> SqlPesquisaNatureza();
 std::vector<std::string> SqlPesquisaEspecieNota();
+
+} // namespace sql::OrdemCompraDetalheNFP

@@ -16,6 +16,8 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
 
+using namespace sql::OrdemCompraDetalheNFP;
+
 QPointer<TF_OrdemCompraDetalheNFP> F_OrdemCompraDetalheNFP;
 
 namespace {

@@ -147,7 +147,7 @@ void TF_OrdemCompraDetalheNFPItem::DBEditCodigoExit(QObject*) {
         return;
     }
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlEspecieGadoNota());
+    q.sql().setLines(sql::OrdemCompraDetalheNFP::SqlEspecieGadoNota());
     q.paramByName("ID_ESPECIE_GADO").setAsFloat(codigo);
     q.open();
     if (q.isEmpty() || q.fieldByName("ATIVO").asInteger() == 0) {
@@ -166,7 +166,7 @@ void TF_OrdemCompraDetalheNFPItem::DBEditCodigoExit(QObject*) {
 void TF_OrdemCompraDetalheNFPItem::B_PesquisaEspecieClick(QObject*) {
     if (!F_PesquisaGlobal5) return;
     std::string sql;
-    for (const std::string& l : SqlPesquisaEspecieNota()) sql += l + "\n";
+    for (const std::string& l : sql::OrdemCompraDetalheNFP::SqlPesquisaEspecieNota()) sql += l + "\n";
     const rtl::Variant v = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch);
     if (v.isNull()) return;
     db::Query& i = *MainTable;

@@ -1,5 +1,7 @@
 #include "reception/SqlFechamentoRecebimento.h"
 
+namespace sql::FechamentoRecebimento {
+
 std::vector<std::string> SqlEstadoRecebimentoTravado() {
     return {
         "SELECT O.SITUACAO,",
@@ -19,3 +21,5 @@ std::vector<std::string> SqlEstadoRecebimentoTravado() {
 std::vector<std::string> SqlLimiteEsperaTrava(int milissegundos) {
     return {"SET LOCAL lock_timeout = " + std::to_string(milissegundos)};
 }
+
+} // namespace sql::FechamentoRecebimento

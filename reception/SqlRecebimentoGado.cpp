@@ -1,5 +1,7 @@
 #include "reception/SqlRecebimentoGado.h"
 
+namespace sql::RecebimentoGado {
+
 std::vector<std::string> SqlLinhasProducao() {
     return {
         "select l.id_linha_producao,",
@@ -189,3 +191,5 @@ std::string JuntaLinhas(const std::vector<std::string>& linhas) {
     }
     return out;
 }
+
+} // namespace sql::RecebimentoGado

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoGado {
+
 // Active slaughter lines ('M') of the companies the connected user may work for; the lines
 // of the session's company first, then all by description.
 std::vector<std::string> SqlLinhasProducao();
@@ -31,3 +33,5 @@ std::vector<std::string> SqlBalancaPec();
 
 // The statement as one text (lines joined with "\n").
 std::string JuntaLinhas(const std::vector<std::string>& linhas);
+
+} // namespace sql::RecebimentoGado

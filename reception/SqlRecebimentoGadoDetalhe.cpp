@@ -1,5 +1,7 @@
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 
+namespace sql::RecebimentoGadoDetalhe {
+
 std::vector<std::string> SqlRecebimentos() {
     return {
         "SELECT R.ID_RECEBIMENTO_GADO \"Número Recebimento\",",
@@ -369,3 +371,5 @@ std::vector<std::string> SqlVeiculo() {
         "   AND E.UF_PLACA = :UF_PLACA",
     };
 }
+
+} // namespace sql::RecebimentoGadoDetalhe

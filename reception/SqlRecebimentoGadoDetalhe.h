@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoGadoDetalhe {
+
 // Receptions of :ID_ORDEM_COMPRA, by "Número Recebimento".
 std::vector<std::string> SqlRecebimentos();
 // Insert, modify and delete of a reception (parameters :FIELD / :OLD_FIELD).
@@ -47,3 +49,5 @@ std::vector<std::string> SqlGravaPropriedadeRecebimento();
 std::vector<std::string> SqlRecebimentoDaOrdem();
 // The truck of :PLACA / :UF_PLACA in the fleet register.
 std::vector<std::string> SqlVeiculo();
+
+} // namespace sql::RecebimentoGadoDetalhe

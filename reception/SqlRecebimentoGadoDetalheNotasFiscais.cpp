@@ -1,5 +1,7 @@
 #include "reception/SqlRecebimentoGadoDetalheNotasFiscais.h"
 
+namespace sql::RecebimentoGadoDetalheNotasFiscais {
+
 std::vector<std::string> SqlNotaEntradaDaNotaProdutor() {
     return {
         "SELECT NE.NOTA_ENTRADA, NE.SERIE, NE.DATA_ENTRADA, NE.CODIGO_EMPRESA",
@@ -8,3 +10,5 @@ std::vector<std::string> SqlNotaEntradaDaNotaProdutor() {
         " WHERE D.ID_NOTA_FISCAL_PRODUTOR = :ID_NOTA_FISCAL_PRODUTOR",
     };
 }
+
+} // namespace sql::RecebimentoGadoDetalheNotasFiscais

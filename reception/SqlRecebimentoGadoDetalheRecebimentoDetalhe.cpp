@@ -1,5 +1,7 @@
 #include "reception/SqlRecebimentoGadoDetalheRecebimentoDetalhe.h"
 
+namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe {
+
 std::vector<std::string> SqlTotalAlocado() {
     return {
         "SELECT COALESCE(SUM(COALESCE(L.QUANTIDADE, 0)), 0)",
@@ -46,3 +48,5 @@ std::vector<std::string> SqlAtualizaNumeroLote() {
         " WHERE ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO",
     };
 }
+
+} // namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe {
+
 // TOTAL: every head (live, dead, rejected, emergency) the allocations of
 // :ID_ITEM_RECEBIMENTO_GADO hold, an empty count being none.
 std::vector<std::string> SqlTotalAlocado();
@@ -15,3 +17,5 @@ std::vector<std::string> SqlCarcacaPesagemOrdem();
 std::vector<std::string> SqlNumeroLoteOrdem();
 // Every slaughter lot of :ID_ORDEM_COMPRA_GADO takes :NUMERO_LOTE.
 std::vector<std::string> SqlAtualizaNumeroLote();
+
+} // namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe

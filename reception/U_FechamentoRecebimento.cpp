@@ -20,6 +20,8 @@
 #include "reception/SqlFechamentoRecebimento.h"
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 
+using namespace sql::FechamentoRecebimento;
+
 namespace {
 
 using TEntregaNota = TRecebimentoAnimais::TEntregaNota;
@@ -86,7 +88,7 @@ Estado LeEstadoTravado(db::Database& b, double idOrdem) {
 
 void ExecutaRotina(db::Database& b, double idOrdem, const char* operacao) {
     db::Query q(b);
-    q.sql().setLines(SqlFecharReabrirRecebimento());
+    q.sql().setLines(sql::RecebimentoGadoDetalhe::SqlFecharReabrirRecebimento());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdem);
     q.paramByName("OPERACAO").setAsString(operacao);
     q.execSQL();
@@ -186,8 +188,9 @@ bool RecebimentoFechado(bool possuiRecebimento, bool comDataFechamento, const st
     return possuiRecebimento ? comDataFechamento : situacao == "RE";
 }
 
-TFechamentoRecebimento::TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico)
-    : banco_(banco), servico_(servico) {}
+TFechamentoRecebimento::TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico,
+                                               std::unique_ptr<TRecebimentoAnimais>* webhook)
+    : banco_(banco), servico_(servico), webhook_(webhook) {}
 
 TResultadoFechamento TFechamentoRecebimento::Fechar(double idOrdemCompraGado) {
     return Executa(true, idOrdemCompraGado);
@@ -260,7 +263,10 @@ TResultadoFechamento TFechamentoRecebimento::Executa(bool fechar, double idOrdem
         }
 
         if (RecursoIntegracaoHabilitado(kApiWebhook, kRecursoWebhook)) {
-            TRecebimentoAnimais webhook(banco_);
+            std::unique_ptr<TRecebimentoAnimais> proprio;
+            std::unique_ptr<TRecebimentoAnimais>& guardado = webhook_ ? *webhook_ : proprio;
+            if (!guardado) guardado = std::make_unique<TRecebimentoAnimais>(banco_);
+            TRecebimentoAnimais& webhook = *guardado;
             std::string resultado;
             try {
                 resultado = webhook.Post_RecebimentoAnimais(textoOrdem, fechar ? "I" : "D", "N");

@@ -19,6 +19,7 @@
 // order's lock (still held by the failed transaction, or taken again when that connection was
 // lost). A reverse that fails stays in the integration log as a pending attempt, to be sent
 // again from there. The result says in Portuguese what each system holds.
+#include <memory>
 #include <string>
 
 #include "platform/ui/Dialogs.h"
@@ -27,6 +28,7 @@ namespace db {
 class Database;
 }
 class tMorvantaApi;
+class TRecebimentoAnimais;
 
 enum class TEstadoRecebimento { Aberto, Fechado, Desconhecido };
 
@@ -49,8 +51,12 @@ struct TResultadoFechamento {
 
 class TFechamentoRecebimento {
 public:
-    // `banco`: the screen's connection; `servico`: the screen's integration client.
-    TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico);
+    // `banco`: the screen's connection; `servico`: the screen's integration client;
+    // `webhook`: where the screen keeps its webhook client between clicks (created there at the
+    // first close that needs it, so that its logging session and its TLS session are opened
+    // once per screen, not per click). Without it each click uses a client of its own.
+    TFechamentoRecebimento(db::Database& banco, tMorvantaApi& servico,
+                           std::unique_ptr<TRecebimentoAnimais>* webhook = nullptr);
 
     TResultadoFechamento Fechar(double idOrdemCompraGado);
     TResultadoFechamento Reabrir(double idOrdemCompraGado);
@@ -60,4 +66,5 @@ private:
 
     db::Database& banco_;
     tMorvantaApi& servico_;
+    std::unique_ptr<TRecebimentoAnimais>* webhook_;
 };

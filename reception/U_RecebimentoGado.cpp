@@ -15,6 +15,8 @@
 #include "reception/SqlRecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
 
+using namespace sql::RecebimentoGado;
+
 QPointer<TF_RecebimentoGado> F_RecebimentoGado;
 
 namespace {

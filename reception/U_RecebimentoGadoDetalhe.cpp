@@ -9,6 +9,7 @@
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 #include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
+#include "integration/Webhooks_API_RecebimentoAnimais.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -17,6 +18,8 @@
 #include "reception/U_RecebimentoGado.h"
 #include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
+
+using namespace sql::RecebimentoGadoDetalhe;
 
 QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 
@@ -343,6 +346,7 @@ void TF_RecebimentoGadoDetalhe::FormCreate() {
 }
 
 void TF_RecebimentoGadoDetalhe::FormDestroy() {
+    webhookFechamento.reset();
     morvantaAPI.reset();
     TCF_RecebimentoGadoDetalhe::FormDestroy();
 }
@@ -567,7 +571,7 @@ void TF_RecebimentoGadoDetalhe::B_FecharRecebimentoClick(QObject*) {
             return;
         ValidaRecebimentoIntegracao(ordem);
     }
-    TFechamentoRecebimento fechamento(Q_Recebimento.database(), *morvantaAPI);
+    TFechamentoRecebimento fechamento(Q_Recebimento.database(), *morvantaAPI, &webhookFechamento);
     const TResultadoFechamento r = fechar ? fechamento.Fechar(ordem) : fechamento.Reabrir(ordem);
     // The screen shows what the database holds before the message is read.
     MostraSituacaoAtual(r);

@@ -30,6 +30,7 @@
 #include "platform/ui/Menus.h"
 
 class tMorvantaApi;
+class TRecebimentoAnimais;
 struct TResultadoFechamento;
 class TF_RecebimentoGadoDetalheRecebimento;
 
@@ -147,6 +148,8 @@ public:
 
     // The client of the integration service, on the shared database.
     std::unique_ptr<tMorvantaApi> morvantaAPI;
+    // The webhook client of the closes made from this screen (opened at the first one).
+    std::unique_ptr<TRecebimentoAnimais> webhookFechamento;
 
     void FormCreate() override;
     void FormDestroy() override;

@@ -9,6 +9,8 @@
 #include "reception/SqlRecebimentoGadoDetalheNotasFiscais.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
 
+using namespace sql::RecebimentoGadoDetalheNotasFiscais;
+
 namespace {
 
 constexpr int kPaisParaguai = 5860;

@@ -7,6 +7,8 @@
 #include "reception/SqlRecebimentoGadoDetalheRecebimentoDetalhe.h"
 #include "weighing/SqlItemRecebimentoGado.h"
 
+using namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe;
+
 QPointer<TF_RecebimentoGadoDetalheRecebimentoDetalhe> F_RecebimentoGadoDetalheRecebimentoDetalhe;
 
 namespace {
@@ -32,12 +34,12 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     resize(820, 430);
 
     Q_Curral.setName("Q_Curral");
-    Q_Curral.sql().setLines(SqlAlocacoesCurral());
+    Q_Curral.sql().setLines(sql::ItemRecebimentoGado::SqlAlocacoesCurral());
     Q_Curral.paramByName("ID_ITEM_RECEBIMENTO_GADO").setDataType(db::FieldType::Float);
     Q_Curral.setCachedUpdates(true);
-    Upd_Curral.insertSQL().setLines(SqlInsereAlocacaoCurral());
-    Upd_Curral.modifySQL().setLines(SqlAlteraAlocacaoCurral());
-    Upd_Curral.deleteSQL().setLines(SqlExcluiAlocacaoCurral());
+    Upd_Curral.insertSQL().setLines(sql::ItemRecebimentoGado::SqlInsereAlocacaoCurral());
+    Upd_Curral.modifySQL().setLines(sql::ItemRecebimentoGado::SqlAlteraAlocacaoCurral());
+    Upd_Curral.deleteSQL().setLines(sql::ItemRecebimentoGado::SqlExcluiAlocacaoCurral());
     Q_Curral.setUpdateObject(&Upd_Curral);
 
     Panel5 = new ui::Panel(this);

@@ -15,6 +15,8 @@
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 #include "weighing/SqlItemRecebimentoGado.h"
 
+using namespace sql::ItemRecebimentoGado;
+
 namespace {
 
 // The message for a species code that no species has.
@@ -77,7 +79,7 @@ TRecebimentoDoItem LeRecebimentoDoItem(const db::Query& item) {
 
 bool EscalaAbateFechada(double idOrdemCompraGado) {
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlEscalaAbateFechada());
+    q.sql().setLines(sql::RecebimentoGadoDetalhe::SqlEscalaAbateFechada());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(idOrdemCompraGado);
     q.open();
     return !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;

@@ -18,6 +18,8 @@
 #include "weighing/LeitorBalanca.h"
 #include "weighing/SqlPesagemCaminhao.h"
 
+using namespace sql::PesagemCaminhao;
+
 namespace {
 
 struct CamposPeso {
@@ -171,7 +173,7 @@ void LerPesoCaminhao(db::Query& pesagem, TPesoCaminhao qual, ui::DateTimeEdit* e
 
 // ---- importing a general weighing -------------------------------------------------------------------
 
-std::string SqlListaPesagensGerais(rtl::TDateTime dataAbate, bool somenteNaoCanceladas) {
+std::string sql::PesagemCaminhao::SqlListaPesagensGerais(rtl::TDateTime dataAbate, bool somenteNaoCanceladas) {
     // The date is written from its value with fixed separators, so the literal holds digits and
     // slashes only and reads the same whatever the server's date style.
     const std::string dia = rtl::FormatDateTime("dd/mm/yyyy", dataAbate.datePart(), rtl::FormatSettings::ptBR());

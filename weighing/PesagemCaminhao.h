@@ -103,10 +103,12 @@ struct TPesagemGeral {
     rtl::Variant pesoBruto, dataPesoBruto, tara, dataTara, pesoLiquido, placa, ufPlaca;
 };
 
+namespace sql::PesagemCaminhao {
 // The search dialog's statement of the general weighings for a slaughter date (its date part):
 // those created at most three days before it (or later), of the categories the reception sees,
 // newest first; `somenteNaoCanceladas` leaves the cancelled ones out.
 std::string SqlListaPesagensGerais(rtl::TDateTime dataAbate, bool somenteNaoCanceladas);
+} // namespace sql::PesagemCaminhao
 // The pick list in the search dialog; the chosen weighing's ID_PESAGEM, Null when the user
 // gave up.
 rtl::Variant EscolhePesagemGeral(rtl::TDateTime dataAbate, bool somenteNaoCanceladas);

@@ -14,6 +14,8 @@
 #include "platform/ui/Dialogs.h"
 #include "weighing/SqlRotinas.h"
 
+using namespace sql::Rotinas;
+
 namespace {
 
 const char* const ADVERTENCIA = ".:: Advertência ::.";

@@ -1,5 +1,7 @@
 #include "weighing/SqlItemRecebimentoGado.h"
 
+namespace sql::ItemRecebimentoGado {
+
 std::vector<std::string> SqlRecebimentoDoItem() {
     return {
         "SELECT RE.ID_ORDEM_COMPRA_GADO,",
@@ -106,3 +108,5 @@ std::vector<std::string> SqlExcluiAlocacaoCurral() {
         " WHERE ID_LOTE_ABATE_CURRAL = :OLD_ID_LOTE_ABATE_CURRAL",
     };
 }
+
+} // namespace sql::ItemRecebimentoGado

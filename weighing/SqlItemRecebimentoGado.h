@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::ItemRecebimentoGado {
+
 // ID_ORDEM_COMPRA_GADO, DATA_FECHAMENTO of the reception :ID_RECEBIMENTO_GADO, with the
 // TIPO_LOTE_ABATE and LOCAL_RECEBIMENTO_ANIMAIS of its order's company (one row or none).
 std::vector<std::string> SqlRecebimentoDoItem();
@@ -23,3 +25,5 @@ std::vector<std::string> SqlAlteraAlocacaoCurral();
 std::vector<std::string> SqlExcluiAlocacaoCurral();
 // The slaughter lot :ID_LOTE_ABATE takes the situation :SITUACAO of its allocation.
 std::vector<std::string> SqlSituacaoLoteAbate();
+
+} // namespace sql::ItemRecebimentoGado

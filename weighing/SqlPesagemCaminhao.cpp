@@ -1,5 +1,7 @@
 #include "weighing/SqlPesagemCaminhao.h"
 
+namespace sql::PesagemCaminhao {
+
 std::vector<std::string> SqlPesagensGerais(const std::string& literalDataAbate, bool somenteNaoCanceladas) {
     std::vector<std::string> l = {
         "SELECT P.ID_PESAGEM \"Número\", P.PLACA \"Placa\", P.DATA_CRIACAO \"Data\",",
@@ -23,3 +25,5 @@ std::vector<std::string> SqlPesagemGeral(bool comUfPlaca) {
         "  FROM TALVO_PEC.PESAGEM P WHERE ID_PESAGEM = :ID_PESAGEM",
     };
 }
+
+} // namespace sql::PesagemCaminhao

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace sql::RecebimentoGadoDetalheRecebimento {
+
 namespace {
 
 // A key as the digits of a whole number: the only way a value reaches a list's statement.
@@ -222,3 +224,5 @@ std::vector<std::string> SqlPesagensCurral() {
         " ORDER BY ID_LOTE_ABATE_PESAGEM DESC",
     };
 }
+
+} // namespace sql::RecebimentoGadoDetalheRecebimento

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoGadoDetalheRecebimento {
+
 // The permissions as an employee of the session's login (not of the role it took on).
 std::vector<std::string> SqlFuncionario();
 
@@ -38,3 +40,5 @@ std::vector<std::string> SqlItensAutomaticos();
 // ---- ticket ----
 std::vector<std::string> SqlTicket();
 std::vector<std::string> SqlPesagensCurral();
+
+} // namespace sql::RecebimentoGadoDetalheRecebimento

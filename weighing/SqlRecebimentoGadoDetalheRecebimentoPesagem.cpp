@@ -1,5 +1,7 @@
 #include "weighing/SqlRecebimentoGadoDetalheRecebimentoPesagem.h"
 
+namespace sql::RecebimentoGadoDetalheRecebimentoPesagem {
+
 std::vector<std::string> SqlPesagensItem() {
     return {
         "SELECT LAP.ID_LOTE_ABATE_PESAGEM,",
@@ -100,3 +102,5 @@ std::vector<std::string> SqlPermitePesoManual() {
         " WHERE F.USERNAME = SESSION_USER",
     };
 }
+
+} // namespace sql::RecebimentoGadoDetalheRecebimentoPesagem

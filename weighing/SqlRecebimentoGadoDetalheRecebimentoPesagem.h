@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sql::RecebimentoGadoDetalheRecebimentoPesagem {
+
 // Weighings of :ID_ITEM_RECEBIMENTO_GADO, newest first.
 std::vector<std::string> SqlPesagensItem();
 // Insert, modify and delete of a weighing (parameters :FIELD / :OLD_FIELD).
@@ -21,3 +23,5 @@ std::vector<std::string> SqlPesagemEscalada();
 std::vector<std::string> SqlLotesLiberadosFaturamento();
 // PERMITE_PESOMANUAL_RECEBIMENTO of the user's employee row.
 std::vector<std::string> SqlPermitePesoManual();
+
+} // namespace sql::RecebimentoGadoDetalheRecebimentoPesagem

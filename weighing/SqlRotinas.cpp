@@ -1,5 +1,7 @@
 #include "weighing/SqlRotinas.h"
 
+namespace sql::Rotinas {
+
 std::vector<std::string> SqlGravarPortaSerialBalanca() {
     return {
         "CALL TALVO_PCP.PKG_PARAMETRO_BALANCA_ITEM__SETAR_PORTA_SERIAL_BALANCA(",
@@ -7,3 +9,5 @@ std::vector<std::string> SqlGravarPortaSerialBalanca() {
         "  p_porta                     => :P_PORTA)",
     };
 }
+
+} // namespace sql::Rotinas

@@ -11,7 +11,7 @@ std::optional<std::string> TempoViagem(const db::Query& q) {
 
 std::optional<std::string> TempoViagemDatas(rtl::TDateTime chegada, rtl::TDateTime embarque) {
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlTempoViagemDatas());
+    q.sql().setLines(sql::RecebimentoGadoDetalheRecebimento::SqlTempoViagemDatas());
     q.paramByName("DATA_CHEGADA").setAsDateTime(chegada);
     q.paramByName("DATA_EMBARQUE").setAsDateTime(embarque);
     q.open();
@@ -21,7 +21,7 @@ std::optional<std::string> TempoViagemDatas(rtl::TDateTime chegada, rtl::TDateTi
 std::optional<std::string> TempoViagemPesagem(const rtl::Variant& idPesagemGado) {
     if (idPesagemGado.isNull()) return std::nullopt;
     db::Query q(kNomeBanco);
-    q.sql().setLines(SqlTempoViagemPesagem());
+    q.sql().setLines(sql::RecebimentoGadoDetalheRecebimento::SqlTempoViagemPesagem());
     q.paramByName("ID_PESAGEM_GADO").setAsFloat(idPesagemGado.toDouble());
     q.open();
     return TempoViagem(q);

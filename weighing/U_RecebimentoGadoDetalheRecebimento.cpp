@@ -26,6 +26,8 @@
 #include "weighing/TempoViagem.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
+using namespace sql::RecebimentoGadoDetalheRecebimento;
+
 QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimento;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "weighing/SqlItemRecebimentoGado.h"
 #include "weighing/SqlRecebimentoGadoDetalheRecebimentoPesagem.h"
 
+using namespace sql::RecebimentoGadoDetalheRecebimentoPesagem;
+
 QPointer<TF_RecebimentoGadoDetalheRecebimentoPesagem> F_RecebimentoGadoDetalheRecebimentoPesagem;
 
 namespace {
@@ -89,10 +91,10 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     Q_Pesagem.setUpdateObject(&UpdateSQLPesagem);
 
     Q_LoteAbateCurral.setName("Q_LoteAbateCurral");
-    Q_LoteAbateCurral.sql().setLines(SqlAlocacoesCurral());
+    Q_LoteAbateCurral.sql().setLines(sql::ItemRecebimentoGado::SqlAlocacoesCurral());
     Q_LoteAbateCurral.paramByName("ID_ITEM_RECEBIMENTO_GADO").setDataType(db::FieldType::Float);
     Q_LoteAbateCurral.setCachedUpdates(true);
-    Upd_Curral.modifySQL().setLines(SqlAlteraAlocacaoCurral());
+    Upd_Curral.modifySQL().setLines(sql::ItemRecebimentoGado::SqlAlteraAlocacaoCurral());
     Q_LoteAbateCurral.setUpdateObject(&Upd_Curral);
 
     // ---- the item ----

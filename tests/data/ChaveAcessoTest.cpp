@@ -5,6 +5,8 @@
 
 #include "data/U_TALVO.h"
 
+namespace ChaveAcessoTest {
+
 namespace {
 
 // A key as the tax authority issues it: state 52, April 2006, issuer 33009911002506, model 55,
@@ -128,3 +130,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
 
 } // namespace
+
+} // namespace ChaveAcessoTest

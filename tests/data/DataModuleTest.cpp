@@ -15,6 +15,8 @@
 #include "platform/db/Query.h"
 #include "tests/support/TestDb.h"
 
+namespace DataModuleTest {
+
 namespace {
 
 // The installation's settings of this test program, in place before anything reads them.
@@ -142,3 +144,5 @@ TEST_F(DataModule, LocalizerActiveOnlyWithTheFileBesideTheProgram) {
 }
 
 } // namespace
+
+} // namespace DataModuleTest

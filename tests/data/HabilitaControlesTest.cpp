@@ -10,6 +10,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBControls.h"
 
+namespace HabilitaControlesTest {
+
 namespace {
 
 void garanteAplicacao() {
@@ -75,3 +77,5 @@ TEST(HabilitaControles, EditsBecomeReadOnlyTheRestIsSwitchedOff) {
 }
 
 } // namespace
+
+} // namespace HabilitaControlesTest

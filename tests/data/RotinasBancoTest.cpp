@@ -10,6 +10,8 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/BancoCompartilhado.h"
 
+namespace RotinasBancoTest {
+
 namespace {
 
 using Rotinas = testsupport::BancoCompartilhado;
@@ -308,3 +310,5 @@ TEST_F(Rotinas, RegistroAlterado) {
 }
 
 } // namespace
+
+} // namespace RotinasBancoTest

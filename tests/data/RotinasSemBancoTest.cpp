@@ -17,6 +17,8 @@
 #include "data/U_TALVO.h"
 #include "tests/support/OtherUser.h"
 
+namespace RotinasSemBancoTest {
+
 namespace {
 
 std::string nomeDaMaquina() {
@@ -329,3 +331,5 @@ TEST_F(LocalizadorGradeTest, SecondLanguageOfTheFile) {
 }
 
 } // namespace
+
+} // namespace RotinasSemBancoTest

@@ -26,6 +26,8 @@
 #include "tests/support/OtherUser.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 
+namespace ConferenciaDocumentacaoTest {
+
 namespace {
 
 using namespace apoiodoc;
@@ -436,3 +438,5 @@ TEST_F(ConferenciaDocumentacao, TheCardIsWrittenOnlyInTheClerksOwnFolder) {
 }
 
 } // namespace
+
+} // namespace ConferenciaDocumentacaoTest

@@ -18,6 +18,8 @@
 #include "platform/ui/Render.h"
 #include "tests/documents/ApoioDocumentos.h"
 
+namespace LoginOrdemCompraTest {
+
 namespace {
 
 using namespace apoiodoc;
@@ -171,3 +173,5 @@ TEST_F(Login, TheSupervisorGetsInWithThePasswordTypedInCapitals) {
 }
 
 } // namespace
+
+} // namespace LoginOrdemCompraTest

@@ -26,6 +26,8 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/QtAppEnv.h"
 
+namespace ErroTest {
+
 namespace {
 
 std::string literal(const std::string& s) {
@@ -406,3 +408,5 @@ TEST_F(ErrorForm, BothBlocksRunAlsoWhenTheListCannotBeShown) {
 }
 
 } // namespace
+
+} // namespace ErroTest

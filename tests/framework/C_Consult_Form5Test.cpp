@@ -5,6 +5,8 @@
 #include "platform/ui/Render.h"
 #include "tests/framework/C_EntryGrid5Apoio.h"
 
+namespace C_Consult_Form5Test {
+
 namespace {
 
 class Consult_Form5Test : public FormulariosTest {};
@@ -65,3 +67,5 @@ TEST_F(Consult_Form5Test, SearchFinishesTheEditAndTitleClickOrders) {
 }
 
 } // namespace
+
+} // namespace C_Consult_Form5Test

@@ -15,6 +15,8 @@
 #include "platform/ui/Translation.h"
 #include "tests/framework/C_EntryGrid5Apoio.h"
 
+namespace C_DetailGrid5Test {
+
 namespace {
 
 // A speed button of a class of its own: the read-only mode leaves it alone.
@@ -542,3 +544,5 @@ TEST_F(DetailGrid5Test, QuestionsInTheThreeLanguages) {
 }
 
 } // namespace
+
+} // namespace C_DetailGrid5Test

@@ -12,6 +12,8 @@
 #include "platform/ui/Render.h"
 #include "tests/framework/C_EntryGrid5Apoio.h"
 
+namespace C_EntryGrid5Test {
+
 namespace {
 
 using Linhas = std::vector<std::string>;
@@ -314,3 +316,5 @@ TEST_F(EntryGrid5Test, EnterMovesToTheNextColumnAndWraps) {
 }
 
 } // namespace
+
+} // namespace C_EntryGrid5Test

@@ -14,6 +14,8 @@
 #include "platform/ui/Render.h"
 #include "tests/framework/C_EntryGrid5Apoio.h"
 
+namespace C_FiltroGlobal2Test {
+
 namespace {
 
 using Linhas = std::vector<std::string>;
@@ -465,3 +467,5 @@ TEST_F(FiltroGlobal2Test, EightRowsShownAndTheRestScrolled) {
 }
 
 } // namespace
+
+} // namespace C_FiltroGlobal2Test

@@ -16,6 +16,8 @@
 #include "tests/platform/ui/UiTestKit.h"
 #include "tests/support/TestDb.h"
 
+namespace C_Form5Test {
+
 namespace {
 
 class Simple : public TF_Single_Form5 {
@@ -149,3 +151,5 @@ TEST_F(WithGrids, EnterMovesADataGridsColumnAndIsLeftToASuiteGrid) {
 }
 
 } // namespace
+
+} // namespace C_Form5Test

@@ -7,6 +7,8 @@
 #include "framework/C_PesquisaGlobal2.h"
 #include "tests/framework/C_PesquisaGlobalApoio.h"
 
+namespace C_PesquisaGlobal2Test {
+
 namespace {
 
 using pesquisa_teste::BancoPesquisa;
@@ -54,3 +56,5 @@ TEST_F(PesquisaGlobal2, DiffersFromTheScreensDialogWhereItShould) {
 }
 
 } // namespace
+
+} // namespace C_PesquisaGlobal2Test

@@ -8,6 +8,8 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "tests/framework/C_PesquisaGlobalApoio.h"
 
+namespace C_PesquisaGlobal5ReportTest {
+
 namespace {
 
 using pesquisa_teste::BancoPesquisa;
@@ -111,3 +113,5 @@ TEST_F(PesquisaReport, GridShowsTenColumnsAndNoRowid) {
 }
 
 } // namespace
+
+} // namespace C_PesquisaGlobal5ReportTest

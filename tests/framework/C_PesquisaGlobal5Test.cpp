@@ -15,6 +15,8 @@
 #include "platform/ui/Action.h"
 #include "tests/framework/C_PesquisaGlobalApoio.h"
 
+namespace C_PesquisaGlobal5Test {
+
 namespace {
 
 using pesquisa_teste::BancoPesquisa;
@@ -85,7 +87,7 @@ TEST(PesquisaSql, ColumnExpressionByCaseModeAndType) {
 
 TEST(PesquisaSql, StatementWrapsTheCallersAndKeepsOneConditionAndOneOrder) {
     db::SqlText sql;
-    sql.setLines(SqlPesquisa("SELECT a\nFROM t", " Nome ", "SELECT * FROM (", ") PESQUISA"));
+    sql.setLines(sql::PesquisaGlobal5::SqlPesquisa("SELECT a\nFROM t", " Nome ", "SELECT * FROM (", ") PESQUISA"));
     EXPECT_EQ(sql.lines(),
               (std::vector<std::string>{"SELECT * FROM (", "SELECT a", "FROM t", ") PESQUISA", "/* Clausula WHERE */",
                                         "/* Clausula ORDER BY */", "ORDER BY \"Nome\""}));
@@ -527,3 +529,5 @@ TEST_F(PesquisaGlobal5, CaseChoiceIsKeptBetweenCalls) {
 }
 
 } // namespace
+
+} // namespace C_PesquisaGlobal5Test

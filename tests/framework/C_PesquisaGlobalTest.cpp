@@ -7,6 +7,8 @@
 #include "platform/db/Errors.h"
 #include "tests/framework/C_PesquisaGlobalApoio.h"
 
+namespace C_PesquisaGlobalTest {
+
 namespace {
 
 using pesquisa_teste::BancoPesquisa;
@@ -126,3 +128,5 @@ TEST_F(PesquisaGlobal, WithoutTheSearchPanelTheQueryIsOpenedAsPrepared) {
 }
 
 } // namespace
+
+} // namespace C_PesquisaGlobalTest

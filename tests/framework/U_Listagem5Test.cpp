@@ -20,6 +20,8 @@
 #include "platform/ui/DBGrid.h"
 #include "tests/framework/C_EntryGrid5Apoio.h"
 
+namespace U_Listagem5Test {
+
 namespace {
 
 struct Coluna {
@@ -333,3 +335,5 @@ TEST_F(Listagem5Test, ThePdfReadsAsTheGridShowsIt) {
 }
 
 } // namespace
+
+} // namespace U_Listagem5Test

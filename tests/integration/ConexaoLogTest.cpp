@@ -8,6 +8,8 @@
 #include "platform/db/Query.h"
 #include "tests/integration/Apoio.h"
 
+namespace ConexaoLogTest {
+
 namespace {
 
 class ConexaoLog : public apoio::Integracao {
@@ -158,3 +160,5 @@ TEST_F(ConexaoLogBalconista, ABatchWritesEveryRowInOrderAndRaisesTheFirstFailure
               "10,11,9");
     banco_->rollback();
 }
+
+} // namespace ConexaoLogTest

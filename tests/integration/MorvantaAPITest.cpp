@@ -15,6 +15,8 @@
 #include "platform/json/JsonText.h"
 #include "tests/integration/Apoio.h"
 
+namespace MorvantaAPITest {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -507,3 +509,5 @@ TEST(LerRetornoMorvanta, ReadsResultAndStatus) {
         EXPECT_EQ(r.jsonRetorno, c.retorno);
     }
 }
+
+} // namespace MorvantaAPITest

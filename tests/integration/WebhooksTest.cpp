@@ -19,6 +19,8 @@
 #include "platform/json/JsonText.h"
 #include "tests/integration/Apoio.h"
 
+namespace WebhooksTest {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -629,3 +631,5 @@ TEST_F(Webhooks, HttpsIsVerifiedAndABadCertificateIsRefused) {
                   std::string::npos);
     }
 }
+
+} // namespace WebhooksTest

@@ -13,6 +13,8 @@
 #include "platform/ui/Render.h"
 #include "tests/invoices/Apoio.h"
 
+namespace ItemNotaFiscalTest {
+
 namespace {
 
 using namespace apoio_nf;
@@ -215,3 +217,5 @@ TEST_F(ItensEAtestados, SanitaryCertificatesAreWrittenAsTheyArePostedOrDeleted) 
 }
 
 } // namespace
+
+} // namespace ItemNotaFiscalTest

@@ -16,6 +16,8 @@
 #include "platform/ui/Render.h"
 #include "tests/invoices/Apoio.h"
 
+namespace NotaFiscalProdutorTest {
+
 namespace {
 
 using namespace apoio_nf;
@@ -372,3 +374,5 @@ TEST_F(NotaFiscalProdutor, TheInvoiceNumberFollowsTheDocumentMaskOnlyInParaguay)
 }
 
 } // namespace
+
+} // namespace NotaFiscalProdutorTest

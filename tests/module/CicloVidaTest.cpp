@@ -16,6 +16,8 @@
 #include "tests/module/Apoio.h"
 #include "tests/support/TestDb.h"
 
+namespace CicloVidaTest {
+
 namespace {
 
 class Modulo : public ::testing::Test {
@@ -244,3 +246,5 @@ TEST_F(Modulo, LibExitReleasesTheGlobalsAndLeavesTheHostConnectionOpen) {
 }
 
 } // namespace
+
+} // namespace CicloVidaTest

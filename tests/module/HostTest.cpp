@@ -22,6 +22,8 @@
 #include "tests/module/Apoio.h"
 #include "tests/support/TestDb.h"
 
+namespace HostTest {
+
 namespace {
 
 // The host as a workstation runs it: the clerk's login (his password from the environment, as
@@ -211,3 +213,5 @@ TEST(Exports, StartAgainAfterLibExit) {
 }
 
 } // namespace
+
+} // namespace HostTest

@@ -11,6 +11,8 @@
 #include "module/ModuleApi.h"
 #include "tests/support/TestDb.h"
 
+namespace ModuleBoundaryTest {
+
 namespace {
 
 std::string run(const std::string& cmd) {
@@ -77,3 +79,5 @@ TEST(ModuleBoundary, HostReportsAnUnreachableDatabaseAndABadLogin) {
 }
 
 } // namespace
+
+} // namespace ModuleBoundaryTest

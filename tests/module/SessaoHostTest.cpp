@@ -18,6 +18,8 @@
 #include "tests/module/Apoio.h"
 #include "tests/support/TestDb.h"
 
+namespace SessaoHostTest {
+
 namespace {
 
 class SessaoHost : public ::testing::Test {
@@ -120,3 +122,5 @@ TEST_F(SessaoHost, ListaQueFalhaAoAbrirNaoFicaNaTela) {
 }
 
 } // namespace
+
+} // namespace SessaoHostTest

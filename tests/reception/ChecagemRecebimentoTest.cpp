@@ -13,6 +13,8 @@
 #include "weighing/U_RecebimentoGadoDetalheRecebimento.h"
 #include "tests/reception/ApoioDetalhe.h"
 
+namespace ChecagemRecebimentoTest {
+
 namespace {
 
 using namespace apoio;
@@ -357,3 +359,5 @@ TEST_F(ChecagemRecebimento, ASecondOtherRancherInOneShowingKeepsTheOrdersReceivi
 }
 
 } // namespace
+
+} // namespace ChecagemRecebimentoTest

@@ -12,6 +12,8 @@
 #include "reception/SqlRecebimentoGado.h"
 #include "tests/reception/Apoio.h"
 
+namespace ConsultasListaTest {
+
 namespace {
 
 using namespace apoio;
@@ -26,7 +28,7 @@ protected:
     }
     // Opens the order list of a line for tomorrow.
     void abreOrdens(db::Query& q, const rtl::Variant& linha, rtl::TDateTime data) {
-        q.sql().setLines(SqlOrdensCompraRecebimento());
+        q.sql().setLines(sql::RecebimentoGado::SqlOrdensCompraRecebimento());
         q.paramByName("ID_LINHA_PRODUCAO").setDataType(db::FieldType::Float);
         q.paramByName("ID_LINHA_PRODUCAO").setValue(linha);
         q.paramByName("DATA_ABATE").setAsDate(data);
@@ -50,7 +52,7 @@ TEST_F(ConsultasLista, LinesOfferedAreActiveSlaughterLinesWithTheSessionCompanyF
         "INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo)"
         " VALUES (7001, 70, 'AAA Primeira pelo nome', 1, 'M')");
     db::Query q;
-    q.sql().setLines(SqlLinhasProducao());
+    q.sql().setLines(sql::RecebimentoGado::SqlLinhasProducao());
     q.open();
     std::vector<long long> linhas;
     for (q.first(); !q.eof(); q.next()) linhas.push_back(q.fieldByName("ID_LINHA_PRODUCAO").asInteger());
@@ -69,7 +71,7 @@ TEST_F(ConsultasLista, LinesOfCompaniesTheUserMayNotWorkForAreLeftOut) {
     // The clerk works for company 72 only.
     sql("SELECT public.teste_conferente_deixa_empresa(71), public.teste_conferente_deixa_empresa(73)");
     db::Query q;
-    q.sql().setLines(SqlLinhasProducao());
+    q.sql().setLines(sql::RecebimentoGado::SqlLinhasProducao());
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName("ID_LINHA_PRODUCAO").asInteger(), LINHA_FECHA);
@@ -229,8 +231,8 @@ TEST_F(ConsultasLista, TotalsCountHeadBySexOverTheListedOrders) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         db::Query aReceber, recebidas;
-        abreTotal(aReceber, SqlTotalAReceber(), c.linha, amanha());
-        abreTotal(recebidas, SqlTotalRecebidas(), c.linha, amanha());
+        abreTotal(aReceber, sql::RecebimentoGado::SqlTotalAReceber(), c.linha, amanha());
+        abreTotal(recebidas, sql::RecebimentoGado::SqlTotalRecebidas(), c.linha, amanha());
         ASSERT_EQ(aReceber.recordCount(), 1);
         ASSERT_EQ(recebidas.recordCount(), 1);
         for (const auto& [campo, esperado] : c.aReceber)
@@ -242,7 +244,7 @@ TEST_F(ConsultasLista, TotalsCountHeadBySexOverTheListedOrders) {
 
 TEST_F(ConsultasLista, DefaultScaleModelOfTheCompany) {
     db::Query q;
-    q.sql().setLines(SqlBalancaPec());
+    q.sql().setLines(sql::RecebimentoGado::SqlBalancaPec());
     EXPECT_NE(q.sql().text().find("/*PRG# 3284*/"), std::string::npos);
     q.paramByName("codigo_empresa").setAsInteger(EMPRESA_APROVA);
     q.open();
@@ -255,3 +257,5 @@ TEST_F(ConsultasLista, DefaultScaleModelOfTheCompany) {
 }
 
 } // namespace
+
+} // namespace ConsultasListaTest

@@ -30,6 +30,8 @@
 #include "tests/support/TestDb.h"
 #include "tools/stubs/HttpStub.h"
 
+namespace FechamentoRecebimentoTest {
+
 namespace {
 
 // The role password of the test database (see testdb::rolePassword).
@@ -778,7 +780,7 @@ TEST(DISABLED_EstacaoAuxiliar, FechaAOrdem) {
     amanha.open();
     db::Query ordens(kNomeBanco);
     ordens.setReadOnly(true);
-    ordens.sql().setLines(SqlOrdensCompraRecebimento());
+    ordens.sql().setLines(sql::RecebimentoGado::SqlOrdensCompraRecebimento());
     ordens.paramByName("ID_LINHA_PRODUCAO").setAsFloat(7501);
     ordens.paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
     ordens.paramByName("DATA_ABATE").setAsDate(rtl::TDateTime(amanha.fieldByName("dia").asFloat()));
@@ -827,3 +829,5 @@ TEST_F(FechamentoRecebimento, NaContingenciaAMensagemSegueOFechamento) {
 }
 
 } // namespace
+
+} // namespace FechamentoRecebimentoTest

@@ -14,6 +14,8 @@
 #include "tests/support/ItemRecebimento.h"
 #include "tests/support/QtAppEnv.h"
 
+namespace ItemRecebimentoDetalheTest {
+
 namespace {
 
 using namespace itemrecebimento;
@@ -355,3 +357,5 @@ TEST_F(ItemDetalhe, APenTheItemAlreadyHasIsRefusedAndStaysAsTypedToBeCorrected) 
 }
 
 } // namespace
+
+} // namespace ItemRecebimentoDetalheTest

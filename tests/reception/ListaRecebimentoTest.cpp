@@ -25,6 +25,8 @@
 #include "reception/U_RecebimentoGadoDetalhe.h"
 #include "tests/reception/Apoio.h"
 
+namespace ListaRecebimentoTest {
+
 namespace {
 
 using namespace apoio;
@@ -604,3 +606,5 @@ TEST_F(ParametroPerifericoLista, StationWithoutParametersGetsTheCompanyDefaultMo
 }
 
 } // namespace
+
+} // namespace ListaRecebimentoTest

@@ -9,6 +9,8 @@
 #include "platform/ui/Render.h"
 #include "tests/reception/ApoioDetalhe.h"
 
+namespace RegistroRecebimentoTest {
+
 namespace {
 
 using namespace apoio;
@@ -140,3 +142,5 @@ TEST_F(RegistroRecebimento, AClosedSlaughterScheduleRefusesReceptionChangesBefor
 }
 
 } // namespace
+
+} // namespace RegistroRecebimentoTest

@@ -19,6 +19,8 @@
 
 #include "tests/support/OtherUser.h"
 
+namespace PgScriptTest {
+
 namespace {
 
 struct Result {
@@ -240,3 +242,5 @@ TEST_F(PgScript, TheDemoStartsWithItsPasswords) {
 }
 
 } // namespace
+
+} // namespace PgScriptTest

@@ -13,7 +13,7 @@
 inline std::unique_ptr<db::Query> OrdensDeAmanha(double idLinhaProducao) {
     auto ordens = std::make_unique<db::Query>(kNomeBanco);
     ordens->setReadOnly(true);
-    ordens->sql().setLines(SqlOrdensCompraRecebimento());
+    ordens->sql().setLines(sql::RecebimentoGado::SqlOrdensCompraRecebimento());
     ordens->paramByName("ID_LINHA_PRODUCAO").setAsFloat(idLinhaProducao);
     ordens->paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
     const std::string amanha = testdb::scalar(testdb::conn(), "select (current_date + 1 - DATE '1899-12-30')::text");

@@ -36,6 +36,8 @@
 #include "tools/stubs/HttpStub.h"
 #include "tools/verifica/VerificaEstacao.h"
 
+namespace VerificaEstacaoTest {
+
 namespace {
 
 using verifica::Veredito;
@@ -450,3 +452,5 @@ TEST_F(VerificaEstacao, OProgramaSaiComZeroSoQuandoPronta_ETambemEmJson) {
 }
 
 } // namespace
+
+} // namespace VerificaEstacaoTest

@@ -16,6 +16,8 @@
 #include "platform/devices/PacketSplitter.h"
 #include "weighing/DiagnosticoBalanca.h"
 
+namespace DiagnosticoBalancaTest {
+
 namespace {
 
 // The monitor started with no frame parameters (--sem-banco).
@@ -226,3 +228,5 @@ TEST(BalancaMonitor, HelpWithoutADisplayAndTheFirstHintOnASecondRun) {
 }
 
 } // namespace
+
+} // namespace DiagnosticoBalancaTest

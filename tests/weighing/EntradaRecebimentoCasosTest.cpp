@@ -21,6 +21,8 @@
 #include "tests/weighing/ApoioChegada.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
+namespace EntradaRecebimentoCasosTest {
+
 namespace {
 
 using namespace chegada;
@@ -741,3 +743,5 @@ TEST_F(EntradaRecebimentoCasos, LayoutBPrintsThePenWeighingsWithTheirTotals) {
 }
 
 } // namespace
+
+} // namespace EntradaRecebimentoCasosTest

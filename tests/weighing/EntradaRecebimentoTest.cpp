@@ -18,6 +18,8 @@
 #include "tests/weighing/FormatosIndicador.h"
 #include "weighing/LeitorBalanca.h"
 
+namespace EntradaRecebimentoTest {
+
 namespace {
 
 using namespace chegada;
@@ -288,3 +290,5 @@ TEST_F(EntradaRecebimento, EveryFormatOnEveryLineGivesTheSettledWeightNeverAMovi
 }
 
 } // namespace
+
+} // namespace EntradaRecebimentoTest

@@ -23,6 +23,8 @@
 #include "tests/weighing/FormatosIndicador.h"
 #include "weighing/LeitorBalanca.h"
 
+namespace LeitorBalancaTest {
+
 namespace {
 
 // What a weighing form holds of the reader.
@@ -473,3 +475,5 @@ TEST_F(LeitorBalanca, ConfigurarOpensThePortWithTheTechniciansChoiceOverTheStati
 }
 
 } // namespace
+
+} // namespace LeitorBalancaTest

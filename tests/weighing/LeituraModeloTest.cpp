@@ -8,6 +8,8 @@
 #include "weighing/Rotinas.h"
 #include "weighing/U_RotinaBalanca.h"
 
+namespace LeituraModeloTest {
+
 namespace {
 
 const std::string STX = "\x02";
@@ -333,3 +335,5 @@ TEST(ExtrairUltimoPacote, SameStartAndEndCharacter) {
 }
 
 } // namespace
+
+} // namespace LeituraModeloTest

@@ -10,6 +10,8 @@
 #include "tests/support/TestDb.h"
 #include "weighing/Rotinas.h"
 
+namespace ParametrizacaoPerifericoTest {
+
 namespace {
 
 constexpr int EMPRESA = 7;
@@ -221,3 +223,5 @@ TEST_F(ParametrizacaoPeriferico, StationNameIsAValueNotSql) {
 }
 
 } // namespace
+
+} // namespace ParametrizacaoPerifericoTest

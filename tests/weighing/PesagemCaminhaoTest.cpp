@@ -24,6 +24,8 @@
 #include "tests/support/BancoCompartilhado.h"
 #include "weighing/PesagemCaminhao.h"
 
+namespace PesagemCaminhaoTest {
+
 namespace {
 
 void escreve(const std::string& caminho, const std::string& conteudo) {
@@ -76,7 +78,7 @@ protected:
         arquivo = (pasta.path() + "/balancao.txt").toStdString();
         janela = std::make_unique<QWidget>();
         editData = new ui::DateTimeEdit(janela.get(), ui::DateTimeEdit::Kind::DateTime);
-        pesagem.sql().setLines(SqlPesagens());
+        pesagem.sql().setLines(sql::RecebimentoGadoDetalhe::SqlPesagens());
         pesagem.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(-1);
         pesagem.paramByName("ID_PESAGEM_GADO").setAsFloat(0);
         pesagem.setCachedUpdates(true);
@@ -275,8 +277,8 @@ SET LOCAL DateStyle = 'ISO, MDY';
     }
     std::vector<std::string> lista(bool somenteNaoCanceladas) {
         db::Query q(kNomeBanco);
-        q.sql().setText(
-            SqlListaPesagensGerais(rtl::TDateTime::fromDateTime(2026, 12, 5, 14, 0, 0), somenteNaoCanceladas));
+        q.sql().setText(sql::PesagemCaminhao::SqlListaPesagensGerais(
+            rtl::TDateTime::fromDateTime(2026, 12, 5, 14, 0, 0), somenteNaoCanceladas));
         q.open();
         std::vector<std::string> ids;
         for (; !q.eof(); q.next()) ids.push_back(q.fieldByName("Número").asString());
@@ -287,7 +289,7 @@ SET LOCAL DateStyle = 'ISO, MDY';
 TEST_F(PesagensGerais, ThreeDayWindowNewestFirstOfTheReceptionsCategories) {
     EXPECT_EQ(lista(false), (std::vector<std::string>{"91006", "91001", "91003"}));
     EXPECT_EQ(lista(true), (std::vector<std::string>{"91001", "91003"}));
-    const std::string sql = SqlListaPesagensGerais(rtl::TDateTime::fromDate(2026, 12, 5), true);
+    const std::string sql = sql::PesagemCaminhao::SqlListaPesagensGerais(rtl::TDateTime::fromDate(2026, 12, 5), true);
     EXPECT_NE(sql.find("   AND CA.VISUALIZA_RECEBIMENTO = 1    \n   AND COALESCE(P.CANCELADO,0)       = 0\n"),
               std::string::npos)
         << sql;
@@ -324,3 +326,5 @@ TEST_F(PesagensGerais, ImportCopiesWeightsDatesAndPlateOnly) {
 }
 
 } // namespace
+
+} // namespace PesagemCaminhaoTest

@@ -21,6 +21,8 @@
 #include "tests/weighing/FormatosIndicador.h"
 #include "weighing/U_RecebimentoGadoDetalheRecebimentoPesagem.h"
 
+namespace PesagemCurralTest {
+
 namespace {
 
 using namespace itemrecebimento;
@@ -527,3 +529,5 @@ TEST_F(PesagemCurral, ANewGroupOrATypedCountIsANewWeighingAndTheFormSearchesNoPo
 }
 
 } // namespace
+
+} // namespace PesagemCurralTest

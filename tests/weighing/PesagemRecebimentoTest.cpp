@@ -38,6 +38,8 @@
 #include "weighing/Rotinas.h"
 #include "weighing/U_RecebimentoGadoDetalhePesagem.h"
 
+namespace PesagemRecebimentoTest {
+
 namespace {
 
 constexpr int OC = 960001;           // weighs per order, two trucks expected
@@ -607,3 +609,5 @@ TEST_F(PesagemRecebimento, SerialPortSetupClosingAndAStationWithoutScale) {
 }
 
 } // namespace
+
+} // namespace PesagemRecebimentoTest

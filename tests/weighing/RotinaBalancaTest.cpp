@@ -8,6 +8,8 @@
 
 #include "weighing/U_RotinaBalanca.h"
 
+namespace RotinaBalancaTest {
+
 namespace {
 
 // "S" or "M" in front, six weight digits from position 2, then CR LF: the layout that the
@@ -308,3 +310,5 @@ TEST(TBalancaFrames, DefaultLengthAndBoundedStream) {
 }
 
 } // namespace
+
+} // namespace RotinaBalancaTest

@@ -13,6 +13,8 @@
 #include "tests/support/OtherUser.h"
 #include "tests/weighing/ApoioBalanca.h"
 
+namespace RotinasPortaTest {
+
 namespace {
 
 using RotinasPorta = EstacaoComBalanca;
@@ -264,3 +266,5 @@ TEST_F(RotinasPorta, SocketOpensAndWaitsForTheIndicator) {
 }
 
 } // namespace
+
+} // namespace RotinasPortaTest

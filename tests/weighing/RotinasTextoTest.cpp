@@ -11,6 +11,8 @@
 #include "platform/rtl/Errors.h"
 #include "weighing/Rotinas.h"
 
+namespace RotinasTextoTest {
+
 namespace {
 
 TEST(SomenteNumeros, KeepsOnlyTheDigits) {
@@ -140,3 +142,5 @@ TEST(ControleFluxoPorTexto, KnownTextsOtherwiseNone) {
 }
 
 } // namespace
+
+} // namespace RotinasTextoTest

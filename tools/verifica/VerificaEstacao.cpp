@@ -829,14 +829,14 @@ private:
         std::string url;
         try {
             db::Query q(kNomeBanco);
-            q.sql().setLines(SqlDadosAPI());
+            q.sql().setLines(sql::Webhooks::SqlDadosAPI());
             q.paramByName("nome_api").setAsString(nomeApi);
             q.open();
             if (!q.isEmpty() && !q.fieldByName("url").isNull()) url = rtl::Trim(q.fieldByName("url").asString());
             if (!url.empty() && nomeApi == "MORVANTAAPI") {
                 // The service is reached through its host and port, which the URL must name.
                 db::Query c(kNomeBanco);
-                c.sql().setLines(SqlConfiguracaoMorvantaAPI());
+                c.sql().setLines(sql::MorvantaAPI::SqlConfiguracaoMorvantaAPI());
                 c.open();
                 int porta = 0;
                 if (!rtl::TryStrToInt(rtl::Trim(c.fieldByName("porta").asString()), porta) || porta < 1 ||

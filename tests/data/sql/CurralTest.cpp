@@ -4,6 +4,8 @@
 
 #include "tests/data/sql/SqlApoio.h"
 
+namespace CurralTest {
+
 using namespace sqltest;
 
 namespace {
@@ -173,3 +175,5 @@ TEST_F(Curral, ItemComPesagemNaoEExcluido) {
 }
 
 } // namespace
+
+} // namespace CurralTest

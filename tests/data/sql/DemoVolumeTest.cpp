@@ -6,6 +6,8 @@
 
 #include "tests/data/sql/SqlApoio.h"
 
+namespace DemoVolumeTest {
+
 using namespace sqltest;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(Volume, GeraUmaPlantaCoerente) {
 }
 
 } // namespace
+
+} // namespace DemoVolumeTest

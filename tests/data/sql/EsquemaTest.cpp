@@ -4,6 +4,8 @@
 
 #include "tests/data/sql/SqlApoio.h"
 
+namespace EsquemaTest {
+
 using namespace sqltest;
 
 namespace {
@@ -273,3 +275,5 @@ TEST(Dicionario, AllUsersListaOsLoginsComSeuId) {
 }
 
 } // namespace
+
+} // namespace EsquemaTest

@@ -1,6 +1,8 @@
 // The user's message for the server's failure texts, from real failures of the database.
 #include "tests/data/sql/SqlApoio.h"
 
+namespace MensagemErroTest {
+
 using namespace sqltest;
 
 namespace {
@@ -97,3 +99,5 @@ TEST_F(MensagemErro, SemPermissaoNomeiaATabela) {
 }
 
 } // namespace
+
+} // namespace MensagemErroTest

@@ -4,6 +4,8 @@
 
 #include "tests/data/sql/SqlApoio.h"
 
+namespace RotinasTest {
+
 using namespace sqltest;
 
 namespace {
@@ -491,3 +493,5 @@ TEST_F(Rotinas, AceitamOsTiposQueAsTelasEnviam) {
 }
 
 } // namespace
+
+} // namespace RotinasTest

@@ -12,6 +12,8 @@
 
 #include "tests/data/sql/SqlApoio.h"
 
+namespace SegurancaTest {
+
 using namespace sqltest;
 
 namespace {
@@ -285,3 +287,5 @@ TEST_F(Integracao, ConfiguracaoSoLeituraParaOPapelDaSuite) {
 }
 
 } // namespace
+
+} // namespace SegurancaTest

@@ -7,6 +7,8 @@
 #include "platform/db/UpdateSQL.h"
 #include "tests/platform/db/DbFixture.h"
 
+namespace CachedUpdatesTest {
+
 namespace {
 
 using db::DatabaseError;
@@ -446,3 +448,5 @@ TEST_F(CachedUpdates, WithoutCacheEachPostAndRemoveIsWrittenAtOnce) {
 }
 
 } // namespace
+
+} // namespace CachedUpdatesTest

@@ -13,6 +13,8 @@
 #include "platform/db/UpdateSQL.h"
 #include "tests/platform/db/DbFixture.h"
 
+namespace ConcurrencyTest {
+
 namespace {
 
 struct ConnCloser {
@@ -320,3 +322,5 @@ TEST(UpdateShape, FindsTheInsertsColumnsAndTheDeletesCondition) {
 }
 
 } // namespace
+
+} // namespace ConcurrencyTest

@@ -7,6 +7,8 @@
 #include "tests/platform/db/DbFixture.h"
 #include "tests/support/TestDb.h"
 
+namespace DatabaseTest {
+
 namespace {
 
 using db::Database;
@@ -384,3 +386,5 @@ TEST(DatabaseLifetime, QueryOutlivingItsDatabaseFailsCleanly) {
 }
 
 } // namespace
+
+} // namespace DatabaseTest

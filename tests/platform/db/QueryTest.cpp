@@ -9,6 +9,8 @@
 #include "platform/db/UpdateSQL.h"
 #include "tests/platform/db/DbFixture.h"
 
+namespace QueryTest {
+
 namespace {
 
 using db::DatabaseError;
@@ -720,3 +722,5 @@ TEST_F(QueryTest, LinksAndSourcesOutliveEachOtherSafely) {
 }
 
 } // namespace
+
+} // namespace QueryTest

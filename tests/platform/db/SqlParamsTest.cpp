@@ -3,6 +3,8 @@
 #include "platform/db/SqlParams.h"
 #include "platform/db/SqlText.h"
 
+namespace SqlParamsTest {
+
 using db::parseSqlParams;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(SqlText, EditsLinesAndReportsEachChange) {
 }
 
 } // namespace
+
+} // namespace SqlParamsTest

@@ -8,6 +8,8 @@
 #include "platform/db/Transaction.h"
 #include "tests/platform/db/DbFixture.h"
 
+namespace TransactionTest {
+
 namespace {
 
 class TransactionScope : public DbTest {
@@ -129,3 +131,5 @@ TEST_F(TransactionScope, RollbackOnRequestKeepsAJoinedTransactionOpen) {
 }
 
 } // namespace
+
+} // namespace TransactionTest

@@ -10,6 +10,8 @@
 #include "platform/devices/ClientSocket.h"
 #include "platform/devices/IndicatorSimulator.h"
 
+namespace ClientSocketTest {
+
 namespace {
 
 using namespace devices;
@@ -164,3 +166,5 @@ TEST(ClientSocket, RefusedAndUnusableAddresses) {
 }
 
 } // namespace
+
+} // namespace ClientSocketTest

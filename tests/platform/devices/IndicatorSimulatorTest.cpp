@@ -3,6 +3,8 @@
 
 #include "platform/devices/IndicatorSimulator.h"
 
+namespace IndicatorSimulatorTest {
+
 namespace {
 
 using namespace devices;
@@ -47,3 +49,5 @@ TEST(IndicatorSimulator, Frames) {
 }
 
 } // namespace
+
+} // namespace IndicatorSimulatorTest

@@ -8,6 +8,8 @@
 
 #include "platform/devices/PacketSplitter.h"
 
+namespace PacketSplitterTest {
+
 namespace {
 
 using devices::PacketSplitter;
@@ -133,3 +135,5 @@ TEST(PacketSplitter, FloodWithoutDelimitersKeepsOnlyTheNewestBytes) {
 }
 
 } // namespace
+
+} // namespace PacketSplitterTest

@@ -14,6 +14,8 @@
 #include "platform/devices/SerialPort.h"
 #include "tests/support/OtherUser.h"
 
+namespace SerialPortTest {
+
 namespace {
 
 using namespace devices;
@@ -259,3 +261,5 @@ TEST_F(SerialPortTest, UnknownNameAndAbsentDevice) {
 }
 
 } // namespace
+
+} // namespace SerialPortTest

@@ -7,6 +7,8 @@
 
 #include "platform/json/JsonText.h"
 
+namespace JsonTextTest {
+
 using json::Json;
 
 TEST(JsonText, ReadableLayoutBreaksEveryObjectAndArrayWithCrLf) {
@@ -174,3 +176,5 @@ TEST(JsonText, DocumentNestedDeeperThanTheLimitIsNotWritten) {
         EXPECT_THROW(json::compactText(object), json::DepthError);
     }
 }
+
+} // namespace JsonTextTest

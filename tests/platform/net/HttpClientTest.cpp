@@ -13,6 +13,8 @@
 #include "platform/net/HttpClient.h"
 #include "tools/stubs/HttpStub.h"
 
+namespace HttpClientTest {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -235,3 +237,5 @@ TEST(HttpClientTls, CertificatesAreVerifiedAgainstTheSystemStoreOrTheCaFile) {
     stub.stop();
     std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+} // namespace HttpClientTest

@@ -16,6 +16,8 @@
 
 #include "platform/print/Report.h"
 
+namespace ReportTest {
+
 namespace {
 
 // The QApplication of the program is made in QtAppEnv.cpp.
@@ -243,3 +245,5 @@ TEST(ReportOutput, ImagesShowInkWhereTheTextIs) {
 }
 
 } // namespace
+
+} // namespace ReportTest

@@ -14,6 +14,8 @@
 #include "platform/print/TicketPrinter.h"
 #include "tests/support/EscpDecoder.h"
 
+namespace TicketPageTest {
+
 namespace {
 
 using namespace print;
@@ -201,3 +203,5 @@ TEST(TicketPicture, APageDrawsItsTextsOnPaper) {
 }
 
 } // namespace
+
+} // namespace TicketPageTest

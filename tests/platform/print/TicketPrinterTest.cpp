@@ -33,6 +33,8 @@
 #include "tests/support/OtherUser.h"
 #include "tests/support/PrivateCups.h"
 
+namespace TicketPrinterTest {
+
 namespace {
 
 using print::TicketPrinter;
@@ -353,3 +355,5 @@ TEST_F(TicketPrinting, PicturesOfTheSetupDialogAndATicket) {
 }
 
 } // namespace
+
+} // namespace TicketPrinterTest

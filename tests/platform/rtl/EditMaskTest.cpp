@@ -2,6 +2,8 @@
 
 #include "platform/rtl/EditMask.h"
 
+namespace EditMaskTest {
+
 using rtl::EditMask;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(EditMask, NoMaskTakesAnyText) {
     EXPECT_EQ(m.editText("abc"), "abc");
     EXPECT_EQ(m.type("ac", 1, "b").editText, "abc");
 }
+
+} // namespace EditMaskTest

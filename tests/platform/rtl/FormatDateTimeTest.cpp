@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Format.h"
 
+namespace FormatDateTimeTest {
+
 using namespace rtl;
 
 TEST(FormatDateTime, PatternsOfTheModule) {
@@ -138,3 +140,5 @@ TEST(StrToDateTime, WrittenTextReadsBack) {
         EXPECT_EQ(StrToDate(FormatDateTime("dd/mm/yyyy", t)), t.datePart());
     }
 }
+
+} // namespace FormatDateTimeTest

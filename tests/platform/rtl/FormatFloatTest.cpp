@@ -4,6 +4,8 @@
 
 #include "platform/rtl/Format.h"
 
+namespace FormatFloatTest {
+
 using namespace rtl;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(StrToInt, WholeNumbersInRange) {
     EXPECT_EQ(StrToIntDef("x", 5), 5);
     EXPECT_EQ(StrToInt64Def("12", 5), 12);
 }
+
+} // namespace FormatFloatTest

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/Math.h"
 
+namespace MathTest {
+
 using namespace rtl;
 
 TEST(Round, HalvesGoToTheEvenNeighbour) {
@@ -97,3 +99,5 @@ TEST(Modulo11, RemainderAndDigitFromTheRight) {
         EXPECT_EQ(Modulo11Digit(c.digits, c.maxWeight), c.digit);
     }
 }
+
+} // namespace MathTest

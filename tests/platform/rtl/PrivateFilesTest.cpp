@@ -14,6 +14,8 @@
 #include "platform/rtl/PrivateFiles.h"
 #include "tests/support/OtherUser.h"
 
+namespace PrivateFilesTest {
+
 namespace {
 
 std::string contentOf(const std::string& path) {
@@ -251,3 +253,5 @@ TEST_F(PrivateFiles, TrustNoFileOfAnotherUser) {
 }
 
 } // namespace
+
+} // namespace PrivateFilesTest

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Strings.h"
 
+namespace StringsTest {
+
 using namespace rtl;
 
 TEST(Copy, OneBasedCharactersLikeThePositionsOnPaper) {
@@ -149,3 +151,5 @@ TEST(RemoveAccents, PlainLettersForPrintersWithoutAccents) {
     EXPECT_EQ(RemoveAccents("plain 123"), "plain 123");
     EXPECT_EQ(RemoveAccents("ß×"), "ß×"); // no plain letter: kept
 }
+
+} // namespace StringsTest

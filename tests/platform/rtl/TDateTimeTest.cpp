@@ -4,6 +4,8 @@
 
 #include "platform/rtl/TDateTime.h"
 
+namespace TDateTimeTest {
+
 using rtl::ConvertError;
 using rtl::TDateTime;
 
@@ -206,3 +208,5 @@ TEST(TDateTime, NowIsTheLocalClock) {
     EXPECT_LT(a - today, 2.0); // a midnight may pass between the two calls
     EXPECT_GT(a.year(), 2020);
 }
+
+} // namespace TDateTimeTest

@@ -5,6 +5,8 @@
 
 #include "platform/rtl/Variant.h"
 
+namespace VariantTest {
+
 using rtl::ConvertError;
 using rtl::TDateTime;
 using rtl::Variant;
@@ -148,3 +150,5 @@ TEST(Variant, CopiesMovesAndReassignmentsKeepValues) {
     EXPECT_EQ(row[4].textView().size(), 2u);
     EXPECT_EQ(rtl::Variant(rtl::Bytes{1, 2, 3}).toBytes(), (rtl::Bytes{1, 2, 3}));
 }
+
+} // namespace VariantTest

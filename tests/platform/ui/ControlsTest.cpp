@@ -19,6 +19,8 @@
 #include "platform/ui/Translation.h"
 #include "tests/platform/ui/UiTestKit.h"
 
+namespace ControlsTest {
+
 namespace {
 
 TEST(Colors, DelphiColoursUnpackBlueInTheHighByte) {
@@ -374,3 +376,5 @@ TEST(Render, AnyFormBecomesAPictureOfItsSize) {
 }
 
 } // namespace
+
+} // namespace ControlsTest

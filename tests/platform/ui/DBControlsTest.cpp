@@ -25,6 +25,8 @@
 #include "tests/platform/ui/UiTestKit.h"
 #include "tests/support/TestDb.h"
 
+namespace DBControlsTest {
+
 namespace {
 
 class DataControls : public ::testing::Test {
@@ -621,3 +623,5 @@ TEST_F(DataControls, GridCheckBoxColumnAndEscape) {
 }
 
 } // namespace
+
+} // namespace DBControlsTest

@@ -17,6 +17,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+namespace DialogsTest {
+
 namespace {
 
 // A driver whose failures are collected instead of failing the test.
@@ -335,3 +337,5 @@ TEST(QtDialogs, MessagesAndModalFormsAreOwnedByTheWindowTheyComeFrom) {
 }
 
 } // namespace
+
+} // namespace DialogsTest

@@ -16,6 +16,8 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/platform/ui/UiTestKit.h"
 
+namespace FormTest {
+
 namespace {
 
 struct HandlerReset {
@@ -385,3 +387,5 @@ TEST(FormLifecycle, WindowCloseButtonOfAModalFormRunsTheCloseQuery) {
 }
 
 } // namespace
+
+} // namespace FormTest
