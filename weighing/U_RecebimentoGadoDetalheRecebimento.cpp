@@ -530,9 +530,9 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     std::vector<db::Query*> leituras{&Q_Funcionario, &configuracao, &relogio};
     if (F_RecebimentoGadoDetalhe) {
         const double ordem = oc ? oc->fieldByName("Número Ordem Compra").asFloat() : 0; // the record's order
-        escala.sql().setLines(SqlEscalaAbateFechada());
+        escala.sql().setLines(sql::RecebimentoGadoDetalhe::SqlEscalaAbateFechada());
         escala.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
-        recebimento.sql().setLines(SqlRecebimentoDaOrdem());
+        recebimento.sql().setLines(sql::RecebimentoGadoDetalhe::SqlRecebimentoDaOrdem());
         recebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
         leituras.push_back(&escala);
         leituras.push_back(&recebimento);

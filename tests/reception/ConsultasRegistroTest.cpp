@@ -8,6 +8,8 @@
 #include "reception/SqlRecebimentoGadoDetalhe.h"
 #include "tests/reception/Apoio.h"
 
+namespace ConsultasRegistroTest {
+
 namespace {
 
 using namespace apoio;
@@ -38,7 +40,7 @@ TEST_F(ConsultasRegistro, InvoiceTotalsCountTheOrdersInvoicesWithItemsOnly) {
                           Caso{OC_FECHADA, "0", 0, 0, 0}}) {
         SCOPED_TRACE(c.ordem);
         db::Query q;
-        q.sql().setLines(SqlTotalNota());
+        q.sql().setLines(sql::RecebimentoGadoDetalhe::SqlTotalNota());
         q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(c.ordem);
         q.open();
         ASSERT_EQ(q.recordCount(), 1);
@@ -50,3 +52,5 @@ TEST_F(ConsultasRegistro, InvoiceTotalsCountTheOrdersInvoicesWithItemsOnly) {
 }
 
 } // namespace
+
+} // namespace ConsultasRegistroTest

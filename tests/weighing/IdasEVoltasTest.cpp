@@ -13,6 +13,8 @@
 
 #include "tests/weighing/ApoioEstrada.h"
 
+namespace IdasEVoltasTest {
+
 namespace {
 
 // The most round trips each action may take (docs/CODE.md, "Round trips per action"). A gate
@@ -66,3 +68,5 @@ TEST_F(IdasEVoltas, NoActionOfTheRoadTakesMoreRoundTripsThanItsFigure) {
 }
 
 } // namespace
+
+} // namespace IdasEVoltasTest

@@ -11,6 +11,8 @@
 #include "platform/db/Query.h"
 #include "tests/platform/db/DbFixture.h"
 
+namespace RoundTripsTest {
+
 namespace {
 
 using db::Query;
@@ -135,3 +137,5 @@ TEST_F(RoundTrips, APreparedQueryWhoseParameterTypeCannotBeInferredStillOpens) {
 }
 
 } // namespace
+
+} // namespace RoundTripsTest
