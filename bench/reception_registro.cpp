@@ -1,6 +1,6 @@
 // Opening the reception record of a busy order on the volume data (data/sql/volume): an order
-// with 10 receptions, 10 truck weighings and 10 producer invoices among a few weeks of a busy
-// plant's orders.
+// with 10 receptions, 10 truck weighings and 10 producer invoices among two years of a busy
+// plant's orders (TALVO_BENCH_DIAS days).
 //  - the record's showing (every query of the form, for the order) through its datasets, and
 //    the same statements with the same values sent through raw libpq with every cell read;
 //  - the round trips one showing costs (one per query of the form is the goal).
@@ -31,7 +31,13 @@
 
 namespace {
 
-constexpr int kDias = 20;
+// Two years of a busy plant's history by default (TALVO_BENCH_DIAS): opening the record must
+// not grow with it.
+int diasHistoria() {
+    const char* e = std::getenv("TALVO_BENCH_DIAS");
+    const int n = e ? std::atoi(e) : 730;
+    return n > 0 ? n : 1;
+}
 constexpr int kOrdensDia = 300;
 constexpr long long kOrdem = 99000001;
 
@@ -73,7 +79,7 @@ ANALYZE;
 PGconn* conexao() {
     static PGconn* c = [] {
         PGconn* conn = bench::conexaoVolume();
-        exec(conn, "CALL talvo.gerar_volume(" + std::to_string(kDias) + ", " + std::to_string(kOrdensDia) +
+        exec(conn, "CALL talvo.gerar_volume(" + std::to_string(diasHistoria()) + ", " + std::to_string(kOrdensDia) +
                        ", CURRENT_DATE + 7)");
         exec(conn, kOrdemCheia);
         return conn;

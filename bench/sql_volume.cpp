@@ -1,6 +1,6 @@
 // The suite database under a busy plant's volume (data/sql/volume):
 //  - the reception list's query for one line and slaughter date after a few weeks of orders,
-//    and again after many months (TALVO_BENCH_DIAS, default 365): the ratio shows whether
+//    and again after two years (TALVO_BENCH_DIAS, default 730): the ratio shows whether
 //    the day's list stays as fast as the history grows;
 //  - a pen weighing written with the allocation the database derives from it, against the
 //    same row written into a copy of the table without that work;
@@ -27,7 +27,7 @@ constexpr int kDiasPoucos = 20;
 
 int diasMuitos() {
     const char* e = std::getenv("TALVO_BENCH_DIAS");
-    int n = e ? std::atoi(e) : 365;
+    int n = e ? std::atoi(e) : 730;
     return n > kDiasPoucos ? n : kDiasPoucos + 1;
 }
 

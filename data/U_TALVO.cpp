@@ -221,7 +221,14 @@ std::optional<QImage> RetornaLogotipoEmpresa() {
 
 void RetornaUsuario(std::string& usuario) {
     // The login of the session: the role a connection enables afterwards does not change who
-    // is working.
+    // is working. libpq knows it without asking the server (the server takes the login's name
+    // exactly as the connection gave it, and only a superuser could change it afterwards).
+    if (db::Database* d = db::Database::find("Data_Base"); d && d->connected()) {
+        if (const char* u = PQuser(d->handle()); u && *u) {
+            usuario = u;
+            return;
+        }
+    }
     db::Query q;
     q.sql().setLines({"select session_user \"USER\""});
     q.open();
@@ -243,9 +250,9 @@ int RetornaEmpresa() {
 
 rtl::TDateTime DataHoraServidor() {
     db::Query q;
-    q.sql().setLines({"SELECT LOCALTIMESTAMP(0) \"Data\""});
+    ConsultaDataHoraServidor(q);
     q.open();
-    return q.fieldByName("Data").asDateTime();
+    return DataHoraLida(q);
 }
 
 // ---- generic reads ------------------------------------------------------------------------------
@@ -279,6 +286,28 @@ rtl::Variant LeConfiguracao(const std::string& coluna) {
     if (q.isEmpty()) return {};
     return q.field(0).value();
 }
+
+void ConsultaConfiguracao(db::Query& q, const std::vector<std::string>& colunas) {
+    std::string lista;
+    for (const std::string& c : colunas) {
+        ExigeNomeSqlSimples(c, "Nome de coluna", 1);
+        lista += (lista.empty() ? "" : ", ") + c;
+    }
+    q.close();
+    q.sql().setLines({"SELECT " + lista + " FROM TALVO.CONFIG_TALVO"});
+}
+
+rtl::Variant ValorConfiguracao(const db::Query& q, const std::string& coluna) {
+    if (!q.active() || q.isEmpty()) return {};
+    return q.fieldByName(coluna).value();
+}
+
+void ConsultaDataHoraServidor(db::Query& q) {
+    q.close();
+    q.sql().setLines({"SELECT LOCALTIMESTAMP(0) \"Data\""});
+}
+
+rtl::TDateTime DataHoraLida(const db::Query& q) { return q.fieldByName("Data").asDateTime(); }
 
 double ProximoSequencial(const std::string& sequence) {
     const std::string nome = rtl::Trim(sequence);

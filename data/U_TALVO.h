@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QImage>
 
@@ -76,6 +77,14 @@ rtl::Variant BuscaValor(const std::string& tabela, const std::string& coluna, co
 // A column of the suite's one-row configuration table TALVO.CONFIG_TALVO; Null when the table
 // is empty. The column must be a plain name.
 rtl::Variant LeConfiguracao(const std::string& coluna);
+// The same read for several columns, as a query to be opened along with others of a form's
+// opening (db::Query::openTogether): one statement, one row. ValorConfiguracao reads a
+// column of it once it is open (Null when the table is empty).
+void ConsultaConfiguracao(db::Query& q, const std::vector<std::string>& colunas);
+rtl::Variant ValorConfiguracao(const db::Query& q, const std::string& coluna);
+// DataHoraServidor as a query to be opened along with others; DataHoraLida reads it.
+void ConsultaDataHoraServidor(db::Query& q);
+rtl::TDateTime DataHoraLida(const db::Query& q);
 // The next number of a sequence (schema-qualified name allowed, blanks around it ignored).
 // Every failure becomes a DatabaseError "Sequence <name> não existe!".
 double ProximoSequencial(const std::string& sequence);

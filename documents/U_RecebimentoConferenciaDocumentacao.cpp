@@ -194,9 +194,8 @@ void TF_RecebimentoConferenciaDocumentacao::ConferirAssinatura(double id_ordem_c
 
     Q_Procedencia.close();
     Q_Procedencia.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(id_ordem_compra);
-    Q_Procedencia.open();
     Q_MOTIVO.close();
-    Q_MOTIVO.open();
+    db::Query::openTogether({&Q_Procedencia, &Q_MOTIVO}); // one round trip
     conferencia_exigida =
         !Q_Procedencia.isEmpty() && Q_Procedencia.fieldByName("EXIGE_CONFERENCIA_ASSINATURA").asInteger() == 1;
     if (!conferencia_exigida) {

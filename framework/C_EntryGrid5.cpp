@@ -147,10 +147,14 @@ void TF_EntryGrid5::FormCreate() { ui::Form::FormCreate(); }
 void TF_EntryGrid5::FormShow() {
     ui::Form::FormShow();
     Q_Criterio_Filtro2.close();
-    Q_Criterio_Filtro2.open();
     ui::processMessages();
-    LeDireitos();
-    if (!MainTable.sql().empty()) MainTable.open();
+    // The filter's criteria, the user's rights and the list: one round trip to the server.
+    db::Query direitos(kNomeBanco);
+    ConsultaDireitos(direitos);
+    std::vector<db::Query*> consultas{&Q_Criterio_Filtro2, &direitos};
+    if (AbreMainTableAoMostrar && !MainTable.sql().empty()) consultas.push_back(&MainTable);
+    db::Query::openTogether(consultas);
+    static_cast<TDireitosUsuario&>(*this) = DireitosLidos(direitos);
     Ativa_Desativa_Botoes();
 }
 

@@ -129,6 +129,9 @@ public:
     std::string TextoListagem() const;
 
 protected:
+    // Whether FormShow opens MainTable. A list whose search needs values the form sets first
+    // (a line, a date) turns it off and runs its own search once.
+    bool AbreMainTableAoMostrar = true;
     // Shows or hides the active filter's mark and its clear button.
     void MostraFiltro();
 };

@@ -10,3 +10,11 @@ struct TDireitosUsuario {
 };
 // The connected user's rights, read from the suite's session routines.
 TDireitosUsuario LeDireitosUsuario();
+
+namespace db {
+class Query;
+}
+// The same read as a query to be opened along with others of a form's opening
+// (db::Query::openTogether); DireitosLidos reads it once open.
+void ConsultaDireitos(db::Query& q);
+TDireitosUsuario DireitosLidos(const db::Query& q);

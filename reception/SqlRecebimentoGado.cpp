@@ -34,10 +34,8 @@ std::vector<std::string> SqlOrdensCompraRecebimento() {
         "               C.USUARIO \"Comprador\",",
         "               C.ID_PROPRIEDADE_RURAL,",
         "               PR.DESCRICAO \"Propriedade Rural\",",
-        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, "
-        "C.CODIGO_EMPRESA, 'T') \"Distância Terra\",",
-        "               TALVO_PEC.PKG_PROPRIEDADE_RURAL_DISTANC__DISTANCIA_PROPRIEDADE_RURAL(PR.ID_PROPRIEDADE_RURAL, "
-        "C.CODIGO_EMPRESA, 'A') \"Distância Asfalto\",",
+        "               COALESCE(D.DISTANCIA_TERRA, 0) \"Distância Terra\",",
+        "               COALESCE(D.DISTANCIA_ASFALTO, 0) \"Distância Asfalto\",",
         "               C.VALOR_TOTAL \"Valor Total\",",
         "               C.SITUACAO \"Situação\",",
         "               SUBSTR(TALVO_PEC.PKG_ORDEM_COMPRA_GADO__DESCRICAO_SITUACAO(C.SITUACAO), 1, 20) \"Descrição "
@@ -63,7 +61,7 @@ std::vector<std::string> SqlOrdensCompraRecebimento() {
         "                  FROM TALVO_PEC.RECEBIMENTO_GADO RG, TALVO_PEC.ITEM_RECEBIMENTO_GADO IR",
         "                 WHERE RG.ID_ORDEM_COMPRA_GADO = C.ID_ORDEM_COMPRA_GADO",
         "                   AND IR.ID_RECEBIMENTO_GADO = RG.ID_RECEBIMENTO_GADO) \"Quantidade Recebida\",",
-        "               SUBSTR(TALVO_PEC.PKG_ORDEM_COMPRA_GADO__LOTES(C.ID_ORDEM_COMPRA_GADO), 1, 20) \"Sequencia\",",
+        "               SUBSTR(LT.LOTES, 1, 20) \"Sequencia\",",
         "               SUBSTR(C.OBSERVACAO_RECEBIMENTO, 1, 250) \"Observação\",",
         "               CASE WHEN PA.EXIBICAO_ASSESSOR_RECEBIMENTO = 'R' THEN A.NOME ELSE A.FANTASIA END \"Assessor\",",
         "               C.ID_PROPRIEDADE_RURAL_RECEB,",
@@ -79,6 +77,17 @@ std::vector<std::string> SqlOrdensCompraRecebimento() {
         "          LEFT JOIN TALVO_PEC.PROPRIEDADE_RURAL PR_RECEB ON PR_RECEB.ID_PROPRIEDADE_RURAL = "
         "C.ID_PROPRIEDADE_RURAL_RECEB",
         "          LEFT JOIN TALVO_VEN.ENTIDADE P_RECEB ON P_RECEB.ID_ENTIDADE = C.ID_ENTIDADE_PROPRIETARIO_RECEB",
+        // the property's distances from the order's plant, and the order's slaughter lots in
+        // the order they are slaughtered: read per order, as the list's rows are
+        "          LEFT JOIN TALVO_PEC.PROPRIEDADE_RURAL_DISTANCIA D",
+        "                 ON D.ID_PROPRIEDADE_RURAL = PR.ID_PROPRIEDADE_RURAL AND D.CODIGO_EMPRESA = C.CODIGO_EMPRESA",
+        "          LEFT JOIN LATERAL (SELECT STRING_AGG(L.NUMERO_LOTE::TEXT, ', '",
+        "                                               ORDER BY L.DATA, L.SEQUENCIA, L.NUMERO_LOTE) LOTES",
+        "                               FROM (SELECT LA.NUMERO_LOTE, MIN(LA.DATA) DATA, MIN(LA.SEQUENCIA) SEQUENCIA",
+        "                                       FROM TALVO_PEC.LOTE_ABATE LA",
+        "                                      WHERE LA.ID_ORDEM_COMPRA_GADO = C.ID_ORDEM_COMPRA_GADO",
+        "                                        AND LA.NUMERO_LOTE IS NOT NULL",
+        "                                      GROUP BY LA.NUMERO_LOTE) L) LT ON TRUE",
         "          LEFT JOIN TALVO_FIN.CEP CEP ON CEP.CEP = PR.CEP",
         "          LEFT JOIN TALVO_FIN.CIDADE CI ON CI.ID_CIDADE = CEP.CODIGO_CIDADE",
         "         WHERE C.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO",

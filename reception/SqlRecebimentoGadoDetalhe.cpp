@@ -268,18 +268,21 @@ std::vector<std::string> SqlNotasFiscais() {
 }
 
 std::vector<std::string> SqlTotalNota() {
+    // The items are summed per invoice of the order (the lateral join reads the order's items
+    // only, however many invoices the plant has recorded); an invoice without items is left
+    // out, as the join to its items leaves it out.
     return {
         "SELECT COUNT(DISTINCT N.ID_NOTA_FISCAL_PRODUTOR) \"Total Nota\",",
         "       COALESCE(SUM(I.TOTAL_VACA), 0) \"Total Vaca\",",
         "       COALESCE(SUM(I.TOTAL_BOI), 0) \"Total Boi\",",
         "       COALESCE(SUM(N.VALOR_TOTAL), 0) \"Valor Total Geral\"",
         "  FROM TALVO_PEC.NOTA_FISCAL_PRODUTOR N",
-        "  JOIN (SELECT IT.ID_NOTA_FISCAL_PRODUTOR,",
-        "               SUM(CASE WHEN E.SEXO = 'F' THEN IT.QUANTIDADE ELSE 0 END) TOTAL_VACA,",
-        "               SUM(CASE WHEN E.SEXO = 'M' THEN IT.QUANTIDADE ELSE 0 END) TOTAL_BOI",
-        "          FROM TALVO_PEC.ITEM_NOTA_FISCAL_PRODUTOR IT",
-        "          JOIN TALVO_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = IT.ID_ESPECIE_GADO",
-        "         GROUP BY IT.ID_NOTA_FISCAL_PRODUTOR) I ON I.ID_NOTA_FISCAL_PRODUTOR = N.ID_NOTA_FISCAL_PRODUTOR",
+        "  JOIN LATERAL (SELECT COUNT(*) ITENS,",
+        "                       SUM(CASE WHEN E.SEXO = 'F' THEN IT.QUANTIDADE ELSE 0 END) TOTAL_VACA,",
+        "                       SUM(CASE WHEN E.SEXO = 'M' THEN IT.QUANTIDADE ELSE 0 END) TOTAL_BOI",
+        "                  FROM TALVO_PEC.ITEM_NOTA_FISCAL_PRODUTOR IT",
+        "                  JOIN TALVO_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = IT.ID_ESPECIE_GADO",
+        "                 WHERE IT.ID_NOTA_FISCAL_PRODUTOR = N.ID_NOTA_FISCAL_PRODUTOR) I ON I.ITENS > 0",
         " WHERE N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO",
     };
 }

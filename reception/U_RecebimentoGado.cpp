@@ -24,9 +24,9 @@ namespace {
 constexpr ui::TColor corSeqAbate = 12320767;       // light yellow
 constexpr ui::TColor corSelecaoSemFoco = 0xF0DCC8; // light steel blue (BGR)
 
-// A configuration flag of the suite that is on.
-bool configuracaoLigada(const std::string& coluna) {
-    rtl::Variant v = LeConfiguracao(coluna);
+// A configuration flag of the suite that is on, in the configuration read by `q`.
+bool configuracaoLigada(const db::Query& q, const std::string& coluna) {
+    rtl::Variant v = ValorConfiguracao(q, coluna);
     return !v.isNull() && v.toDouble() == 1;
 }
 
@@ -85,6 +85,10 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
     MainTable.setUpdateObject(nullptr);
     MainTable.setReadOnly(true);
     MainTable.sql().setLines(SqlOrdensCompraRecebimento());
+    // The search runs once when the list opens (with the line and date set), and again at
+    // every change of them: prepared once per session, planned once by the server.
+    AbreMainTableAoMostrar = false;
+    MainTable.setPrepared(true);
     MainTable.paramByName("ID_LINHA_PRODUCAO").setDataType(db::FieldType::Float);
     MainTable.paramByName("DATA_ABATE").setDataType(db::FieldType::Date);
 
@@ -227,8 +231,16 @@ void TF_RecebimentoGado::FormCreate() {
 void TF_RecebimentoGado::FormShow() {
     TCF_RecebimentoGado::FormShow();
 
+    // The suite's flags, the server's clock and the lines: one round trip.
+    db::Query configuracao, relogio;
+    ConsultaConfiguracao(configuracao, {"LOTES_ABATE_MANUAL_RESERVADOS", "UTILIZA_ORDEM_RECEBIMENTO"});
+    ConsultaDataHoraServidor(relogio);
+    Q_Empresa.close();
+    db::Query::openTogether({&configuracao, &relogio, &Q_Empresa});
+
     // Plants that reserve slaughter lots per rancher receive in another screen.
-    if (configuracaoLigada("LOTES_ABATE_MANUAL_RESERVADOS")) {
+    if (configuracaoLigada(configuracao, "LOTES_ABATE_MANUAL_RESERVADOS")) {
+        Q_Empresa.close(); // read along with the flags, but this screen lists nothing
         ui::messageDlg("Operação não permitida! O sistema está configurado para utilizar lotes reservados por "
                        "pecuarista e para isso é preciso utilizar o novo cadastro de Recebimentos de Animais!",
                        ui::Icon::Error, ui::mbOK);
@@ -238,22 +250,19 @@ void TF_RecebimentoGado::FormShow() {
         return;
     }
 
-    Q_Empresa.close();
-    Q_Empresa.open();
     DBLookupComboBox1->setKeyValue(Q_Empresa.isEmpty() ? rtl::Variant()
                                                        : Q_Empresa.fieldByName("ID_LINHA_PRODUCAO").value());
 
     // Tomorrow's slaughter by the server's clock.
     {
         QScopedValueRollback<bool> ajustando(ajustandoData_, true);
-        AdrockDateTimeEdit1->setDateTime(DataHoraServidor().datePart() + 1.0);
+        AdrockDateTimeEdit1->setDateTime(DataHoraLida(relogio).datePart() + 1.0);
     }
     ultimoTextoData_ = AdrockDateTimeEdit1->text();
 
-    BuscaOrdens();
-    CarregaParametroPeriferico();
+    BuscaOrdens(); // reads the station's scale settings too
 
-    if (configuracaoLigada("UTILIZA_ORDEM_RECEBIMENTO")) {
+    if (configuracaoLigada(configuracao, "UTILIZA_ORDEM_RECEBIMENTO")) {
         ui::messageDlg("Atenção! Para utilizar esta tela é necessario que o parametro \"Utiliza Ordem Recebimento\" "
                        "nas Configurações do Sistema seja igual a zero\"!",
                        ui::Icon::Error, ui::mbOK);
@@ -323,7 +332,6 @@ void TF_RecebimentoGado::BuscaOrdens() {
     else
         pLinha.setAsFloat(linha.toDouble());
     MainTable.paramByName("DATA_ABATE").setAsDate(dataAbate);
-    MainTable.open();
 
     for (db::Query* q : {&Q_TotalAReceber, &Q_TotalRecebidas}) {
         q->close();
@@ -333,8 +341,9 @@ void TF_RecebimentoGado::BuscaOrdens() {
         else
             p.setAsFloat(linha.toDouble());
         q->paramByName("data_abate").setAsDate(dataAbate);
-        q->open();
     }
+    // The orders and their two totals: one round trip.
+    db::Query::openTogether({&MainTable, &Q_TotalAReceber, &Q_TotalRecebidas});
     auto total = [](db::Query& q, const char* campo) { return q.fieldByName(campo).asFloat(); };
     Label_DiferencaMachos->setCaption(
         rtl::FloatToStr(total(Q_TotalAReceber, "Total Boi a Receber") - total(Q_TotalRecebidas, "Total Boi Recebido")));

@@ -25,6 +25,17 @@ QPointer<TF_RecebimentoGadoDetalhe> F_RecebimentoGadoDetalhe;
 
 namespace {
 
+// The order's receiving property and rancher as read by SqlRecebimentoDaOrdem.
+TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem RecebimentoLido(const db::Query& q) {
+    TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem r;
+    if (q.isEmpty()) return r;
+    r.IdPropriedade = q.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value();
+    r.Propriedade = q.fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value();
+    r.CodigoPecuarista = q.fieldByName("CODIGO_ENTIDADE_RECEB").value();
+    r.Pecuarista = q.fieldByName("NOME_PECUARISTA_RECEB").value();
+    return r;
+}
+
 const char* const kMsgEscalaFechada = "Atenção! Operação Não Permitida, Escala de Abate está Fechada!";
 const char* const kMsgRecebimentoComItens =
     "Atenção! Este recebimento possui itens lançados. Exclua os itens do recebimento antes de excluí-lo!";
@@ -365,24 +376,24 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
     const double ordem = OrdemAtual();
     const int empresa = CodigoEmpresa();
 
+    // Each query again for this order (the parameter the order is given as), all of them
+    // sent together: one round trip to the server.
     Q_Pesagem.close();
     Q_Pesagem.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
     Q_Pesagem.paramByName("ID_PESAGEM_GADO").setAsFloat(0);
-    Q_Pesagem.open();
-    b_ImprimeTicket->setEnabled(!Q_Pesagem.isEmpty());
-
-    // Each query again for this order (the parameter the order is given as).
-    const auto reabre = [](db::Query& q, const char* parametro, double valor) {
+    const auto prepara = [](db::Query& q, const char* parametro, double valor) {
         q.close();
         q.paramByName(parametro).setAsFloat(valor);
-        q.open();
     };
-    reabre(Q_Recebimento, "ID_ORDEM_COMPRA", ordem);
-    reabre(Q_NotaFiscal, "ID_ORDEM_COMPRA_GADO", ordem);
-    reabre(Q_TotalNota, "ID_ORDEM_COMPRA_GADO", ordem);
-    reabre(Q_Total_Recebimento, "ID_ORDEM_COMPRA", ordem);
-    reabre(Q_Consulta_Acerto, "ID_ORDEM_COMPRA", ordem);
-    reabre(Q_Parametro, "CODIGO_EMPRESA", empresa);
+    prepara(Q_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    prepara(Q_NotaFiscal, "ID_ORDEM_COMPRA_GADO", ordem);
+    prepara(Q_TotalNota, "ID_ORDEM_COMPRA_GADO", ordem);
+    prepara(Q_Total_Recebimento, "ID_ORDEM_COMPRA", ordem);
+    prepara(Q_Consulta_Acerto, "ID_ORDEM_COMPRA", ordem);
+    prepara(Q_Parametro, "CODIGO_EMPRESA", empresa);
+    db::Query::openTogether({&Q_Pesagem, &Q_Recebimento, &Q_NotaFiscal, &Q_TotalNota, &Q_Total_Recebimento,
+                             &Q_Consulta_Acerto, &Q_Parametro});
+    b_ImprimeTicket->setEnabled(!Q_Pesagem.isEmpty());
 
     const bool pesagemPorOrdem =
         !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
@@ -571,9 +582,34 @@ void TF_RecebimentoGadoDetalhe::B_FecharRecebimentoClick(QObject*) {
 
 void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     db::Query& oc = *MainTable;
-    if (Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0)
-        DataSet.fieldByName("Código Pesagem Gado").setAsFloat(ProximoSequencial("TALVO_PEC.SQ_PESAGEM_GADO"));
-    DataSet.fieldByName("Número Recebimento").setAsFloat(ProximoSequencial("talvo_pec.sq_recebimento_gado"));
+    // The new numbers, what the order already receives and the server's clock: one round trip
+    // (each read again on its own, with its own message, when the batch fails).
+    const bool pesagemPropria = Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0;
+    db::Query seqPesagem(kNomeBanco), seqRecebimento(kNomeBanco), recebimento(kNomeBanco), relogio(kNomeBanco);
+    const auto sequencia = [](db::Query& q, const char* nome) {
+        q.sql().setLines({"SELECT nextval(:sequence) SEQUENCIAL"});
+        q.paramByName("sequence").setAsString(nome);
+    };
+    sequencia(seqPesagem, "TALVO_PEC.SQ_PESAGEM_GADO");
+    sequencia(seqRecebimento, "talvo_pec.sq_recebimento_gado");
+    recebimento.sql().setLines(SqlRecebimentoDaOrdem());
+    recebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
+    ConsultaDataHoraServidor(relogio);
+    bool lidos = true;
+    try {
+        std::vector<db::Query*> leituras{&seqRecebimento, &recebimento, &relogio};
+        if (pesagemPropria) leituras.insert(leituras.begin(), &seqPesagem);
+        db::Query::openTogether(leituras);
+    } catch (const db::DatabaseError&) {
+        lidos = false;
+    }
+    if (pesagemPropria)
+        DataSet.fieldByName("Código Pesagem Gado")
+            .setAsFloat(lidos ? seqPesagem.fieldByName("SEQUENCIAL").asFloat()
+                              : ProximoSequencial("TALVO_PEC.SQ_PESAGEM_GADO"));
+    DataSet.fieldByName("Número Recebimento")
+        .setAsFloat(lidos ? seqRecebimento.fieldByName("SEQUENCIAL").asFloat()
+                          : ProximoSequencial("talvo_pec.sq_recebimento_gado"));
     DataSet.fieldByName("Número Ordem").setValue(oc.fieldByName("Número Ordem Compra").value());
     DataSet.fieldByName("Conferente").setAsString(RetornaUsuario());
     DataSet.fieldByName("Data Emissão").setValue(oc.fieldByName("Data Abate").value());
@@ -582,7 +618,8 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     DataSet.fieldByName("ID_PROPRIEDADE_RURAL_OC").setValue(oc.fieldByName("ID_PROPRIEDADE_RURAL").value());
     DataSet.fieldByName("DESCRICAO_PROPRIEDADE_OC").setValue(oc.fieldByName("Propriedade Rural").value());
     DataSet.fieldByName("MEIO_TRANSPORTE").setAsString("CA");
-    if (const RecebimentoDaOrdem receb = LeRecebimentoDaOrdem(); receb.Definido()) {
+    if (const RecebimentoDaOrdem receb = lidos ? RecebimentoLido(recebimento) : LeRecebimentoDaOrdem();
+        receb.Definido()) {
         DataSet.fieldByName("Código Propriedade Rural").setValue(receb.IdPropriedade);
         DataSet.fieldByName("Propriedade Rural").setValue(receb.Propriedade);
         DataSet.fieldByName("Código Pecuarista").setValue(receb.CodigoPecuarista);
@@ -596,7 +633,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
         DataSet.fieldByName("pecuarista_principal").setAsInteger(0);
     }
     DataSet.fieldByName("KM Negociado").setAsFloat(0);
-    DataSet.fieldByName("Chegada").setAsDateTime(DataHoraServidor());
+    DataSet.fieldByName("Chegada").setAsDateTime(lidos ? DataHoraLida(relogio) : DataHoraServidor());
     if (oc.fieldByName("Transportadora").isNull())
         DataSet.fieldByName("Transportadora").clear();
     else
@@ -611,14 +648,9 @@ TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem TF_RecebimentoGadoDetalhe::LeReceb
     q.sql().setLines(SqlRecebimentoDaOrdem());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
     q.open();
-    RecebimentoDaOrdem r;
-    if (q.isEmpty()) return r;
-    r.IdPropriedade = q.fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value();
-    r.Propriedade = q.fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value();
-    r.CodigoPecuarista = q.fieldByName("CODIGO_ENTIDADE_RECEB").value();
-    r.Pecuarista = q.fieldByName("NOME_PECUARISTA_RECEB").value();
-    return r;
+    return RecebimentoLido(q);
 }
+
 
 namespace {
 
@@ -686,17 +718,60 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         if (w && ui::canFocus(w)) ui::setFocus(w);
     };
 
+    // What the checks below read goes to the server at once (one round trip); each check looks
+    // at its answer in its turn, so the messages come in the same order.
+    db::Query qPropriedade(kNomeBanco), qCidade(kNomeBanco), qPecuarista(kNomeBanco), qTransportadora(kNomeBanco),
+        qMotorista(kNomeBanco);
+    qPropriedade.sql().setLines(SqlPropriedadeDoPecuarista());
+    qPropriedade.paramByName("CODIGO_ENTIDADE").setValue(DataSet.fieldByName("Código Pecuarista").value());
+    qPropriedade.paramByName("ID_PROPRIEDADE_RURAL")
+        .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+    qCidade.sql().setLines(SqlCidadePropriedade());
+    qCidade.paramByName("ID_PROPRIEDADE_RURAL").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+    std::vector<db::Query*> leituras{&qPropriedade, &qCidade};
+    const bool comPecuarista = !DataSet.fieldByName("id_entidade_proprietario").isNull();
+    if (comPecuarista) {
+        qPecuarista.sql().setLines({"select ativa from talvo_ven.entidade where id_entidade = :id_entidade"});
+        qPecuarista.paramByName("id_entidade").setAsFloat(DataSet.fieldByName("id_entidade_proprietario").asFloat());
+        leituras.push_back(&qPecuarista);
+    }
+    const bool comTransportadora =
+        !DataSet.fieldByName("razão social").isNull() && !DataSet.fieldByName("transportadora").isNull();
+    if (comTransportadora) {
+        qTransportadora.sql().setLines({"select t.id_entidade, e.ativa",
+                                        "  from talvo_ven.transportadora t",
+                                        "  left join talvo_ven.entidade e on e.id_entidade = t.id_entidade",
+                                        " where t.sequencial_transportadora = :codigo"});
+        qTransportadora.paramByName("codigo").setValue(DataSet.fieldByName("transportadora").value());
+        leituras.push_back(&qTransportadora);
+    }
+    const bool comMotorista = !DataSet.fieldByName("CODIGO_MOTORISTA").isNull();
+    if (comMotorista) {
+        qMotorista.sql().setLines({"select f.id_entidade, e.ativa",
+                                   "  from talvo_rh.funcionario f",
+                                   "  left join talvo_ven.entidade e on e.id_entidade = f.id_entidade",
+                                   " where f.codigo_funcionario = :codigo"});
+        qMotorista.paramByName("codigo").setValue(DataSet.fieldByName("CODIGO_MOTORISTA").value());
+        leituras.push_back(&qMotorista);
+    }
+    if (DataSet.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1) {
+        Q_VerificaSituacao.close();
+        Q_VerificaSituacao.paramByName("ID_PROPRIEDADE_RURAL")
+            .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
+        leituras.push_back(&Q_VerificaSituacao);
+    }
+    db::Query::openTogether(leituras);
+    // An entity that is missing or has no ATIVA counts as inactive.
+    const auto ativa = [](const db::Query& q) { return !q.isEmpty() && q.fieldByName("ativa").asInteger() != 0; };
+    // The entity a carrier or driver row names (Null when there is no row).
+    const auto entidadeDe = [](const db::Query& q) {
+        return q.isEmpty() ? rtl::Variant() : q.fieldByName("id_entidade").value();
+    };
+
     // 1. The property belongs to the rancher.
-    {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlPropriedadeDoPecuarista());
-        q.paramByName("CODIGO_ENTIDADE").setValue(DataSet.fieldByName("Código Pecuarista").value());
-        q.paramByName("ID_PROPRIEDADE_RURAL").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
-        q.open();
-        if (q.isEmpty()) {
-            avisoAtencao("A Propriedade Rural não é do Pecuarista Informado!");
-            db::Abort();
-        }
+    if (qPropriedade.isEmpty()) {
+        avisoAtencao("A Propriedade Rural não é do Pecuarista Informado!");
+        db::Abort();
     }
     // 2. Distance.
     const db::Field& km = DataSet.fieldByName("KM Recebimento");
@@ -721,13 +796,8 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         Q_Pesagem.applyUpdates();
     }
     // 4. City of the property.
-    {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlCidadePropriedade());
-        q.paramByName("ID_PROPRIEDADE_RURAL").setValue(DataSet.fieldByName("Código Propriedade Rural").value());
-        q.open();
-        DataSet.fieldByName("cidade").setValue(q.isEmpty() ? rtl::Variant() : q.fieldByName("DESCRICAO").value());
-    }
+    DataSet.fieldByName("cidade").setValue(qCidade.isEmpty() ? rtl::Variant()
+                                                             : qCidade.fieldByName("DESCRICAO").value());
     // 5. Travel time of the truck weighing the arrival points at, in hours and minutes as the
     // arrival entry computes it, into the row itself (both edits show it).
     if (entrada && entrada->cxDBMaskEdit2->isVisible()) {
@@ -737,19 +807,16 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
     }
     // 6. Rancher active.
-    if (!DataSet.fieldByName("id_entidade_proprietario").isNull() &&
-        !EntidadeAtiva(DataSet.fieldByName("id_entidade_proprietario").asFloat())) {
+    if (comPecuarista && !ativa(qPecuarista)) {
         ui::messageDlg("Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
                        ui::Icon::Error, ui::mbOK);
         db::Abort();
     }
     // 7. Carrier.
-    if (!DataSet.fieldByName("razão social").isNull() && !DataSet.fieldByName("transportadora").isNull()) {
-        const rtl::Variant entidade = BuscaValor("talvo_ven.transportadora", "id_entidade", "sequencial_transportadora",
-                                                 DataSet.fieldByName("transportadora").value());
-        if (entidade.isNull()) {
+    if (comTransportadora) {
+        if (entidadeDe(qTransportadora).isNull()) {
             DataSet.fieldByName("transportadora").clear();
-        } else if (!EntidadeAtiva(entidade.toDouble())) {
+        } else if (!ativa(qTransportadora)) {
             ui::messageDlg(
                 "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
                 ui::Icon::Error, ui::mbOK);
@@ -757,12 +824,10 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
     }
     // 8. Driver.
-    if (!DataSet.fieldByName("CODIGO_MOTORISTA").isNull()) {
-        const rtl::Variant entidade = BuscaValor("talvo_rh.funcionario", "id_entidade", "codigo_funcionario",
-                                                 DataSet.fieldByName("CODIGO_MOTORISTA").value());
-        if (entidade.isNull()) {
+    if (comMotorista) {
+        if (entidadeDe(qMotorista).isNull()) {
             DataSet.fieldByName("CODIGO_MOTORISTA").clear();
-        } else if (!EntidadeAtiva(entidade.toDouble())) {
+        } else if (!ativa(qMotorista)) {
             ui::messageDlg(
                 "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
                 ui::Icon::Error, ui::mbOK);
@@ -780,10 +845,6 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
             if (entrada) foca(entrada->DBEditPecuarista);
             db::Abort();
         }
-        Q_VerificaSituacao.close();
-        Q_VerificaSituacao.paramByName("ID_PROPRIEDADE_RURAL")
-            .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
-        Q_VerificaSituacao.open();
         if (!Q_VerificaSituacao.isEmpty() && Q_VerificaSituacao.fieldByName("TIPO").asString() == "B") {
             avisoAtencao("Atenção! Propriedade Rural Bloqueada!\rMotivo: " +
                          Q_VerificaSituacao.fieldByName("MOTIVO").asString());

@@ -75,7 +75,7 @@ std::string SqlPesquisaMotorista() {
 
 std::vector<std::string> SqlPecuaristaChegada() {
     return {
-        "SELECT E.NOME, E.ID_ENTIDADE",
+        "SELECT E.NOME, E.ID_ENTIDADE, E.ATIVA",
         "  FROM TALVO_VEN.ENTIDADE E",
         "  JOIN TALVO_VEN.RELACIONAMENTO_ENTIDADE R ON R.ID_ENTIDADE = E.ID_ENTIDADE",
         "  JOIN TALVO_VEN.TIPO_ENTIDADE T ON T.ID_TIPO_ENTIDADE = R.ID_TIPO_ENTIDADE",

@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "reception/U_RecebimentoGado.h"
 #include "reception/U_RecebimentoGadoDetalhe.h"
+#include "reception/SqlRecebimentoGadoDetalhe.h"
 #include "reception/U_RecebimentoGadoDetalheRecebimentoDetalhe.h"
 #include "platform/devices/SerialPort.h"
 #include "weighing/LeitorBalanca.h"
@@ -108,6 +109,20 @@ bool editando(const db::Query& q) {
 }
 
 bool vazio(const db::Field& f) { return f.isNull() || f.asString().empty(); }
+
+// What the order already receives: as read by the opening of the form while it opens (`lido`),
+// else as the database holds it now.
+TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem recebimentoDaOrdem(const db::Query* lido) {
+    if (!F_RecebimentoGadoDetalhe) return {};
+    if (!lido || !lido->active()) return F_RecebimentoGadoDetalhe->LeRecebimentoDaOrdem();
+    TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem r;
+    if (lido->isEmpty()) return r;
+    r.IdPropriedade = lido->fieldByName("ID_PROPRIEDADE_RURAL_RECEB").value();
+    r.Propriedade = lido->fieldByName("DESCRICAO_PROPRIEDADE_RECEB").value();
+    r.CodigoPecuarista = lido->fieldByName("CODIGO_ENTIDADE_RECEB").value();
+    r.Pecuarista = lido->fieldByName("NOME_PECUARISTA_RECEB").value();
+    return r;
+}
 
 // Focuses the first control inside `pai`, in tab order, that can take the focus.
 void PrimeiroCampo(QWidget* pai) {
@@ -501,14 +516,46 @@ void TF_RecebimentoGadoDetalheRecebimento::FormDestroy() {
 void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     TCF_RecebimentoGadoDetalheRecebimento::FormShow();
     F_RecebimentoGadoDetalheRecebimento = this;
-    Q_Funcionario.close();
-    Q_Funcionario.open();
-
     db::Query& r = Recebimento();
-    escalaFechada_ = EscalaFechada();
-    editavel_ = vazio(r.fieldByName("DATA_FECHAMENTO"));
     const bool porRecebimento = PesagemPorRecebimento();
     db::Query* oc = F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->MainTable : nullptr;
+
+    // What the opening reads goes to the server at once (one round trip): the clerk's
+    // permissions, the suite's flags, the server's clock, whether the slaughter schedule is
+    // closed, what the order already receives, the arrival's own truck weighing and its items.
+    Q_Funcionario.close();
+    db::Query configuracao, relogio, escala(kNomeBanco), recebimento(kNomeBanco);
+    ConsultaConfiguracao(configuracao, {"permite_pecuarista_nulo_oc", "arquivo_balancao", "CODIGO_PAIS_EMPRESA"});
+    ConsultaDataHoraServidor(relogio);
+    std::vector<db::Query*> leituras{&Q_Funcionario, &configuracao, &relogio};
+    if (F_RecebimentoGadoDetalhe) {
+        const double ordem = oc ? oc->fieldByName("Número Ordem Compra").asFloat() : 0; // the record's order
+        escala.sql().setLines(sql::RecebimentoGadoDetalhe::SqlEscalaAbateFechada());
+        escala.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
+        recebimento.sql().setLines(sql::RecebimentoGadoDetalhe::SqlRecebimentoDaOrdem());
+        recebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(ordem);
+        leituras.push_back(&escala);
+        leituras.push_back(&recebimento);
+        if (porRecebimento) {
+            // The arrival's own truck weighing follows it into insert or edit (below).
+            db::Query& pes = F_RecebimentoGadoDetalhe->Q_Pesagem;
+            if (editando(pes)) pes.cancel();
+            pes.close();
+            pes.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(r.fieldByName("Número Ordem").asFloat());
+            pes.paramByName("ID_PESAGEM_GADO").setAsFloat(r.fieldByName("Código Pesagem Gado").asFloat());
+            leituras.push_back(&pes);
+        }
+    }
+    Q_Item.close();
+    Q_Item.paramByName("ID_RECEBIMENTO_GADO").setAsFloat(r.fieldByName("Número Recebimento").asFloat());
+    leituras.push_back(&Q_Item);
+    db::Query::openTogether(leituras);
+    // Nothing writes what the order receives while the form opens: read once for the opening.
+    recebimentoNaAbertura_ = F_RecebimentoGadoDetalhe ? &recebimento : nullptr;
+    const auto esquece = qScopeGuard([this] { recebimentoNaAbertura_ = nullptr; });
+
+    escalaFechada_ = F_RecebimentoGadoDetalhe && !escala.isEmpty() && escala.fieldByName("EXISTE").asInteger() == 1;
+    editavel_ = vazio(r.fieldByName("DATA_FECHAMENTO"));
 
     // ---- pages of the mode ----
     if (porRecebimento) {
@@ -521,13 +568,8 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
         Label_Tempo->setVisible(false);
         cxDBMaskEdit2->setVisible(false);
         if (F_RecebimentoGadoDetalhe) {
-            // The arrival's own truck weighing follows it into insert or edit.
+            // The arrival's own truck weighing (read above) follows it into insert or edit.
             db::Query& pes = F_RecebimentoGadoDetalhe->Q_Pesagem;
-            if (editando(pes)) pes.cancel();
-            pes.close();
-            pes.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(r.fieldByName("Número Ordem").asFloat());
-            pes.paramByName("ID_PESAGEM_GADO").setAsFloat(r.fieldByName("Código Pesagem Gado").asFloat());
-            pes.open();
             if (r.state() == db::DataSetState::Insert || (r.state() == db::DataSetState::Edit && pes.isEmpty() &&
                                                           !r.fieldByName("Código Pesagem Gado").isNull())) {
                 pes.insert();
@@ -554,8 +596,6 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     else if (QWidget* pagina = PageControl1->activePage())
         PrimeiroCampo(pagina);
 
-    AbreItens();
-
     // A check that refuses while the form opens has shown its message; the form opens all the
     // same, with the code as it was.
     const auto semInterromper = [](const std::function<void()>& passo) {
@@ -568,23 +608,24 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     semInterromper([this] { DBEditPecuaristaExit(DBEditPecuarista); });
     semInterromper([this] { DBEditPropriedadeExit(DBEditPropriedade); });
 
-    DBCheckBox1->setVisible(LeConfiguracao("permite_pecuarista_nulo_oc").toInt() == 1 && !escalaFechada_);
+    DBCheckBox1->setVisible(ValorConfiguracao(configuracao, "permite_pecuarista_nulo_oc").toInt() == 1 && !escalaFechada_);
 
     // ---- the scale ----
-    Data = DataHoraServidor();
+    Data = DataHoraLida(relogio);
     brutoNegativoAceito_ = taraNegativaAceita_ = 0;
     if (TabSheet_Pesagem->tabVisible() || (F_RecebimentoGado && F_RecebimentoGado->parametroPeriferico.Parametrizado)) {
-        Leitor->FormShow(F_RecebimentoGado ? F_RecebimentoGado->parametroPeriferico : TParametrizacaoPeriferico{});
+        Leitor->FormShow(F_RecebimentoGado ? F_RecebimentoGado->parametroPeriferico : TParametrizacaoPeriferico{},
+                         ValorConfiguracao(configuracao, "arquivo_balancao"));
         Leitor->setHoraServidor(Data);
     } else {
         Panel_PesoBalanca->setVisible(false);
         b_Configuracao->setEnabled(false);
-        Leitor->arquivo_balancao = LeConfiguracao("arquivo_balancao");
+        Leitor->arquivo_balancao = ValorConfiguracao(configuracao, "arquivo_balancao");
         Leitor->Numero = 0;
     }
 
     // ---- plate mask of the company's country ----
-    r.fieldByName("Placa").setEditMask(MascaraPlaca(LeConfiguracao("CODIGO_PAIS_EMPRESA").toInt()));
+    r.fieldByName("Placa").setEditMask(MascaraPlaca(ValorConfiguracao(configuracao, "CODIGO_PAIS_EMPRESA").toInt()));
     AdrockDBMaskEdit1->reset();
     // travel times as hours and minutes
     for (const char* f : {"TEMPO_VIAGEM", "TEMPO"}) r.fieldByName(f).setEditMask("!90:00;1;_");
@@ -608,6 +649,8 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
 void TF_RecebimentoGadoDetalheRecebimento::FormClose(ui::CloseAction& Action) {
     TCF_RecebimentoGadoDetalheRecebimento::FormClose(Action);
     if (Action == ui::CloseAction::caNone) return;
+    // Both lists of the record are read again together (one round trip).
+    std::vector<db::Query*> reabrir;
     if (F_RecebimentoGadoDetalhe) {
         // A weighing of an arrival that was not saved goes with it; the record's weighings
         // page lists every weighing of the order again.
@@ -616,18 +659,21 @@ void TF_RecebimentoGadoDetalheRecebimento::FormClose(ui::CloseAction& Action) {
         if (pes.active() && pes.updatesPending()) pes.cancelUpdates();
         pes.close();
         pes.paramByName("ID_PESAGEM_GADO").setAsFloat(0);
-        pes.open();
+        reabrir.push_back(&pes);
     }
     // The record's list of receptions shows what was saved here, however the form is left:
     // what was typed has been saved or dropped by now (the question above), so a row still in
     // edit holds nothing of its own. The same arrival stays current.
-    if (F_RecebimentoGadoDetalhe && MainTable && MainTable->active()) {
+    rtl::Variant chegada;
+    const bool relista = F_RecebimentoGadoDetalhe && MainTable && MainTable->active();
+    if (relista) {
         if (editando(*MainTable)) MainTable->cancel();
-        const rtl::Variant chegada = MainTable->fieldByName("Número Recebimento").value();
+        chegada = MainTable->fieldByName("Número Recebimento").value();
         MainTable->close();
-        MainTable->open();
-        if (!chegada.isNull()) MainTable->locate("Número Recebimento", chegada);
+        reabrir.push_back(MainTable);
     }
+    db::Query::openTogether(reabrir);
+    if (relista && !chegada.isNull()) MainTable->locate("Número Recebimento", chegada);
     Leitor->FormClose();
 }
 
@@ -673,7 +719,7 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit(QObject*) {
     }
     r.fieldByName("Pecuarista").setValue(q.fieldByName("NOME").value());
     r.fieldByName("ID_ENTIDADE_PROPRIETARIO").setValue(q.fieldByName("ID_ENTIDADE").value());
-    if (!EntidadeAtiva(q.fieldByName("ID_ENTIDADE").asFloat())) {
+    if (q.fieldByName("ATIVA").asInteger() == 0) {
         ui::messageDlg("Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
                        ui::Icon::Error, ui::mbOK);
         db::Abort();
@@ -713,9 +759,7 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
     db::Query& r = Recebimento();
     HabilitaFornecedor(marcado);
     if (!marcado && editando(r)) {
-        const TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem receb =
-            F_RecebimentoGadoDetalhe ? F_RecebimentoGadoDetalhe->LeRecebimentoDaOrdem()
-                                     : TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem{};
+        const TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem receb = recebimentoDaOrdem(recebimentoNaAbertura_);
         if (receb.Definido()) {
             r.fieldByName("Código Pecuarista").setValue(receb.CodigoPecuarista);
             r.fieldByName("Código Propriedade Rural").setValue(receb.IdPropriedade);
@@ -731,7 +775,7 @@ void TF_RecebimentoGadoDetalheRecebimento::AjustarFornecedor(bool marcado) {
 void TF_RecebimentoGadoDetalheRecebimento::HabilitaFornecedor(bool marcado) {
     // the rancher and the property are typed only for another supplier than the order's
     HabilitaControles(GroupBox_Fornecedor, marcado && editavel_);
-    const bool recebimentoNaOrdem = F_RecebimentoGadoDetalhe && F_RecebimentoGadoDetalhe->LeRecebimentoDaOrdem().Definido();
+    const bool recebimentoNaOrdem = recebimentoDaOrdem(recebimentoNaAbertura_).Definido();
     DBCheckBox1->setEnabled(!escalaFechada_ && !recebimentoNaOrdem && editavel_);
 }
 
@@ -773,16 +817,21 @@ void TF_RecebimentoGadoDetalheRecebimento::SpeedButton2Click(QObject*) {
 void TF_RecebimentoGadoDetalheRecebimento::DBEdit8Exit(QObject*) {
     db::Query& r = Recebimento();
     if (!editando(r)) return;
-    const rtl::Variant codigo = r.fieldByName("Transportadora").value();
-    r.fieldByName("Razão Social")
-        .setAsString(
-            BuscaValor("talvo_ven.transportadora", "razao_social", "sequencial_transportadora", codigo).toString());
+    // The carrier's name, its entity and whether that is active: one statement.
+    db::Query q(kNomeBanco);
+    q.sql().setLines({"select t.razao_social, t.id_entidade, e.ativa",
+                      "  from talvo_ven.transportadora t",
+                      "  left join talvo_ven.entidade e on e.id_entidade = t.id_entidade",
+                      " where t.sequencial_transportadora = :codigo"});
+    q.paramByName("codigo").setValue(r.fieldByName("Transportadora").value());
+    q.open();
+    const auto coluna = [&q](const char* c) { return q.isEmpty() ? rtl::Variant() : q.fieldByName(c).value(); };
+    r.fieldByName("Razão Social").setAsString(coluna("razao_social").toString());
     if (vazio(r.fieldByName("Transportadora")) || vazio(r.fieldByName("Razão Social"))) return;
-    const rtl::Variant entidade =
-        BuscaValor("talvo_ven.transportadora", "id_entidade", "sequencial_transportadora", codigo);
+    const rtl::Variant entidade = coluna("id_entidade");
     if (entidade.isNull()) {
         ui::messageDlg("Atenção! Transportadora não localizada com o código informado!", ui::Icon::Warning, ui::mbOK);
-    } else if (!EntidadeAtiva(entidade.toDouble())) {
+    } else if (q.fieldByName("ativa").asInteger() == 0) {
         ui::messageDlg(
             "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
             ui::Icon::Error, ui::mbOK);
@@ -822,7 +871,16 @@ void TF_RecebimentoGadoDetalheRecebimento::edtMotoristaExit(QObject*) {
         SomenteLeituraMotorista(false);
         return;
     }
-    const rtl::Variant nome = BuscaValor("talvo_rh.funcionario", "nome", "codigo_funcionario", codigo.value());
+    // The employee's name, entity and whether that is active: one statement.
+    db::Query q(kNomeBanco);
+    q.sql().setLines({"select f.nome, f.id_entidade, e.ativa",
+                      "  from talvo_rh.funcionario f",
+                      "  left join talvo_ven.entidade e on e.id_entidade = f.id_entidade",
+                      " where f.codigo_funcionario = :codigo"});
+    q.paramByName("codigo").setValue(codigo.value());
+    q.open();
+    const auto coluna = [&q](const char* c) { return q.isEmpty() ? rtl::Variant() : q.fieldByName(c).value(); };
+    const rtl::Variant nome = coluna("nome");
     if (nome.isNull()) {
         r.fieldByName("Motorista").clear();
         ui::messageDlg("Motorista não cadastrado no Sistema, verifique o cadastro de Funcionário!", ui::Icon::Warning,
@@ -831,9 +889,7 @@ void TF_RecebimentoGadoDetalheRecebimento::edtMotoristaExit(QObject*) {
         db::Abort();
     }
     r.fieldByName("Motorista").setValue(nome);
-    const rtl::Variant entidade =
-        BuscaValor("talvo_rh.funcionario", "id_entidade", "codigo_funcionario", codigo.value());
-    if (entidade.isNull() || !EntidadeAtiva(entidade.toDouble())) {
+    if (coluna("id_entidade").isNull() || q.fieldByName("ativa").asInteger() == 0) {
         ui::messageDlg("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
                        ui::Icon::Error, ui::mbOK);
         db::Abort();

@@ -220,6 +220,8 @@ private:
     int PermissaoFuncionario(const char* coluna) const;
 
     bool escalaFechada_ = false;
+    // What the order already receives, read once while the form opens (null otherwise).
+    db::Query* recebimentoNaAbertura_ = nullptr;
     bool editavel_ = true;
     // The negative weights the operator confirmed (none: 0).
     double brutoNegativoAceito_ = 0;

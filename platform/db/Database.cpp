@@ -84,7 +84,8 @@ BoundStatement BoundStatement::fromParams(std::string sql, const std::vector<std
     return st;
 }
 
-Database::Database(std::string databaseName) : name_(std::move(databaseName)) {
+Database::Database(std::string databaseName)
+    : name_(std::move(databaseName)), prepared_(std::make_unique<detail::PreparedStatements>()) {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().push_back(this);
 }
@@ -169,6 +170,7 @@ void Database::attach(PGconn* conn) {
 PGconn* Database::detach() {
     closeDataSets();
     PGconn* c = conn_;
+    prepared_->forget();
     if (owned_ && c) {
         // An own connection cannot be handed out half-owned: close it.
         PQfinish(c);
@@ -262,11 +264,13 @@ void Database::connect() {
     }
     conn_ = c;
     owned_ = true;
+    prepared_->forget();
     if (afterConnect) afterConnect(*this);
 }
 
 void Database::close() {
     closeDataSets();
+    prepared_->forget();
     if (conn_ && owned_) PQfinish(conn_);
     conn_ = nullptr;
     owned_ = false;
@@ -312,6 +316,7 @@ bool Database::inTransaction() const {
 PgResult Database::runSimple(const char* sql) {
     ++statements_;
     ++roundTrips_;
+    if (traceStatement) traceStatement(sql, true);
     PgResult r(PQexec(conn_, sql));
     auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throwResultError(r.get());
@@ -350,6 +355,7 @@ void Database::execScript(std::string_view sql) {
         std::string wrapped = std::string(kSavepoint) + ";\n" + s + "\n;" + kRelease;
         ++statements_;
         ++roundTrips_;
+        if (traceStatement) traceStatement(s, true);
         PgResult r(PQexec(conn_, wrapped.c_str()));
         auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -365,12 +371,35 @@ void Database::execScript(std::string_view sql) {
 PgResult Database::execute(const BoundStatement& st) {
     ensureConnected();
     bool savepoint = inTransaction();
+    if (st.prepare) {
+        // Prepared along with its first run (one round trip), run by name afterwards.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                std::vector<const BoundStatement*> one{&st};
+                auto rs = runPipeline(one, false, savepoint ? Wrap::Savepoint : Wrap::None, nullptr, {});
+                return std::move(rs.front());
+            } catch (const DatabaseError& e) {
+                // Someone dropped the connection's prepared statements (DISCARD ALL): again.
+                if (e.sqlState() == "26000" && attempt == 0) {
+                    prepared_->forget();
+                    continue;
+                }
+                if (e.sqlState() != "42P18" || st.values.empty()) throw;
+                break;
+            }
+        }
+        // A parameter whose type the server cannot infer: the statement goes unprepared.
+        BoundStatement plain = st;
+        plain.prepare = false;
+        return execute(plain);
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool typed = attempt == 1;
         if (!savepoint) {
             LibpqArgs a(st, typed);
             ++statements_;
             ++roundTrips_;
+            if (traceStatement) traceStatement(st.sql, true);
             PgResult r(PQexecParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
                                     a.formats.data(), 0));
             auto s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -390,6 +419,27 @@ PgResult Database::execute(const BoundStatement& st) {
         }
     }
     throw DatabaseError("Statement could not be run");
+}
+
+std::vector<PgResult> Database::executeTogether(const std::vector<BoundStatement>& sts) {
+    if (sts.empty()) return {};
+    ensureConnected();
+    if (sts.size() == 1) {
+        std::vector<PgResult> out;
+        out.push_back(execute(sts.front()));
+        return out;
+    }
+    std::vector<const BoundStatement*> ptrs;
+    ptrs.reserve(sts.size());
+    for (const auto& s : sts) ptrs.push_back(&s);
+    const Wrap wrap = inTransaction() ? Wrap::Savepoint : Wrap::None;
+    try {
+        return runPipeline(ptrs, false, wrap, nullptr, {});
+    } catch (const DatabaseError& e) {
+        // A parameter whose type the server cannot infer (":X IS NULL"): send types.
+        if (e.sqlState() != "42P18") throw;
+    }
+    return runPipeline(ptrs, true, wrap, nullptr, {});
 }
 
 int Database::lockTimeout() const {
@@ -456,16 +506,32 @@ std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStateme
                                             int* failedIndex, const BatchCheck& check, const std::string& setting) {
     if (failedIndex) *failedIndex = -1;
     if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) throw DatabaseError("The connection is busy with another pipeline");
-    detail::PipelineBatch batch(conn_, sts.size(), check, statements_);
+    detail::PipelineBatch batch(conn_, sts.size(), check, statements_, prepared_.get());
+    prepared_->sentNow.clear();
+    // A statement prepared in a unit that failed may not be prepared on the server.
+    struct DropOnFailure {
+        detail::PreparedStatements& p;
+        bool on = true;
+        ~DropOnFailure() {
+            if (on) p.dropSentNow();
+        }
+    } keep{*prepared_};
     {
         detail::PipelineMode mode(conn_);
         if (!mode.entered()) throw errorFromResult(nullptr, conn_);
         ++roundTrips_;
+        if (traceStatement)
+            for (size_t i = 0; i < sts.size(); ++i) traceStatement(sts[i]->sql, i == 0);
         openUnit(batch, wrap, setting);
         sendStatements(batch, sts, typed, static_cast<bool>(check));
         finishUnit(batch, wrap);
         batch.syncAndRead();
     }
+    keep.on = false;
+    if (batch.serverFailed())
+        prepared_->dropSentNow();
+    else
+        prepared_->sentNow.clear();
     if (batch.serverFailed()) {
         DatabaseError e = batch.serverFailure();
         undoFailedUnit(wrap);

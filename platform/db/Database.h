@@ -28,6 +28,7 @@ class Query;
 class Params;
 namespace detail {
 class PipelineBatch;
+struct PreparedStatements;
 }
 
 struct PgResultDeleter {
@@ -41,6 +42,9 @@ struct BoundStatement {
     std::vector<std::string> values;
     std::vector<char> nulls;      // 1 = the value is null
     std::vector<FieldType> types; // declared type of each value (Unknown allowed)
+    // Prepared once per connection (sent along with its first run) and run by name afterwards:
+    // for a statement that runs again and again, the server plans it only once.
+    bool prepare = false;
 
     void add(std::string value, bool isNull, FieldType type);
     // Binds the parameters of `params` in the order of `names` ($1 = names[0]).
@@ -108,6 +112,11 @@ public:
     // Runs one statement; returns its result (rows or command status). Connects first when
     // there is no connection. Throws DatabaseError.
     PgResult execute(const BoundStatement& st);
+    // Runs several independent statements (reads) in one round trip, through pipeline mode,
+    // and returns their results in order. Outside a transaction they run in one implicit
+    // transaction; inside one, under a savepoint that undoes them all when one fails. The
+    // first failure is thrown.
+    std::vector<PgResult> executeTogether(const std::vector<BoundStatement>& sts);
     // Looks at the result of statement `index` of a batch; throws DatabaseError to refuse it.
     using BatchCheck = std::function<void(int index, const PGresult* result)>;
     // Runs several statements as one unit: all of them or none, each waiting at most
@@ -132,6 +141,9 @@ public:
     // Statements sent to the server since creation (for tests and benchmarks).
     long long statementCount() const { return statements_; }
     long long roundTrips() const { return roundTrips_; }
+    // Sees the text of every statement as it is sent, and whether it opens a new round trip
+    // (for tests and benchmarks that want to know what an action sent).
+    std::function<void(std::string_view sql, bool newRoundTrip)> traceStatement;
 
     // Datasets register while open, so that closing the database closes them.
     void registerDataSet(Query* q);
@@ -158,6 +170,7 @@ private:
     PGconn* conn_ = nullptr;
     bool owned_ = false;
     std::vector<Query*> datasets_;
+    std::unique_ptr<detail::PreparedStatements> prepared_; // of the current connection
     long long statements_ = 0;
     long long roundTrips_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/db/Pipeline.h"
 
+#include <atomic>
+
 namespace db::detail {
 
 LibpqArgs::LibpqArgs(const BoundStatement& st, bool typed) {
@@ -47,8 +49,23 @@ PipelineMode::~PipelineMode() {
     }
 }
 
-PipelineBatch::PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check, long long& statements)
-    : conn_(conn), check_(check), statements_(statements), results_(count) {}
+std::pair<std::string, bool> PreparedStatements::nameFor(PGconn* c, const std::string& sql) {
+    static std::atomic<unsigned long long> next{0};
+    if (c != conn) {
+        forget();
+        conn = c;
+    }
+    auto it = names.find(sql);
+    if (it != names.end()) return {it->second, false};
+    std::string name = "talvo_prep_" + std::to_string(++next);
+    names.emplace(sql, name);
+    sentNow.push_back(sql);
+    return {name, true};
+}
+
+PipelineBatch::PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check, long long& statements,
+                             PreparedStatements* prepared)
+    : conn_(conn), prepared_(prepared), check_(check), statements_(statements), results_(count) {}
 
 void PipelineBatch::sendControl(const char* sql) {
     if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) throw errorFromResult(nullptr, conn_);
@@ -57,6 +74,20 @@ void PipelineBatch::sendControl(const char* sql) {
 
 void PipelineBatch::sendStatement(int index, const BoundStatement& st, bool typed) {
     LibpqArgs a(st, typed);
+    if (st.prepare && !typed && prepared_) {
+        const auto [name, first] = prepared_->nameFor(conn_, st.sql);
+        if (first) {
+            if (!PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), a.count(), a.types.data()))
+                throw errorFromResult(nullptr, conn_);
+            queued_.push_back(-1);
+        }
+        if (!PQsendQueryPrepared(conn_, name.c_str(), a.count(), a.values.data(), a.lengths.data(),
+                                 a.formats.data(), 0))
+            throw errorFromResult(nullptr, conn_);
+        ++statements_;
+        queued_.push_back(index);
+        return;
+    }
     if (!PQsendQueryParams(conn_, st.sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
                            a.formats.data(), 0))
         throw errorFromResult(nullptr, conn_);

@@ -9,6 +9,8 @@
 
 #include <exception>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -29,6 +31,26 @@ struct LibpqArgs {
     int count() const { return static_cast<int>(values.size()); }
 };
 
+// The statements prepared on a connection, by text. Names are never used twice in a process
+// (a name whose prepare may have failed is dropped, and a new one taken next time).
+struct PreparedStatements {
+    PGconn* conn = nullptr;
+    std::unordered_map<std::string, std::string> names;
+    std::vector<std::string> sentNow; // texts whose prepare is in the pipeline in flight
+
+    // The name of `sql` on `c`, and whether it has to be prepared first.
+    std::pair<std::string, bool> nameFor(PGconn* c, const std::string& sql);
+    void forget() {
+        names.clear();
+        sentNow.clear();
+    }
+    // After a failed pipeline: the prepares sent in it may not have happened.
+    void dropSentNow() {
+        for (const auto& s : sentNow) names.erase(s);
+        sentNow.clear();
+    }
+};
+
 // Pipeline mode for as long as it lives; leaving it drains whatever an exception left
 // unread, so that the connection can be used again.
 class PipelineMode {
@@ -47,7 +69,8 @@ private:
 // The statements of one unit in flight and what came back for them.
 class PipelineBatch {
 public:
-    PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check, long long& statements);
+    PipelineBatch(PGconn* conn, size_t count, const Database::BatchCheck& check, long long& statements,
+                  PreparedStatements* prepared = nullptr);
 
     // A control statement (BEGIN, SAVEPOINT, a setting...): its result is only looked at for
     // a failure.
@@ -77,6 +100,7 @@ private:
     void readQueued();
 
     PGconn* conn_;
+    PreparedStatements* prepared_;
     const Database::BatchCheck& check_;
     long long& statements_;
     std::vector<PgResult> results_;

@@ -85,7 +85,41 @@ void Query::open() {
     Database& d = database();
     if (!d.connected()) d.connect();
     ensureParsed();
-    const int n = loadRows(fetchRows(d));
+    finishOpen(d, fetchRows(d));
+}
+
+void Query::openTogether(const std::vector<Query*>& queries) {
+    std::vector<Query*> qs;
+    for (Query* q : queries)
+        if (q && !q->active()) qs.push_back(q);
+    bool juntas = qs.size() > 1;
+    Database* d = juntas ? &qs.front()->database() : nullptr;
+    for (Query* q : qs)
+        if (q->sql_.empty() || &q->database() != d) juntas = false;
+    if (!juntas) {
+        for (Query* q : qs) q->open();
+        return;
+    }
+    for (Query* q : qs)
+        if (q->beforeOpen) q->beforeOpen(*q);
+    if (!d->connected()) d->connect();
+    std::vector<BoundStatement> sts;
+    sts.reserve(qs.size());
+    for (Query* q : qs) {
+        q->ensureParsed();
+        sts.push_back(BoundStatement::fromParams(q->parsed_.text, q->parsed_.names, q->params_));
+        sts.back().prepare = q->prepared_;
+    }
+    std::vector<PgResult> rs = d->executeTogether(sts);
+    for (size_t i = 0; i < qs.size(); ++i)
+        if (PQresultStatus(rs[i].get()) != PGRES_TUPLES_OK)
+            throw DatabaseError(qs[i]->qualify("The statement returned no result set"));
+    for (size_t i = 0; i < qs.size(); ++i)
+        if (!qs[i]->active()) qs[i]->finishOpen(*d, std::move(rs[i]));
+}
+
+void Query::finishOpen(Database& d, PgResult r) {
+    const int n = loadRows(std::move(r));
     rowsAffected_ = n;
     pos_ = n ? 0 : -1;
     bof_ = true;
@@ -149,6 +183,7 @@ void Query::refresh() {
 
 PgResult Query::fetchRows(Database& d) {
     BoundStatement st = BoundStatement::fromParams(parsed_.text, parsed_.names, params_);
+    st.prepare = prepared_;
     PgResult r = d.execute(st);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DatabaseError(qualify("The statement returned no result set"));

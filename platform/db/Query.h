@@ -83,11 +83,21 @@ public:
     std::string preparedText();
 
     void open();
+    // Opens several queries of one database in a single round trip (their statements sent
+    // together through libpq's pipeline mode), as if each were opened in turn: every
+    // beforeOpen runs first, then each query gets its rows and its afterOpen, in the order
+    // given. Only for queries whose parameters do not depend on each other's rows. Active
+    // queries are left as they are; queries of different databases are opened one by one.
+    static void openTogether(const std::vector<Query*>& queries);
     void close();
     void setActive(bool on) { on ? open() : close(); }
     bool active() const { return state_ != DataSetState::Inactive; }
     // Runs the statement without keeping a result (INSERT, UPDATE, CALL...).
     void execSQL();
+    // A query opened again and again (a list's search) is prepared once per connection: the
+    // server plans it the first time only.
+    void setPrepared(bool on) { prepared_ = on; }
+    bool prepared() const { return prepared_; }
     // Rows changed by the last execSQL (or returned by the last open).
     long long rowsAffected() const { return rowsAffected_; }
     // Closes and opens again, staying on the same record number where possible.
@@ -216,6 +226,7 @@ private:
     // Runs the statement for rows; loadRows takes them as the query's records (returns how
     // many) with the fields bound to the result's columns.
     PgResult fetchRows(Database& d);
+    void finishOpen(Database& d, PgResult r);
     int loadRows(PgResult r);
     void bindFields(const PGresult* r);
     void clearData();
@@ -268,6 +279,7 @@ private:
     Params params_;
     ParsedSql parsed_;
     bool parsedValid_ = false;
+    bool prepared_ = false;
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::unordered_map<std::string, Field*> byName_;

@@ -160,6 +160,43 @@ TEST_F(ConsultasLista, OrderRowCarriesWhatTheRecordFormReads) {
     EXPECT_DOUBLE_EQ(q.fieldByName("Distância Total").asFloat(), 0);
 }
 
+TEST_F(ConsultasLista, DistancesAndLotsOfEveryRowAreWhatTheStoredRoutinesSay) {
+    // Lots in every shape: a number used twice (its first date counts), one without number,
+    // more numbers than the column's 20 characters hold; a property with distances for
+    // another company only.
+    sql("INSERT INTO talvo_pec.lote_abate (id_ordem_compra_gado, data, sequencia, numero_lote) VALUES"
+        " (710002, current_date + 1, 3, 205), (710002, current_date + 1, 1, 203), (710002, current_date, 5, 203),"
+        " (710002, current_date + 1, 2, NULL), (710002, current_date + 2, 1, 2001), (710002, current_date + 2, 2, 2002),"
+        " (710002, current_date + 2, 3, 2003), (720002, current_date + 1, 1, 7)");
+    sql("INSERT INTO talvo_pec.propriedade_rural_distancia (id_propriedade_rural, codigo_empresa, distancia_terra,"
+        " distancia_asfalto) VALUES (7032, 72, 4, 44)");
+    int linhas = 0;
+    for (int linha : {LINHA_APROVA, LINHA_FECHA}) {
+        db::Query q;
+        abreOrdens(q, linha, amanha());
+        for (q.first(); !q.eof(); q.next(), ++linhas) {
+            const std::string ordem = q.fieldByName("Número Ordem Compra").asString();
+            SCOPED_TRACE(ordem);
+            const std::string de = " from talvo_pec.ordem_compra_gado where id_ordem_compra_gado = " + ordem;
+            const auto distancia = [&](const char* tipo) {
+                return std::stod(valor("select talvo_pec.pkg_propriedade_rural_distanc__distancia_propriedade_rural("
+                                       "id_propriedade_rural, codigo_empresa, '" +
+                                       std::string(tipo) + "')" + de));
+            };
+            EXPECT_DOUBLE_EQ(q.fieldByName("Distância Terra").asFloat(), distancia("T"));
+            EXPECT_DOUBLE_EQ(q.fieldByName("Distância Asfalto").asFloat(), distancia("A"));
+            EXPECT_DOUBLE_EQ(q.fieldByName("Distância Total").asFloat(), distancia("T") + distancia("A"));
+            EXPECT_EQ(q.fieldByName("Sequencia").asString(),
+                      valor("select substr(talvo_pec.pkg_ordem_compra_gado__lotes(id_ordem_compra_gado), 1, 20)" + de));
+        }
+    }
+    EXPECT_GE(linhas, 5);
+    db::Query q;
+    abreOrdens(q, LINHA_APROVA, amanha());
+    ASSERT_TRUE(q.locate("Número Ordem Compra", rtl::Variant(OC_RECEBIDA)));
+    EXPECT_EQ(q.fieldByName("Sequencia").asString(), "203, 205, 2001, 2002");
+}
+
 TEST_F(ConsultasLista, AdvisorShownByTradeNameWhereTheCompanyAsksForIt) {
     db::Query q;
     abreOrdens(q, LINHA_FECHA, amanha());

@@ -5,7 +5,8 @@
 // tomorrow. The workstation's scale is the indicator simulator, on a pseudo-terminal that COM3
 // points at or on a TCP port of 127.0.0.1; PORT.INI and the printers' file live in a temporary
 // folder. The reception list and the record form are on screen as the user opens them.
-// Everything committed is removed again after each test.
+// Everything committed is removed again after each test. (The ranchers' entity type is the
+// database's own when it already has one: the benchmarks load the plant next to the volume data.)
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -47,7 +48,8 @@ INSERT INTO talvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descric
 INSERT INTO talvo_pec.especie_gado (id_especie_gado, descricao, sexo) VALUES
   (22001, 'Boi', 'M'), (22002, 'Vaca', 'F'), (22003, 'Novilha', 'F');
 INSERT INTO talvo_pec.raca (id_raca, codigo_raca, descricao) VALUES (22090, 'NEL', 'Nelore');
-INSERT INTO talvo_ven.tipo_entidade (id_tipo_entidade, codigo_tipo_entidade, descricao) VALUES (22005, 5, 'Pecuarista');
+INSERT INTO talvo_ven.tipo_entidade (id_tipo_entidade, codigo_tipo_entidade, descricao)
+  SELECT 22005, 5, 'Pecuarista' WHERE NOT EXISTS (SELECT 1 FROM talvo_ven.tipo_entidade WHERE codigo_tipo_entidade = 5);
 INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, ativa) VALUES
   (22010, 922010, 'João Ribeiro da Silva', '111', 1),
   (22011, 922011, 'Maria Aparecida Souza', '222', 1),
@@ -56,8 +58,9 @@ INSERT INTO talvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, at
   (22014, 922014, 'Zé Motorista', '555', 1),
   (22015, 922015, 'Pedro Pecuarista Inativo', '666', 0),
   (22016, 922016, 'Carlos Ex-Motorista', '777', 0);
-INSERT INTO talvo_ven.relacionamento_entidade (id_entidade, id_tipo_entidade) VALUES
-  (22010, 22005), (22011, 22005), (22015, 22005);
+INSERT INTO talvo_ven.relacionamento_entidade (id_entidade, id_tipo_entidade)
+  SELECT e, t.id_tipo_entidade FROM talvo_ven.tipo_entidade t, unnest(ARRAY[22010, 22011, 22015]) e
+   WHERE t.codigo_tipo_entidade = 5;
 INSERT INTO talvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, descricao) VALUES
   (22030, 22010, 'Fazenda Santa Fé'), (22031, 22011, 'Sítio Boa Esperança'), (22032, 22011, 'Fazenda Três Irmãos');
 INSERT INTO talvo_pec.propriedade_rural_distancia (id_propriedade_rural, codigo_empresa, distancia_terra,
@@ -157,7 +160,7 @@ protected:
 
         testdb::exec(testdb::conn(), kLimpeza);
         testdb::exec(testdb::conn(), kPlanta);
-        conexao_ = testdb::connectClerk();
+        conexao_ = conectaEstacao();
         banco_ = std::make_unique<db::Database>("Data_Base");
         banco_->attach(conexao_);
         banco_->execScript("select set_config('talvo.empresa', '22', false)");
@@ -282,6 +285,10 @@ protected:
         d.SpeedButton6->click();
         EXPECT_TRUE(entrou);
     }
+
+    // The workstation's connection (the clerk's session the screens work on); a benchmark puts
+    // it behind a slow link.
+    virtual PGconn* conectaEstacao() { return testdb::connectClerk(); }
 
     void commit(const std::string& sql) { testdb::exec(testdb::conn(), sql); }
     std::string valor(const std::string& consulta) { return testdb::scalar(testdb::conn(), consulta); }
