@@ -950,8 +950,17 @@ void TF_RecebimentoGadoDetalheRecebimento::AdrockDBDateTimeEdit5Exit(QObject*) {
     }
     db::Query& r = Recebimento();
     if (!editando(r)) return;
-    const std::optional<std::string> tempo =
-        TempoViagemDatas(*AdrockDBDateTimeEdit6->dateTime(), *AdrockDBDateTimeEdit5->dateTime());
+    // A date still half typed has no travel time; its own check names it when it is left or
+    // saved.
+    std::optional<rtl::TDateTime> chegada, embarque;
+    try {
+        chegada = AdrockDBDateTimeEdit6->dateTime();
+        embarque = AdrockDBDateTimeEdit5->dateTime();
+    } catch (const rtl::ConvertError&) {
+        return;
+    }
+    if (!chegada || !embarque) return;
+    const std::optional<std::string> tempo = TempoViagemDatas(*chegada, *embarque);
     if (tempo) r.fieldByName("TEMPO_VIAGEM").setAsString(*tempo);
 }
 
