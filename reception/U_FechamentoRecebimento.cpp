@@ -146,7 +146,8 @@ std::string Situacao(bool fechar, TEntrega entrega, bool chamado, TEstadoRecebim
     const std::string desfeito = fechar ? "o recebimento continua aberto" : "o recebimento continua fechado";
     const std::string avisado = feminino ? "avisada" : "avisado";
     if (!PodeTerRecebido(entrega)) {
-        if (chamado && entrega == TEntrega::Recusada) return "recusou " + acao + "; nada mudou lá.";
+        // Refused in its answer, or never reached (nobody listening, certificate refused).
+        if (chamado && entrega == TEntrega::Recusada) return "não aceitou " + acao + "; nada mudou lá.";
         return std::string("não foi ") + avisado + ".";
     }
     const bool alvo = (estado == TEstadoRecebimento::Fechado) == fechar && estado != TEstadoRecebimento::Desconhecido;

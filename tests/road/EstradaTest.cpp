@@ -433,6 +433,7 @@ TEST(Estrada, WebhookForaNoFechamento) {
         for (const char* trecho :
              {"Erro ao comunicar com o WebHooks",
               "Nota fiscal 4711: Não foi possível conectar ao servidor; nada foi enviado.",
+              "Nota fiscal 4711: não aceitou o fechamento; nada mudou lá.",
               "O recebimento não foi fechado: o banco de dados continua com ele aberto.",
               "Serviço de integração: registrou o fechamento e já foi avisado de que o recebimento "
               "continua aberto.",
