@@ -68,10 +68,32 @@ ui::DBNumEdit* TLayoutFormulario::numero(QWidget* pai, const std::string& nome, 
 }
 
 ui::DBDateTimeEdit* TLayoutFormulario::data(QWidget* pai, const std::string& nome, const std::string& campo, int x,
-                                            int y, ui::DateTimeEdit::Kind tipo) const {
+                                            int y, ui::DateTimeEdit::Kind tipo, int largura) const {
     auto* e = liga(new ui::DBDateTimeEdit(pai, tipo), nome, campo);
-    ui::setBounds(e, x, y, tipo == ui::DateTimeEdit::Kind::Date ? kLarguraData : kLarguraDataHora, alturaEdicao_);
+    if (largura <= 0) largura = tipo == ui::DateTimeEdit::Kind::Date ? kLarguraData : kLarguraDataHora;
+    ui::setBounds(e, x, y, largura, alturaEdicao_);
     return e;
+}
+
+ui::DBComboBox* TLayoutFormulario::combo(QWidget* pai, const std::string& nome, const std::string& campo, int x,
+                                         int y, int largura) const {
+    auto* c = liga(new ui::DBComboBox(pai), nome, campo);
+    ui::setBounds(c, x, y, largura, alturaEdicao_);
+    return c;
+}
+
+ui::DBLookupComboBox* TLayoutFormulario::lista(QWidget* pai, const std::string& nome, const std::string& campo, int x,
+                                               int y, int largura) const {
+    auto* c = liga(new ui::DBLookupComboBox(pai), nome, campo);
+    ui::setBounds(c, x, y, largura, alturaEdicao_);
+    return c;
+}
+
+ui::DBMemo* TLayoutFormulario::memo(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                                    int largura, int altura) const {
+    auto* m = liga(new ui::DBMemo(pai), nome, campo);
+    ui::setBounds(m, x, y, largura, altura);
+    return m;
 }
 
 ui::Edit* TLayoutFormulario::edicaoLivre(QWidget* pai, const std::string& nome, int x, int y, int largura) const {

@@ -36,9 +36,15 @@ public:
                        int largura) const;
     ui::DBNumEdit* numero(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura,
                           int decimais = 0, bool milhares = false) const;
-    // A date (100 wide) or a date and time (150 wide).
+    // A date (100 wide) or a date and time (150 wide) unless the width is given.
     ui::DBDateTimeEdit* data(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
-                             ui::DateTimeEdit::Kind tipo = ui::DateTimeEdit::Kind::Date) const;
+                             ui::DateTimeEdit::Kind tipo = ui::DateTimeEdit::Kind::Date, int largura = 0) const;
+    ui::DBComboBox* combo(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                          int largura) const;
+    ui::DBLookupComboBox* lista(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                                int largura) const;
+    ui::DBMemo* memo(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura,
+                     int altura) const;
     // Edits not bound to a field.
     ui::Edit* edicaoLivre(QWidget* pai, const std::string& nome, int x, int y, int largura) const;
     ui::NumEdit* numeroLivre(QWidget* pai, const std::string& nome, int x, int y, int largura, int decimais,
