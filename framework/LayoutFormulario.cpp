@@ -13,6 +13,8 @@ constexpr int kLarguraRotuloDialogo = 140;
 constexpr int kLarguraPesquisa = 24;    // the "..." button, as tall as the edit beside it
 constexpr int kAlturaBotao = 26;        // a flat command button
 constexpr int kLarguraBotao = 96;
+constexpr int kLarguraBotaoLateral = 80;
+constexpr int kMargemBotaoLateral = 4;
 constexpr int kLarguraBotaoDialogo = 75;
 constexpr int kAlturaBotaoDialogo = 25;
 constexpr int kLarguraData = 100;
@@ -125,6 +127,11 @@ ui::SpeedButton* TLayoutFormulario::botao(QWidget* pai, const std::string& nome,
     b->setName(nome);
     ui::setBounds(b, x, y, largura > 0 ? largura : kLarguraBotao, kAlturaBotao);
     return b;
+}
+
+ui::SpeedButton* TLayoutFormulario::botaoLateral(QWidget* pai, const std::string& nome, const std::string& legenda,
+                                                 const std::string& dica, int y) const {
+    return botao(pai, nome, legenda, dica, kMargemBotaoLateral, y, kLarguraBotaoLateral);
 }
 
 ui::Button* TLayoutFormulario::botaoDialogo(QWidget* pai, const std::string& nome, const std::string& legenda, int x,

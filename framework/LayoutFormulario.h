@@ -54,6 +54,9 @@ public:
     // A command button: a flat one (with its hint) or, in dialogs, a push button.
     ui::SpeedButton* botao(QWidget* pai, const std::string& nome, const std::string& legenda, const std::string& dica,
                            int x, int y, int largura = 0) const;
+    // A button of the strip beside a grid (add, change, delete): 80 wide, 4 from the strip's left.
+    ui::SpeedButton* botaoLateral(QWidget* pai, const std::string& nome, const std::string& legenda,
+                                  const std::string& dica, int y) const;
     ui::Button* botaoDialogo(QWidget* pai, const std::string& nome, const std::string& legenda, int x, int y) const;
     // A panel without bevel, aligned to a side of its parent (the other size follows the side).
     ui::Panel* painel(QWidget* pai, const std::string& nome, ui::Align lado, int tamanho) const;
