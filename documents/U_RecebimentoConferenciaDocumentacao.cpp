@@ -224,6 +224,8 @@ void TF_RecebimentoConferenciaDocumentacao::FormShow() {
 
 void TF_RecebimentoConferenciaDocumentacao::FormClose(ui::CloseAction& Action) {
     TCF_RecebimentoConferenciaDocumentacao::FormClose(Action);
+    // the card goes with the check it was shown for
+    if (Visualizador_Cartao) Visualizador_Cartao->release();
     inserir_recebimento = !conferencia_exigida || documentacao_aceita;
 }
 
@@ -327,7 +329,18 @@ void TF_RecebimentoConferenciaDocumentacao::B_CancelarClick(QObject*) {
 
 void TF_RecebimentoConferenciaDocumentacao::B_VisualizarCartaoClick(QObject*) { VisualizarCartaoAssinatura(); }
 
+// The card is shown in a window of the module's own whenever its content is a picture or a
+// PDF: it comes up over the form on any workstation, with or without a desktop that knows the
+// file's type, and stays beside the form while the name and CPF are typed. Only a card of
+// another kind is handed to the desktop. Every failure names the file.
 void TF_RecebimentoConferenciaDocumentacao::VisualizarCartaoAssinatura() {
+    std::string caminho;
+    const auto falha = [&caminho](const std::string& porque) {
+        std::string texto = kMsgErroCartao;
+        if (!caminho.empty()) texto += "\rArquivo: " + caminho;
+        if (!porque.empty()) texto += "\r" + porque;
+        ui::messageDlg(texto, ui::Icon::Error, ui::mbOK);
+    };
     try {
         db::Query cartao(kNomeBanco);
         cartao.sql().setLines(SqlArquivoCartao());
@@ -335,28 +348,61 @@ void TF_RecebimentoConferenciaDocumentacao::VisualizarCartaoAssinatura() {
             .setValue(Q_RECEBIMENTO_GADO_ASSINATURA.fieldByName("ID_PECUARISTA_ASSINATURA").value());
         cartao.paramByName("ID_PECUARISTA_ASSINATURA").setDataType(db::FieldType::Float);
         cartao.open();
-        if (rtl::Trim(cartao.fieldByName("CARTAO_ASSINATURA_NOME").asString()).empty()) {
+        const std::string guardado = cartao.fieldByName("CARTAO_ASSINATURA_NOME").asString();
+        if (rtl::Trim(guardado).empty()) {
             ui::messageDlg("Cartão de Assinatura não anexado! Verifique.", ui::Icon::Information, ui::mbOK);
             return;
         }
         // The stored name may carry the folders of the workstation that attached the card:
         // only its last component is used, so the file lands in the module's folder.
-        const std::string nome = NomeArquivoCartao(cartao.fieldByName("CARTAO_ASSINATURA_NOME").asString());
+        const std::string nome = NomeArquivoCartao(guardado);
+        if (nome.empty()) {
+            falha("O nome do arquivo guardado com o cartão (\"" + guardado +
+                  "\") não serve para gravá-lo. Anexe o cartão de novo no Cadastro de Entidades - Pecuarista.");
+            return;
+        }
         const std::string pasta = DiretorioTemporario();
-        if (nome.empty()) throw std::runtime_error("card file name");
-        const std::string caminho = pasta + nome;
+        caminho = pasta + nome;
         const rtl::Bytes conteudo = cartao.fieldByName("CARTAO_ASSINATURA_ARQUIVO").asBytes();
         // the card carries a signature and a CPF: a new file of the user's alone (0600), put
         // in place by renaming, so a link planted under its name is replaced, never followed
         rtl::writePrivateFile(caminho,
                               std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()));
-        if (!ui::desktop().openFile(caminho)) throw std::runtime_error("card viewer");
+        std::string porque;
+        std::vector<QImage> paginas = ui::PageViewer::loadPages(caminho, &porque);
+        if (paginas.empty()) {
+            if (!ui::desktop().openFile(caminho))
+                falha("O cartão não pôde ser mostrado aqui (" + porque + ") e nenhum aplicativo do sistema o abriu.");
+            return;
+        }
+        if (!Visualizador_Cartao) {
+            Visualizador_Cartao = ui::create<ui::PageViewer>(this);
+            Visualizador_Cartao->setObjectName("Visualizador_Cartao");
+        }
+        ui::PageViewer& v = *Visualizador_Cartao;
+        v.setCaption("Cartão de Assinatura - " + Q_Pecuarista.fieldByName("PECUARISTA").asString());
+        v.setPages(std::move(paginas));
+        v.setFileName(caminho);
+        v.setOpenExternally([caminho] {
+            if (!ui::desktop().openFile(caminho))
+                ui::messageDlg(std::string(kMsgErroCartao) + "\rArquivo: " + caminho +
+                                   "\rNenhum aplicativo do sistema abriu o arquivo.",
+                               ui::Icon::Error, ui::mbOK);
+        });
+        if (!v.isVisible()) {
+            // beside the check, so the card can be read while the name and CPF are typed
+            v.sizeToPages();
+            v.placeBeside(this);
+        }
+        v.Show();
     } catch (const db::EAbort&) {
         throw;
+    } catch (const db::DatabaseError&) {
+        throw; // the error form says it in the database's words
     } catch (const rtl::UnsafePathError& e) {
-        ui::messageDlg(std::string(kMsgErroCartao) + "\r" + e.what(), ui::Icon::Error, ui::mbOK);
-    } catch (const std::exception&) {
-        ui::messageDlg(kMsgErroCartao, ui::Icon::Error, ui::mbOK);
+        falha(e.what());
+    } catch (const std::exception& e) {
+        falha(e.what());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/PageViewer.h"
 
 class TCF_RecebimentoConferenciaDocumentacao : public TF_Consult_Form5 {
     Q_OBJECT
@@ -81,6 +82,10 @@ public:
     void B_CancelarClick(QObject* Sender);
     void DBCheckBox_RecusarClick(QObject* Sender);
     void B_VisualizarCartaoClick(QObject* Sender);
+
+    // The card on screen: a window of the form's own, beside it while the documents are
+    // checked (closed with the form). Null while no card is shown.
+    QPointer<ui::PageViewer> Visualizador_Cartao;
 
 private:
     // False, after its message, when the CPF has other characters than digits, blanks, dots

@@ -1,5 +1,6 @@
 #include "platform/print/PrintDestination.h"
 
+#include <QtCore/QString>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,8 @@ Destination Destination::parse(std::string_view text) {
     d.target = rtl::Trim(text);
     if (d.target.empty())
         d.kind = Kind::None;
+    else if (QString::fromStdString(d.target).compare(QLatin1String(kPreviewDestination), Qt::CaseInsensitive) == 0)
+        d.kind = Kind::Preview;
     else if (d.target.find('/') == std::string::npos)
         d.kind = Kind::Queue;
     else if (d.target.rfind("/dev/", 0) == 0)
@@ -107,7 +110,7 @@ SendResult toFile(const std::string& path, const std::string& bytes) {
     struct stat st {};
     const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     const int fd =
-        link ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        link ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     std::string why;
     if (link) {
         why = "o caminho é um link, e um link não é seguido";
@@ -203,6 +206,7 @@ SendResult send(const Destination& d, const std::string& bytes, const std::strin
     case Destination::Kind::Queue: return toQueue(d.target, bytes, title);
     case Destination::Kind::Device: return toDevice(d.target, bytes, deviceTimeoutMs);
     case Destination::Kind::File: return toFile(d.target, bytes);
+    case Destination::Kind::Preview: return {false, "O ticket é mostrado na tela, não enviado a uma impressora."};
     case Destination::Kind::None: break;
     }
     return {false, "Nenhuma impressora foi escolhida; o ticket não foi impresso."};
@@ -246,6 +250,7 @@ std::string readiness(const Destination& d) {
                    ".";
         return {};
     }
+    case Destination::Kind::Preview: return {};
     case Destination::Kind::None: break;
     }
     return "Nenhuma impressora foi escolhida.";

@@ -1,11 +1,12 @@
 #pragma once
 // Where a ticket job goes: a print queue of the CUPS server (sent raw, the printer gets our
 // ESC/P bytes untouched), a device (/dev/usb/lp0, a parallel or serial port, a pseudo-terminal)
-// or a file.
+// or a file; or no printer at all: the ticket shown on the screen.
 //
 // A destination is written as one text, the way the setup dialog shows and takes it and the
 // workstation remembers it: a text with a '/' is a path (under /dev/ a device, anywhere else a
-// file); any other text is the name of a print queue (queue names cannot hold a '/').
+// file); the words of kPreviewDestination (in any case) are the screen; any other text is the
+// name of a print queue (queue names hold neither a '/' nor a blank).
 // The CUPS server is the workstation's usual one (CUPS_SERVER, client.conf, else the local
 // daemon).
 #include <string>
@@ -14,8 +15,11 @@
 
 namespace print {
 
+// The destination that shows the ticket on the screen instead of printing it.
+inline constexpr const char* kPreviewDestination = "Visualizar na tela";
+
 struct Destination {
-    enum class Kind { None, Queue, Device, File };
+    enum class Kind { None, Queue, Device, File, Preview };
     Kind kind = Kind::None;
     std::string target; // queue name or path
 
@@ -31,6 +35,8 @@ struct SendResult {
 // that is missing, busy or does not take the bytes within `deviceTimeoutMs`, or a file that
 // cannot be written give ok == false and say why; ok is true only when every byte was handed
 // over (to the print server, which then owns the job; to the device; to the file on disk).
+// A file is made readable by its user alone (0600); one that exists keeps its mode. The screen
+// is no place to send bytes to (the job's owner shows its pages): ok == false.
 SendResult send(const Destination& d, const std::string& bytes, const std::string& title, int deviceTimeoutMs = 10000);
 
 // Whether a job could be handed to the destination now, without sending anything: "" when

@@ -2,6 +2,7 @@
 
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QSettings>
+#include <QtGui/QImage>
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "platform/print/PrintDestination.h"
 #include "platform/rtl/PrivateFiles.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PageViewer.h"
 
 namespace print {
 
@@ -21,12 +23,14 @@ std::string& settingsPath() {
     return path;
 }
 
-QString settingsKey(const std::string& title) {
-    // Titles are free text; the key keeps only what an INI key holds safely.
+// Titles are free text; a key or a file name keeps only letters and digits of it.
+QString plainName(const std::string& title) {
     QString key;
     for (QChar c : QString::fromStdString(title)) key += c.isLetterOrNumber() ? c : QChar('_');
-    return QStringLiteral("Printers/") + (key.isEmpty() ? QStringLiteral("_") : key);
+    return key.isEmpty() ? QStringLiteral("_") : key;
 }
+
+QString settingsKey(const std::string& title) { return QStringLiteral("Printers/") + plainName(title); }
 
 } // namespace
 
@@ -53,6 +57,12 @@ void TicketPrinter::rememberDestination(const std::string& title, const std::str
     s.setValue(settingsKey(title), QString::fromStdString(destination));
     s.sync();
 }
+
+std::string TicketPrinter::defaultFile(const std::string& title) {
+    return rtl::userFolder() + plainName(title).toStdString() + ".prn";
+}
+
+std::string TicketPrinter::textFileOf(const std::string& path) { return path + ".txt"; }
 
 void TicketPrinter::setPageLength(int lines) {
     if (lines < 1 || lines > escp::kMaxPageLines)
@@ -87,10 +97,22 @@ void TicketPrinter::newPage() {
 bool TicketPrinter::setup() {
     ui::PrinterSetup s;
     s.caption = setupCaption_;
-    s.printers = printQueues();
-    s.printer = destination_;
+    // the screen and a file of the user's own come first: a station with no printer yet
+    // still shows its tickets
+    s.printers = {kPreviewDestination};
+    try {
+        s.printers.push_back(defaultFile(title_));
+    } catch (const rtl::UnsafePathError&) {
+        // no file of the user's own to offer; the screen and the queues still are
+    }
+    for (std::string& q : printQueues()) s.printers.push_back(std::move(q));
+    s.printer = destination_.empty() ? std::string(kPreviewDestination) : destination_;
     s.copies = copies_;
-    s.hint = "Uma fila de impressão, ou o caminho de um dispositivo (/dev/usb/lp0) ou de um arquivo.";
+    s.hint = "\"" + std::string(kPreviewDestination) +
+             "\": o ticket na tela, sem imprimir.\n"
+             "Um arquivo: os bytes da impressora, e ao lado dele (mesmo nome\n"
+             "com .txt) o ticket em texto.\n"
+             "Ou uma fila de impressão, ou um dispositivo (/dev/usb/lp0).";
     if (!ui::dialogs().printerSetup(s)) {
         cancelled_ = true;
         return false;
@@ -135,17 +157,42 @@ bool TicketPrinter::close() {
         outcome_ = Outcome::Cancelled;
         return false;
     }
+    const Destination where = Destination::parse(destination_);
+    if (where.kind == Destination::Kind::Preview) {
+        preview();
+        outcome_ = Outcome::Shown;
+        return true;
+    }
     std::vector<TicketPage> job;
     for (int i = 0; i < copies_; ++i) job.insert(job.end(), pages_.begin(), pages_.end());
-    const SendResult r = send(Destination::parse(destination_), escp::encode(job), title_);
+    const SendResult r = send(where, escp::encode(job), title_);
     if (r.ok) {
         outcome_ = Outcome::Printed;
+        // ESC/P bytes are no reading for a person: the ticket as text goes next to them
+        if (where.kind == Destination::Kind::File) {
+            const SendResult t =
+                send(Destination{Destination::Kind::File, textFileOf(where.target)}, pagesText(job) + "\n", title_);
+            if (!t.ok)
+                ui::messageDlg("O ticket foi gravado em " + where.target + ", mas o texto dele não: " + t.error,
+                               ui::Icon::Warning);
+        }
         return true;
     }
     outcome_ = Outcome::Failed;
     lastError_ = r.error;
     ui::messageDlg(r.error, ui::Icon::Error);
     return false;
+}
+
+void TicketPrinter::preview() {
+    auto viewer = ui::make<ui::PageViewer>();
+    viewer->setCaption(title_);
+    std::vector<QImage> pictures;
+    for (const TicketPage& p : pages_) pictures.push_back(p.picture());
+    viewer->setPages(std::move(pictures));
+    viewer->setText(pagesText(pages_));
+    viewer->sizeToPages();
+    ui::showModal(*viewer);
 }
 
 } // namespace print

@@ -24,10 +24,15 @@
 //
 // The destination chosen in setup() is remembered for the job's title on this workstation (a
 // settings file, PRINTERS.INI in the user's own folder rtl::userFolder() unless set otherwise,
-// written 0600) and offered first the next time; a settings file someone else could have
+// written 0600) and offered first the next time; with none remembered the screen is (the
+// ticket shown, not printed: kPreviewDestination); a settings file someone else could have
 // written is not read. An unsafe user folder stops open() with rtl::UnsafePathError. A job that cannot be delivered (no such queue, a queue that refuses jobs, a
 // missing device, a file that cannot be written) shows why in an error message through
 // ui::Dialogs, and close() returns false: only a job handed over whole counts as printed.
+// The setup offers the screen, a file of the user's own folder (defaultFile) and the print
+// server's queues. On the screen, close() shows the pages (one copy) as pictures and as text in
+// a ui::PageViewer through ui::showModal and returns true. A job printed to a file leaves its
+// text next to it (textFileOf), so that a person can read it with any text reader.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,7 +44,8 @@ namespace print {
 
 class TicketPrinter {
 public:
-    enum class Outcome { None, Printed, Cancelled, Failed };
+    // Shown: the destination was the screen (kPreviewDestination) and the pages were shown.
+    enum class Outcome { None, Printed, Shown, Cancelled, Failed };
 
     TicketPrinter() = default;
     TicketPrinter(const TicketPrinter&) = delete;
@@ -92,9 +98,16 @@ public:
     static std::string settingsFile();
     static std::string rememberedDestination(const std::string& title);
     static void rememberDestination(const std::string& title, const std::string& destination);
+    // The file a ticket of `title` is offered to go to in the user's own folder
+    // (rtl::userFolder(), "Ticket Pesagem" -> ".../Ticket_Pesagem.prn").
+    static std::string defaultFile(const std::string& title);
+    // Where a ticket printed to the file `path` leaves its pages as text (as pagesText()
+    // writes them): the same name with ".txt" added.
+    static std::string textFileOf(const std::string& path);
 
 private:
     void newPage();
+    void preview();
 
     int pageLength_ = 66;
     int columns_ = 80;

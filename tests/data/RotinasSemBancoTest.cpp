@@ -134,7 +134,9 @@ TEST_F(ConfiguracaoImplantacaoTest, FileThenEnvironment) {
 
 TEST_F(ConfiguracaoImplantacaoTest, NothingConfiguredIsEmpty) {
     Ambiente s("TALVO_SETTINGS", (pasta_ + "/nao_existe.ini").c_str());
-    for (const char* v : {"TALVO_SERVER_NAME", "TALVO_USER_NAME", "TALVO_PASSWORD", "TALVO_ROLE_PASSWORD"}) unsetenv(v);
+    // Unset for this test only: other files of the program set them once at start (DataModuleTest).
+    Ambiente e1("TALVO_SERVER_NAME", nullptr), e2("TALVO_USER_NAME", nullptr), e3("TALVO_PASSWORD", nullptr),
+        e4("TALVO_ROLE_PASSWORD", nullptr);
     TConfiguracaoImplantacao c = LeConfiguracaoImplantacao();
     EXPECT_EQ(c.arquivo, "");
     EXPECT_EQ(c.servidor + c.usuario + c.senha + c.senhaPapel, "");

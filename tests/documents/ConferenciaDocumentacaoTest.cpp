@@ -1,12 +1,18 @@
 // The document check on the demo plant: the record's "Inclui" runs it before the arrival
 // entry, the supervisor's login authorizes it, the check row and the order's lots are written
-// together, and the signature card is saved and handed to the desktop.
+// together, and the signature card is saved and shown in the module's own window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QBuffer>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -310,37 +316,55 @@ TEST_F(ConferenciaDocumentacao, WithoutAConfirmedCheckTheReceptionWaits) {
     EXPECT_EQ(conferencias(OC_EXIGE), "");
 }
 
-// The card is written into the module's folder under the last part of its stored name only,
-// and handed to the desktop; what cannot be opened says so.
-TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const char* antes = std::getenv("XDG_CACHE_HOME");
-    const std::string tmpAntes = antes ? antes : "";
-    setenv("XDG_CACHE_HOME", tmp.path().toUtf8().constData(), 1);
-    const auto volta = qScopeGuard([&] {
-        if (antes)
-            setenv("XDG_CACHE_HOME", tmpAntes.c_str(), 1);
+// Points the user's folder at a fresh temporary folder for the length of a test.
+class PastaPropria {
+public:
+    PastaPropria() {
+        if (const char* antes = std::getenv("XDG_CACHE_HOME")) antes_ = antes;
+        tinha_ = std::getenv("XDG_CACHE_HOME") != nullptr;
+        setenv("XDG_CACHE_HOME", tmp_.path().toUtf8().constData(), 1);
+    }
+    ~PastaPropria() {
+        if (tinha_)
+            setenv("XDG_CACHE_HOME", antes_.c_str(), 1);
         else
             unsetenv("XDG_CACHE_HOME");
-    });
-    const std::string pasta = tmp.path().toStdString() + "/MORVANTA/";
+    }
+    bool valida() const { return tmp_.isValid(); }
+    std::string pasta() const { return tmp_.path().toStdString() + "/MORVANTA/"; }
+
+private:
+    QTemporaryDir tmp_;
+    std::string antes_;
+    bool tinha_ = false;
+};
+
+// The card is written into the module's folder under the last part of its stored name only,
+// and shown in the module's own window; a name that cannot be a file's says so, naming it.
+TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndShown) {
+    PastaPropria propria;
+    ASSERT_TRUE(propria.valida());
+    const std::string pasta = propria.pasta();
     const std::string conteudo = valor("select encode(cartao_assinatura_arquivo, 'hex')"
                                        " from talvo_pec.pecuarista_assinatura where id_pecuarista_assinatura = 2");
     struct Caso {
         const char* guardado; // the card's name as stored
         const char* salvo;    // the file written in the folder; nullptr: none
-        const char* mensagem; // nullptr: opened
-        bool desktopAbre = true;
+        const char* mensagem; // nullptr: shown
     };
     const std::vector<Caso> casos = {
         {"cartao_santa_clara.png", "cartao_santa_clara.png", nullptr},
         {"C:\\Cartoes\\Santa Clara\\cartao.png", "cartao.png", nullptr},
         {"../../../../tmp/fora.png", "fora.png", nullptr},
-        {"..\\..", nullptr, "Erro ao Abrir o Cartão de Assinatura!"},
-        {"cartoes/", nullptr, "Erro ao Abrir o Cartão de Assinatura!"},
+        // a picture whatever its name says
+        {"cartao_sem_extensao", "cartao_sem_extensao", nullptr},
+        {"..\\..", nullptr,
+         "Erro ao Abrir o Cartão de Assinatura!\rO nome do arquivo guardado com o cartão (\"..\\..\") não serve para "
+         "gravá-lo. Anexe o cartão de novo no Cadastro de Entidades - Pecuarista."},
+        {"cartoes/", nullptr,
+         "Erro ao Abrir o Cartão de Assinatura!\rO nome do arquivo guardado com o cartão (\"cartoes/\") não serve "
+         "para gravá-lo. Anexe o cartão de novo no Cadastro de Entidades - Pecuarista."},
         {"", nullptr, "Cartão de Assinatura não anexado! Verifique."},
-        {"cartao_santa_clara.png", "cartao_santa_clara.png", "Erro ao Abrir o Cartão de Assinatura!", false},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.guardado);
@@ -348,25 +372,187 @@ TEST_F(ConferenciaDocumentacao, TheCardIsSavedUnderItsOwnNameAndOpened) {
         sql(std::string("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_nome = '") + caso.guardado +
             "' WHERE id_pecuarista_assinatura = 2");
         ui::RecordingDesktop desktop;
-        desktop.answer = caso.desktopAbre;
         confere(OC_EXIGE, [&](Conferencia& c) {
             if (caso.mensagem) dialogos_->answer(ui::mrOk);
             c.B_VisualizarCartao->click();
+            if (caso.salvo) {
+                ASSERT_TRUE(c.Visualizador_Cartao);
+                ui::PageViewer& v = *c.Visualizador_Cartao;
+                EXPECT_TRUE(v.isVisible());
+                EXPECT_EQ(v.caption(), "Cartão de Assinatura - 1002-Agropecuária Santa Clara Ltda");
+                EXPECT_EQ(v.Label_Arquivo->text().toStdString(), "Arquivo: " + pasta + caso.salvo);
+                ASSERT_EQ(v.pages().size(), 1u);
+                EXPECT_EQ(v.pages()[0].size(), QSize(200, 80));
+            } else {
+                EXPECT_FALSE(c.Visualizador_Cartao);
+            }
             c.B_Cancelar->click();
+            // the card goes with the check
+            EXPECT_FALSE(c.Visualizador_Cartao);
         });
         EXPECT_EQ(mensagens(), caso.mensagem ? std::vector<std::string>{caso.mensagem} : std::vector<std::string>{});
         dialogos_->clearLog();
+        EXPECT_TRUE(desktop.opened().empty());
         const QStringList escritos = QDir(QString::fromStdString(pasta)).entryList(QDir::Files);
         if (caso.salvo) {
             EXPECT_EQ(escritos, QStringList{caso.salvo});
             QFile f(QString::fromStdString(pasta + caso.salvo));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll().toHex().toStdString(), conteudo);
-            EXPECT_EQ(desktop.opened(), std::vector<std::string>{pasta + caso.salvo});
         } else {
             EXPECT_TRUE(escritos.isEmpty()) << escritos.join(",").toStdString();
-            EXPECT_TRUE(desktop.opened().empty());
         }
+    }
+}
+
+// A small PDF of one page: a black bar on white.
+QByteArray pdfDeUmaPagina() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buffer);
+    w.setPageSize(QPageSize(QPageSize::A6));
+    w.setResolution(72);
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    p.fillRect(QRect(20, 20, 200, 60), Qt::black);
+    p.end();
+    return bytes;
+}
+
+// The clerk's road with the keyboard: Alt+V shows the card beside the form, "+", "-", "0"
+// and "*" zoom it, Esc closes it and the form goes on; a PDF card is drawn as its pages; a
+// card of another kind goes to the desktop's application, and when none takes it the message
+// names the file. "Abrir no sistema" hands the card shown to the desktop.
+TEST_F(ConferenciaDocumentacao, TheClerkLooksAtTheCardWithTheKeyboard) {
+    PastaPropria propria;
+    ASSERT_TRUE(propria.valida());
+    const std::string pasta = propria.pasta();
+    // the demo's card is put back as it was
+    const std::string original = valor("select encode(cartao_assinatura_arquivo, 'hex')"
+                                       " from talvo_pec.pecuarista_assinatura where id_pecuarista_assinatura = 2");
+    const auto devolve = qScopeGuard([&] {
+        sql("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_arquivo = decode('" + original +
+            "', 'hex') WHERE id_pecuarista_assinatura = 2");
+    });
+    const auto guarda = [&](const std::string& nome, const QByteArray& bytes) {
+        sql("UPDATE talvo_pec.pecuarista_assinatura SET cartao_assinatura_nome = '" + nome +
+            "', cartao_assinatura_arquivo = decode('" + bytes.toHex().toStdString() +
+            "', 'hex') WHERE id_pecuarista_assinatura = 2");
+    };
+    const auto tecla = [](QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, k, m);
+    };
+    // Alt+V, the button's mnemonic: Qt presses the button for a moment before it clicks
+    const auto visualiza = [&tecla](Conferencia& c) {
+        tecla(&c, Qt::Key_V, Qt::AltModifier);
+        QTest::qWait(250);
+    };
+    const char* fotos = std::getenv("TALVO_SCREENSHOT_DIR");
+
+    // the picture of the demo's card
+    {
+        ui::RecordingDesktop desktop;
+        desktop.answer = false;
+        confere(OC_EXIGE, [&](Conferencia& c) {
+            visualiza(c);
+            ASSERT_TRUE(c.Visualizador_Cartao);
+            ui::PageViewer& v = *c.Visualizador_Cartao;
+            ASSERT_TRUE(v.isVisible());
+            ASSERT_EQ(v.pageLabels().size(), 1u);
+            QLabel* pagina = v.pageLabels()[0];
+            EXPECT_EQ(v.zoom(), 1.0) << "a card narrower than the window is shown at its size";
+            EXPECT_EQ(pagina->size(), QSize(200, 80));
+            tecla(&v, Qt::Key_Plus);
+            tecla(&v, Qt::Key_Plus);
+            EXPECT_EQ(pagina->size(), QSize(313, 125));
+            tecla(&v, Qt::Key_Minus);
+            EXPECT_EQ(pagina->size(), QSize(250, 100));
+            tecla(&v, Qt::Key_Asterisk);
+            EXPECT_GT(pagina->width(), 250) << "fitted to the window's width";
+            EXPECT_LE(pagina->width(), v.Area->viewport()->width());
+            if (fotos) {
+                EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura.png"));
+            }
+            tecla(&v, Qt::Key_0);
+            EXPECT_EQ(pagina->size(), QSize(200, 80));
+            // what the picture shows on screen is the card's own picture
+            EXPECT_EQ(pagina->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                      v.pages()[0].convertToFormat(QImage::Format_RGB32));
+
+            // the desktop has nothing for it: the message names the file
+            dialogos_->answer(ui::mrOk);
+            v.B_AbrirExterno->click();
+            EXPECT_EQ(desktop.opened(), std::vector<std::string>{pasta + "cartao_santa_clara.png"});
+            EXPECT_EQ(mensagens(), std::vector<std::string>{"Erro ao Abrir o Cartão de Assinatura!\rArquivo: " + pasta +
+                                                            "cartao_santa_clara.png\rNenhum aplicativo do sistema "
+                                                            "abriu o arquivo."});
+            dialogos_->clearLog();
+
+            tecla(&v, Qt::Key_Escape);
+            EXPECT_FALSE(v.isVisible());
+            EXPECT_TRUE(c.isVisible()) << "Esc on the card closes the card alone";
+            // the form goes on with the keyboard
+            responsavel(c, "Paulo Henrique Clara", kCpf);
+            EXPECT_EQ(c.DBEdit_CPF->text(), kCpfFormatado);
+            c.B_Cancelar->click();
+        });
+    }
+
+    // a PDF card, drawn by pdftoppm
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) {
+        ADD_FAILURE() << "pdftoppm (poppler-utils) is missing: scripts/install-deps installs it";
+    } else {
+        guarda("cartao_santa_clara.pdf", pdfDeUmaPagina());
+        ui::RecordingDesktop desktop;
+        confere(OC_EXIGE, [&](Conferencia& c) {
+            visualiza(c);
+            ASSERT_TRUE(c.Visualizador_Cartao);
+            ui::PageViewer& v = *c.Visualizador_Cartao;
+            ASSERT_EQ(v.pages().size(), 1u);
+            const QImage& pagina = v.pages()[0];
+            // A6 at 110 dpi, the bar black and the corner white
+            EXPECT_NEAR(pagina.width(), 454, 2);
+            EXPECT_NEAR(pagina.height(), 642, 2);
+            EXPECT_EQ(qGray(pagina.pixel(120 * 110 / 72, 50 * 110 / 72)), 0);
+            EXPECT_EQ(qGray(pagina.pixel(5, 5)), 255);
+            EXPECT_EQ(v.Label_Arquivo->text().toStdString(), "Arquivo: " + pasta + "cartao_santa_clara.pdf");
+            if (fotos) {
+                EXPECT_TRUE(ui::renderToPng(&v, std::string(fotos) + "/cartao_assinatura_pdf.png"));
+            }
+            tecla(&v, Qt::Key_Escape);
+            c.B_Cancelar->click();
+        });
+        EXPECT_TRUE(desktop.opened().empty());
+        EXPECT_TRUE(mensagens().empty());
+    }
+
+    // neither a picture nor a PDF: the desktop's application, else a message naming the file
+    guarda("cartao_santa_clara.doc", QByteArray("\xd0\xcf\x11\xe0 um documento", 16));
+    for (bool abre : {true, false}) {
+        SCOPED_TRACE(abre);
+        ui::RecordingDesktop desktop;
+        desktop.answer = abre;
+        confere(OC_EXIGE, [&](Conferencia& c) {
+            if (!abre) dialogos_->answer(ui::mrOk);
+            visualiza(c);
+            EXPECT_FALSE(c.Visualizador_Cartao);
+            c.B_Cancelar->click();
+        });
+        EXPECT_EQ(desktop.opened(), std::vector<std::string>{pasta + "cartao_santa_clara.doc"});
+        if (abre) {
+            EXPECT_TRUE(mensagens().empty());
+        } else {
+            ASSERT_EQ(mensagens().size(), 1u);
+            EXPECT_EQ(mensagens()[0].rfind("Erro ao Abrir o Cartão de Assinatura!\rArquivo: " + pasta +
+                                               "cartao_santa_clara.doc\rO cartão não pôde ser mostrado aqui (o "
+                                               "conteúdo não é uma imagem nem um PDF",
+                                           0),
+                      0u)
+                << mensagens()[0];
+            EXPECT_NE(mensagens()[0].find("e nenhum aplicativo do sistema o abriu."), std::string::npos);
+        }
+        dialogos_->clearLog();
     }
 }
 
@@ -427,7 +613,7 @@ TEST_F(ConferenciaDocumentacao, TheCardIsWrittenOnlyInTheClerksOwnFolder) {
     ui::RecordingDesktop desktop;
     visualiza(false);
     EXPECT_TRUE(mensagens().empty());
-    EXPECT_EQ(desktop.opened(), std::vector<std::string>{minha + "cartao_santa_clara.png"});
+    EXPECT_TRUE(desktop.opened().empty()) << "a picture is shown in the module's own window";
     struct stat st {};
     ASSERT_EQ(lstat((minha + "cartao_santa_clara.png").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -36,6 +36,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::executa(host_, "rollback");
         PQfinish(host_);
+        // Rows other connections committed (a workstation that stopped early) would reach the
+        // next test's hand-over.
+        apoio::executa(testdb::conn(), "delete from talvo.talvo_session");
     }
     std::vector<std::string> parametros() { return DataModule_Library->Database1.params(); }
     // Counted by the cluster's superuser, who sees every session's rows.

@@ -288,6 +288,17 @@ TEST_F(VerificaEstacao, ImpressoraAindaNaoEscolhidaEhSoUmAviso) {
     EXPECT_NE(r.resumo().find("1 aviso"), std::string::npos) << r.resumo();
 }
 
+// A station that shows its tickets on the screen prints none: a warning that says so.
+TEST_F(VerificaEstacao, TicketsNaTelaSaoUmAviso) {
+    opcoes.impressora = "Visualizar na tela";
+    const verifica::Resultado r = verificar();
+    const verifica::Item& i = *r.item("impressora");
+    EXPECT_EQ(i.veredito, Veredito::Aviso) << descreve(r);
+    EXPECT_NE(i.achado.find("mostrados na tela, não impressos"), std::string::npos) << i.achado;
+    EXPECT_NE(i.correcao.find("fila da impressora"), std::string::npos) << i.correcao;
+    EXPECT_TRUE(r.pronta()) << descreve(r);
+}
+
 // ---- each item failing for its usual cause -----------------------------------------------------------
 
 struct Caso {

@@ -9,6 +9,10 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTabWidget>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "platform/devices/IndicatorSimulator.h"
 #include "platform/print/TicketPrinter.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/PageViewer.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reception/U_RecebimentoGado.h"
@@ -293,6 +298,95 @@ TEST_F(PesagemRecebimento, ScaleOverTcpSavedAndItsTicketDecoded) {
         EXPECT_EQ(trecho(p, 31, 12, static_cast<int>(usuario.size())), usuario);
         EXPECT_EQ(p.cell(18, 1).fonts, print::Bold);
         EXPECT_EQ(p.cell(22, 35).fonts, print::Plain);
+    });
+}
+
+// A station with no printer chosen: the ticket's setup offers the screen first, then a file of
+// the clerk's own folder, then the queues; the screen shows the ticket as paper and as text. The
+// file keeps the printer's bytes, and the same ticket as text next to it, both for the clerk
+// alone. All of it from the keyboard: Alt+T on the record, Esc on the ticket.
+TEST_F(PesagemRecebimento, WithNoPrinterChosenTheTicketIsShownOrKeptInTheClerksFolder) {
+    const std::string pastaPropria = pasta("MORVANTA/");
+    const std::string arquivo = pastaPropria + "Ticket_Pesagem.prn";
+    abreOrdem(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        incluiPesagem(d, [&](TF_RecebimentoGadoDetalhePesagem& f) {
+            digita(f.DBNumEdit1, "32000");
+            digita(f.DBNumEdit2, "14500");
+            digita(f.DBEdit_Placa, "abc1d23");
+            f.B_Grava->click();
+        });
+        ASSERT_TRUE(d.b_ImprimeTicket->isEnabled());
+        // Alt+T, the button's mnemonic: Qt presses the button for a moment before it clicks
+        const auto imprime = [&] {
+            // (a window manager gives the record the keyboard back when the weighing closes; the
+            // offscreen platform of the tests does not)
+            QApplication::setActiveWindow(&d);
+            QWidget* foco = QApplication::focusWidget();
+            QTest::keyClick(foco && foco->window() == &d ? foco : static_cast<QWidget*>(&d), Qt::Key_T,
+                            Qt::AltModifier);
+            QTest::qWait(250);
+        };
+
+        // to the screen, chosen as it is offered
+        ui::PrinterSetup oferecido;
+        dialogos_->printerSetupAnswer([&](ui::PrinterSetup& s) {
+            oferecido = s;
+            return true;
+        });
+        std::string texto;
+        QImage naTela;
+        dialogos_->modal<ui::PageViewer>([&](ui::PageViewer& v) {
+            EXPECT_EQ(v.caption(), "Ticket Pesagem");
+            ASSERT_EQ(v.pages().size(), 1u);
+            naTela = v.pages()[0];
+            ASSERT_EQ(v.Tabs->count(), 2);
+            EXPECT_EQ(v.Tabs->tabText(1).toStdString(), "Texto");
+            texto = v.text();
+            const double antes = v.zoom();
+            // keys go where the clerk's keyboard goes: the window's focused control
+            const auto tecla = [&v](Qt::Key k) { QTest::keyClick(v.focusWidget() ? v.focusWidget() : &v, k); };
+            tecla(Qt::Key_Plus);
+            EXPECT_GT(v.zoom(), antes);
+            if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
+                EXPECT_TRUE(ui::renderToPng(&v, std::string(dir) + "/ticket_na_tela.png"));
+            }
+            tecla(Qt::Key_Escape);
+            EXPECT_EQ(v.modalResult(), ui::mrCancel);
+        });
+        imprime();
+        EXPECT_EQ(oferecido.printer, "Visualizar na tela");
+        ASSERT_GE(oferecido.printers.size(), 2u);
+        EXPECT_EQ(oferecido.printers[0], "Visualizar na tela");
+        EXPECT_EQ(oferecido.printers[1], arquivo);
+        EXPECT_NE(oferecido.hint.find("Visualizar na tela"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(arquivo)) << "nothing written for the screen";
+        std::vector<std::string> linhas;
+        for (const QString& l : QString::fromStdString(texto).split('\n')) linhas.push_back(l.toStdString());
+        ASSERT_GT(linhas.size(), 23u) << texto;
+        EXPECT_EQ(linhas[0], "--- page 1 ---");
+        EXPECT_EQ(linhas[14], "*    Placa* ABC 1D23");
+        EXPECT_EQ(linhas[22], "*Liquido*" + std::string(26, ' ') + " 17.500,00 *Kg*");
+
+        // to the file of the clerk's folder, the second choice: remembered from now on
+        dialogos_->printerSetupAnswer([&](ui::PrinterSetup& s) {
+            EXPECT_EQ(s.printer, "Visualizar na tela") << "the last choice comes first";
+            s.printer = s.printers.at(1);
+            return true;
+        });
+        imprime();
+        EXPECT_TRUE(dialogos_->messages().empty());
+        const escpread::Decoded t = escpread::decode(conteudo(arquivo));
+        EXPECT_TRUE(t.problems.empty());
+        ASSERT_EQ(t.pages.size(), 1u);
+        EXPECT_EQ(print::pagesText(t.pages) + "\n", conteudo(arquivo + ".txt"));
+        EXPECT_EQ(print::pagesText(t.pages), texto) << "the file's ticket is the one the screen showed";
+        EXPECT_EQ(t.pages[0].picture(), naTela);
+        for (const std::string& f : {pastaPropria, arquivo, arquivo + ".txt"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, f == pastaPropria ? 0700u : 0600u) << f;
+        }
+        EXPECT_EQ(print::TicketPrinter::rememberedDestination("Ticket Pesagem"), arquivo);
     });
 }
 

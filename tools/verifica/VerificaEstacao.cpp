@@ -790,6 +790,14 @@ private:
         }
         const print::Destination d = print::Destination::parse(destino);
         i.dados = {{"destino", destino}};
+        if (d.kind == print::Destination::Kind::Preview) {
+            // a station that shows its tickets works, but prints none
+            i.veredito = Veredito::Aviso;
+            i.achado = "os tickets são mostrados na tela, não impressos (" + origem + ")";
+            i.correcao = "no próximo ticket, escolha a fila da impressora matricial no diálogo de impressão; ou "
+                         "confira uma com --impressora FILA";
+            return;
+        }
         const std::string porque = print::readiness(d);
         if (!porque.empty()) {
             i.veredito = Veredito::Falha;

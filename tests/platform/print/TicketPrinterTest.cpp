@@ -7,7 +7,11 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +31,7 @@
 #include "platform/print/EscP.h"
 #include "platform/print/PrintDestination.h"
 #include "platform/print/TicketPrinter.h"
+#include "platform/ui/PageViewer.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/EscpDecoder.h"
@@ -234,7 +239,9 @@ TEST_F(TicketPrinting, TheChosenPrinterIsRememberedForTheTicketOnThisWorkstation
     });
     next.setup();
     EXPECT_EQ(offered.printer, file);
-    EXPECT_EQ(offered.printers, (std::vector<std::string>{"fechada", "ticket"}));
+    EXPECT_EQ(offered.printers,
+              (std::vector<std::string>{"Visualizar na tela", TicketPrinter::defaultFile("Ticket de pesagem"),
+                                        "fechada", "ticket"}));
     EXPECT_EQ(offered.caption, "Impressora do ticket");
     EXPECT_EQ(other.destination(), "");
     next.close();
@@ -319,6 +326,133 @@ TEST_F(TicketPrinting, ThePrintersFileLivesInTheUsersOwnFolder) {
     EXPECT_EQ(TicketPrinter::rememberedDestination("Ticket Pesagem"), "ticket");
     TicketPrinter::setSettingsFile(before);
     cache ? setenv("XDG_CACHE_HOME", cacheBefore.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+}
+
+// Keys to the window's focused control, as a keyboard sends them.
+void key(QWidget* window, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* f = QApplication::focusWidget();
+    QTest::keyClick(f && f->window() == window ? f : window, static_cast<Qt::Key>(k), m);
+}
+
+// The ticket's real setup dialog driven by the keyboard on a station where nothing was chosen:
+// the screen is the choice offered, Enter takes it, and the ticket comes up as paper and as
+// text until Esc. Then Down picks the file of the clerk's own folder: the printer's bytes and
+// the ticket as text land there, for the clerk alone.
+TEST_F(TicketPrinting, TheSetupOffersTheScreenAndAFileOfTheClerksOwn) {
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string cacheBefore = before ? before : "";
+    setenv("XDG_CACHE_HOME", cache.path().toUtf8().constData(), 1);
+    ui::QtDialogs qt;
+    ui::Dialogs* driver = ui::setDialogs(&qt);
+    const auto restore = qScopeGuard([&] {
+        ui::setDialogs(driver);
+        TicketPrinter::setSettingsFile({});
+        if (before)
+            setenv("XDG_CACHE_HOME", cacheBefore.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+    });
+    TicketPrinter::setSettingsFile({});
+    const std::string folder = cache.path().toStdString() + "/MORVANTA/";
+    const std::string file = folder + "Ticket_Pesagem.prn";
+    const char* pictures = std::getenv("TALVO_SCREENSHOT_DIR");
+
+    // The setup: what it offers, then `keys` pressed in it.
+    struct Seen {
+        std::string chosen;
+        QStringList offered;
+        std::string hint;
+    };
+    const auto inSetup = [&](Seen& seen, std::vector<int> keys) {
+        QTimer::singleShot(0, [&seen, keys, pictures] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg && dlg->objectName() == "PrinterSetupDialog");
+            auto* combo = dlg->findChild<QComboBox*>();
+            ASSERT_NE(combo, nullptr);
+            seen.chosen = combo->currentText().toStdString();
+            for (int i = 0; i < combo->count(); ++i) seen.offered << combo->itemText(i);
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->text().contains("Visualizar na tela")) seen.hint = l->text().toStdString();
+            if (pictures) {
+                EXPECT_TRUE(ui::renderToPng(dlg, std::string(pictures) + "/ticket_setup_tela.png"));
+            }
+            // the choice has the keyboard as the dialog opens
+            for (int k : keys) QTest::keyClick(combo, static_cast<Qt::Key>(k));
+        });
+    };
+    std::string shownText;
+    std::vector<QImage> shownPages;
+    bool closedByEsc = false;
+    const auto onScreen = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* v = dynamic_cast<ui::PageViewer*>(QApplication::activeModalWidget());
+            ASSERT_NE(v, nullptr);
+            shownText = v->text();
+            shownPages = v->pages();
+            key(v, Qt::Key_Plus);
+            if (pictures) {
+                EXPECT_TRUE(ui::renderToPng(v, std::string(pictures) + "/ticket_na_tela.png"));
+            }
+            key(v, Qt::Key_Escape);
+            closedByEsc = v->modalResult() == ui::mrCancel;
+        });
+    };
+
+    // 1. the screen
+    {
+        TicketPrinter p;
+        p.setTitle("Ticket Pesagem");
+        captions(p);
+        p.setPageLength(36);
+        p.open();
+        Seen seen;
+        inSetup(seen, {Qt::Key_Return});
+        ASSERT_TRUE(p.setup());
+        EXPECT_EQ(seen.chosen, "Visualizar na tela");
+        ASSERT_GE(seen.offered.size(), 4);
+        EXPECT_EQ(seen.offered.mid(0, 2), (QStringList{"Visualizar na tela", QString::fromStdString(file)}));
+        EXPECT_TRUE(seen.offered.contains("ticket"));
+        EXPECT_NE(seen.hint.find("com .txt) o ticket em texto"), std::string::npos) << seen.hint;
+        printTicket(p);
+        onScreen();
+        EXPECT_TRUE(p.close());
+        EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Shown);
+        EXPECT_TRUE(closedByEsc);
+        EXPECT_EQ(shownText, print::pagesText(p.pages()));
+        ASSERT_EQ(shownPages.size(), 1u);
+        EXPECT_EQ(shownPages[0], p.pages()[0].picture());
+        EXPECT_NE(shownText.find("*Liquido*" + std::string(26, ' ') + "{*  1.234,50*} *Kg*"), std::string::npos)
+            << shownText;
+        EXPECT_FALSE(std::ifstream(file).good());
+        EXPECT_EQ(TicketPrinter::rememberedDestination("Ticket Pesagem"), "Visualizar na tela");
+    }
+    // 2. the file of the clerk's own folder, one down the list
+    {
+        TicketPrinter p;
+        p.setTitle("Ticket Pesagem");
+        captions(p);
+        p.setPageLength(36);
+        p.open();
+        Seen seen;
+        inSetup(seen, {Qt::Key_Down, Qt::Key_Return});
+        ASSERT_TRUE(p.setup());
+        EXPECT_EQ(p.destination(), file);
+        printTicket(p);
+        EXPECT_TRUE(p.close());
+        EXPECT_EQ(p.outcome(), TicketPrinter::Outcome::Printed);
+        const escpread::Decoded d = escpread::decode(readFile(file));
+        EXPECT_TRUE(d.problems.empty());
+        ASSERT_EQ(d.pages.size(), 1u);
+        EXPECT_EQ(d.pages[0], p.pages()[0]);
+        EXPECT_EQ(readFile(file + ".txt"), print::pagesText(p.pages()) + "\n");
+        for (const std::string& f : {folder, file, file + ".txt"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, f == folder ? 0700u : 0600u) << f;
+        }
+    }
 }
 
 // The setup dialog as it appears and a ticket as it comes out of the printer, written to
