@@ -3,15 +3,15 @@
 namespace {
 
 // The suite's sizes.
-constexpr int kAlturaRotulo = 18;       // a caption or a text on a record form
-constexpr int kDescida = 3;             // caption below the top of the edit it names
-constexpr int kAlturaEdicao = 22;       // an edit, a number, a date
-constexpr int kLarguraRotulo = 110;     // a caption whose form gives no column width
+constexpr int kAlturaRotulo = 18;   // a caption or a text on a record form
+constexpr int kDescida = 3;         // caption below the top of the edit it names
+constexpr int kAlturaEdicao = 22;   // an edit, a number, a date
+constexpr int kLarguraRotulo = 110; // a caption whose form gives no column width
 constexpr int kAlturaRotuloDialogo = 16;
 constexpr int kAlturaEdicaoDialogo = 21;
 constexpr int kLarguraRotuloDialogo = 140;
-constexpr int kLarguraPesquisa = 24;    // the "..." button, as tall as the edit beside it
-constexpr int kAlturaBotao = 26;        // a flat command button
+constexpr int kLarguraPesquisa = 24; // the "..." button, as tall as the edit beside it
+constexpr int kAlturaBotao = 26;     // a flat command button
 constexpr int kLarguraBotao = 96;
 constexpr int kLarguraBotaoLateral = 80;
 constexpr int kMargemBotaoLateral = 4;
@@ -62,8 +62,8 @@ ui::DBEdit* TLayoutFormulario::edicao(QWidget* pai, const std::string& nome, con
     return e;
 }
 
-ui::DBNumEdit* TLayoutFormulario::numero(QWidget* pai, const std::string& nome, const std::string& campo, int x,
-                                         int y, int largura, int decimais, bool milhares) const {
+ui::DBNumEdit* TLayoutFormulario::numero(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                                         int largura, int decimais, bool milhares) const {
     auto* e = liga(new ui::DBNumEdit(pai, decimais, milhares), nome, campo);
     ui::setBounds(e, x, y, largura, alturaEdicao_);
     return e;
@@ -77,8 +77,8 @@ ui::DBDateTimeEdit* TLayoutFormulario::data(QWidget* pai, const std::string& nom
     return e;
 }
 
-ui::DBComboBox* TLayoutFormulario::combo(QWidget* pai, const std::string& nome, const std::string& campo, int x,
-                                         int y, int largura) const {
+ui::DBComboBox* TLayoutFormulario::combo(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                                         int largura) const {
     auto* c = liga(new ui::DBComboBox(pai), nome, campo);
     ui::setBounds(c, x, y, largura, alturaEdicao_);
     return c;

@@ -117,8 +117,7 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     kLayout.rotulo(p, "Nº Timbrado", 8, 7, 80);
     DBEditTimbrado = kLayout.edicao(p, "DBEditTimbrado", "NUMERO_TIMBRADO", 90, 7, 110);
     kLayout.rotulo(p, "Validade", 214, 7, 60);
-    DBDateValidade =
-        kLayout.data(p, "DBDateValidade", "DATA_VALIDADE", 276, 7, ui::DateTimeEdit::Kind::Date, 100);
+    DBDateValidade = kLayout.data(p, "DBDateValidade", "DATA_VALIDADE", 276, 7, ui::DateTimeEdit::Kind::Date, 100);
     DBDateValidade->setReadOnly(true);
     kLayout.rotulo(p, "Forma Pagamento", 392, 7, 110);
     DBComboFormaPagamento = kLayout.combo(p, "DBComboFormaPagamento", "FORMA_PAGAMENTO", 504, 7, 110);
@@ -145,8 +144,7 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     kLayout.rotulo(n, "Data Emissão", 8, 86);
     DBDateEmissao = kLayout.data(n, "DBDateEmissao", "Data Emissão", 132, 86, ui::DateTimeEdit::Kind::DateTime, 150);
     kLayout.rotulo(n, "Data Entrada", 290, 86, 90);
-    DBDateEntrada =
-        kLayout.data(n, "DBDateEntrada", "Data Entrada", 384, 86, ui::DateTimeEdit::Kind::Date, 100);
+    DBDateEntrada = kLayout.data(n, "DBDateEntrada", "Data Entrada", 384, 86, ui::DateTimeEdit::Kind::Date, 100);
     kLayout.rotulo(n, "Série / Sub-Série", 500, 86, 110);
     DBEditSerie = kLayout.edicao(n, "DBEditSerie", "Serie Nota Fiscal", 614, 86, 60);
     DBEditSerie->setCharCase(true);

@@ -186,7 +186,8 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     DBText_Comprador = kLayout.texto(s, "DBText_Comprador", "Comprador", 234, 44, 124, true, oc);
     Label_Fechamento = kLayout.rotulo(s, "Fechamento", 8, 74, 80);
     DBText_Fechamento = kLayout.texto(s, "DBText_Fechamento", "Data Fechamento", 90, 74, 142, true, oc);
-    DBText_UsuarioFechamento = kLayout.texto(s, "DBText_UsuarioFechamento", "Usuário Fechamento", 234, 74, 124, true, oc);
+    DBText_UsuarioFechamento =
+        kLayout.texto(s, "DBText_UsuarioFechamento", "Usuário Fechamento", 234, 74, 124, true, oc);
     Label_Aprovacao = kLayout.rotulo(s, "Aprovação", 8, 104, 80);
     DBText_Aprovacao = kLayout.texto(s, "DBText_Aprovacao", "Data Aprovação", 90, 104, 142, true, oc);
     DBText_UsuarioAprovacao = kLayout.texto(s, "DBText_UsuarioAprovacao", "Usuário Aprovação", 234, 104, 124, true, oc);

@@ -70,7 +70,7 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     ui::setAlign(Panel_BotoesAlocacao, ui::Align::alRight);
     SpeedButton4 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
     b_alteraAlocacao = kLayout.botaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
-                                    "Altera Item no Controle de Recebimento do Gado", 34);
+                                            "Altera Item no Controle de Recebimento do Gado", 34);
     SpeedButton7 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
     cxGrid1 = new ui::DBGrid(GroupBox18, ui::DBGrid::Kind::Suite);
     cxGrid1->setName("cxGrid1");

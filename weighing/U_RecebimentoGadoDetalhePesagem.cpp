@@ -50,10 +50,12 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     QWidget* g = GroupBox_Pesagem;
     b_PesoBruto = kLayout.botao(g, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 24);
     DBNumEdit1 = kLayout.numero(g, "DBNumEdit1", "Peso Bruto", 112, 26, 110, 0, false);
-    AdrockDBDateTimeEdit1 = kLayout.data(g, "AdrockDBDateTimeEdit1", "Data Peso Bruto", 232, 26, ui::DateTimeEdit::Kind::DateTime);
+    AdrockDBDateTimeEdit1 =
+        kLayout.data(g, "AdrockDBDateTimeEdit1", "Data Peso Bruto", 232, 26, ui::DateTimeEdit::Kind::DateTime);
     b_Tara = kLayout.botao(g, "b_Tara", "&Tara", "Ler a tara", 10, 56);
     DBNumEdit2 = kLayout.numero(g, "DBNumEdit2", "Tara", 112, 58, 110, 0, false);
-    AdrockDBDateTimeEdit2 = kLayout.data(g, "AdrockDBDateTimeEdit2", "Data Tara", 232, 58, ui::DateTimeEdit::Kind::DateTime);
+    AdrockDBDateTimeEdit2 =
+        kLayout.data(g, "AdrockDBDateTimeEdit2", "Data Tara", 232, 58, ui::DateTimeEdit::Kind::DateTime);
     b_Pesagem = kLayout.botao(g, "b_Pesagem", " Pesagem", "Importar uma pesagem da balança rodoviária", 400, 24, 150);
     Label_Liquido = kLayout.rotulo(g, "Líquido", 14, 90, 0, "Label_Liquido");
     DBText_Liquido = kLayout.texto(g, "DBText_Liquido", "Peso Líquido", 112, 90, 110, false);
@@ -78,9 +80,11 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     DBText_KmRodado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_Km = kLayout.rotulo(t, "Km", 470, 26, 30, "Label_Km");
     Label_Embarque = kLayout.rotulo(t, "Embarque", 14, 58, 0, "Label_Embarque");
-    AdrockDBDateTimeEdit3 = kLayout.data(t, "AdrockDBDateTimeEdit3", "Data Embarque", 112, 58, ui::DateTimeEdit::Kind::DateTime);
+    AdrockDBDateTimeEdit3 =
+        kLayout.data(t, "AdrockDBDateTimeEdit3", "Data Embarque", 112, 58, ui::DateTimeEdit::Kind::DateTime);
     Label_Chegada = kLayout.rotulo(t, "Chegada", 282, 58, 70, "Label_Chegada");
-    AdrockDBDateTimeEdit4 = kLayout.data(t, "AdrockDBDateTimeEdit4", "Data Chegada", 384, 58, ui::DateTimeEdit::Kind::DateTime);
+    AdrockDBDateTimeEdit4 =
+        kLayout.data(t, "AdrockDBDateTimeEdit4", "Data Chegada", 384, 58, ui::DateTimeEdit::Kind::DateTime);
     Label_Motorista = kLayout.rotulo(t, "Motorista", 14, 90, 0, "Label_Motorista");
     DBEdit_Motorista = kLayout.edicao(t, "DBEdit_Motorista", "Motorista", 112, 90, 440);
     Label_QtdeBovino = kLayout.rotulo(t, "Qtde Bovino", 14, 122, 0, "Label_QtdeBovino");

@@ -206,7 +206,8 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     b_Tara = kLayout.botao(p, "b_Tara", "&Tara", "Ler a tara", 10, 46);
     DBNumEdit2 = kLayout.numero(p, "DBNumEdit2", "Tara", 112, 48, 100);
     kLayout.rotulo(p, "Data Tara", 222, 48, 100);
-    AdrockDBDateTimeEdit3 = kLayout.data(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
+    AdrockDBDateTimeEdit3 =
+        kLayout.data(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
     kLayout.rotulo(p, "Líquido", 12, 82, 96);
     DBText_PesoLiquido = kLayout.texto(p, "DBText_PesoLiquido", "Peso Líquido", 112, 82, 100);
     kLayout.rotulo(p, "Balanceiro", 222, 82, 100);
@@ -245,7 +246,8 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     AdrockDBDateTimeEdit5 =
         kLayout.data(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
     kLayout.rotulo(v, "Chegada", 306, 96, 64);
-    AdrockDBDateTimeEdit6 = kLayout.data(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
+    AdrockDBDateTimeEdit6 =
+        kLayout.data(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
     kLayout.rotulo(v, "Placa / UF", 10, 126, 130);
     AdrockDBMaskEdit1 = kLayout.edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
@@ -268,7 +270,8 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     // Itens
     QWidget* i = TabSheet_Itens;
     ui::Panel* botoes = kLayout.painel(i, "Panel_BotoesItens", ui::Align::alRight, 100);
-    SpeedButton4 = kLayout.botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
+    SpeedButton4 =
+        kLayout.botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
     SpeedButton17 =
         kLayout.botao(botoes, "SpeedButton17", "Altera", "Altera Item no Controle de Recebimento do Gado", 4, 54, 90);
     SpeedButton21 =

@@ -159,8 +159,8 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesPesagens->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesPesagens, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesPesagens, ui::Align::alRight);
-    SpeedButtonEstornaUltimaPesagem =
-        kLayout.botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem", "Estorna", "Estorna última pesagem", 4);
+    SpeedButtonEstornaUltimaPesagem = kLayout.botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem",
+                                                           "Estorna", "Estorna última pesagem", 4);
     btnAlterar = kLayout.botaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
     cxGridPesagens = new ui::DBGrid(GroupBox_Pesagens, ui::DBGrid::Kind::Suite);
     cxGridPesagens->setName("cxGridPesagens");
