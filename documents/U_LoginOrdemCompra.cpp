@@ -9,6 +9,7 @@
 
 #include "data/BancoDados.h"
 #include "data/U_TALVO.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -17,28 +18,9 @@ QPointer<TF_LoginOrdemCompra> F_LoginOrdemCompra;
 
 namespace {
 
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Dialogo, 220);
+
 constexpr const char* kMsgNaoCombinam = "Senha e usuário não combinam !";
-
-ui::Label* rotulo(QWidget* pai, const std::string& nome, const std::string& texto, int x, int y) {
-    auto* l = new ui::Label(pai, texto);
-    l->setName(nome);
-    ui::setBounds(l, x, y, 220, 16);
-    return l;
-}
-
-ui::Edit* edicao(QWidget* pai, const std::string& nome, int x, int y) {
-    auto* e = new ui::Edit(pai);
-    e->setName(nome);
-    ui::setBounds(e, x, y, 198, 21);
-    return e;
-}
-
-ui::Button* botao(QWidget* pai, const std::string& nome, const std::string& texto, int x, int y) {
-    auto* b = new ui::Button(pai, texto);
-    b->setName(nome);
-    ui::setBounds(b, x, y, 75, 25);
-    return b;
-}
 
 // The right a login must hold to authorize.
 constexpr const char* kPapelSupervisor = "talvo_supervisor";
@@ -76,23 +58,23 @@ TCF_LoginOrdemCompra::TCF_LoginOrdemCompra(QWidget* owner) : ui::Form(owner) {
     setPosition(ui::Position::poScreenCenter);
     setClientSize(310, 150);
 
-    Label_Titulo = rotulo(this, "Label_Titulo", "Digite o nome e a Senha do Usuário", 16, 12);
+    Label_Titulo = kLayout.rotulo(this, "Digite o nome e a Senha do Usuário", 16, 12, 0, "Label_Titulo");
     ui::setBold(Label_Titulo, true);
     ui::setBounds(Label_Titulo, 16, 12, 280, 16);
-    Label1 = rotulo(this, "Label1", "Usuário", 16, 44);
+    Label1 = kLayout.rotulo(this, "Usuário", 16, 44, 0, "Label1");
     ui::setBounds(Label1, 16, 46, 80, 16);
-    Edit1 = edicao(this, "Edit1", 96, 44);
+    Edit1 = kLayout.edicaoLivre(this, "Edit1", 96, 44, 198);
     Label1->setFocusControl(Edit1);
-    Label2 = rotulo(this, "Label2", "Senha", 16, 74);
+    Label2 = kLayout.rotulo(this, "Senha", 16, 74, 0, "Label2");
     ui::setBounds(Label2, 16, 76, 80, 16);
-    Edit2 = edicao(this, "Edit2", 96, 74);
+    Edit2 = kLayout.edicaoLivre(this, "Edit2", 96, 74, 198);
     Edit2->setEchoMode(QLineEdit::Password);
     // The password is never offered to other programs, nor kept by an input method.
     Edit2->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit2->setContextMenuPolicy(Qt::NoContextMenu);
     Label2->setFocusControl(Edit2);
-    B_Ok = botao(this, "B_Ok", "&OK", 138, 112);
-    B_Cancel = botao(this, "B_Cancel", "&Cancel", 219, 112);
+    B_Ok = kLayout.botaoDialogo(this, "B_Ok", "&OK", 138, 112);
+    B_Cancel = kLayout.botaoDialogo(this, "B_Cancel", "&Cancel", 219, 112);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
     Ok1 = PopupMenu1->addItem("Ok1", "&Ok", "Enter");

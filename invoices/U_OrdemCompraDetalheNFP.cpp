@@ -7,6 +7,7 @@
 
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/LayoutFormulario.h"
 #include "framework/U_GravaPor.h"
 #include "invoices/SqlOrdemCompraDetalheNFP.h"
 #include "invoices/U_OrdemCompraDetalheNFPItem.h"
@@ -22,6 +23,8 @@ QPointer<TF_OrdemCompraDetalheNFP> F_OrdemCompraDetalheNFP;
 
 namespace {
 
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 118);
+
 constexpr int kPaisParaguai = 5860;
 const char* const kMascaraMoeda = "###,###,##0.00";
 const char* const kMascaraChave = "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
@@ -34,51 +37,6 @@ void aviso(const std::string& texto) { ui::messageDlg(texto, ui::Icon::Warning, 
 
 void focaSePuder(QWidget* w) {
     if (w && ui::canFocus(w)) ui::setFocus(w);
-}
-
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 118) {
-    auto* l = new ui::Label(pai, texto);
-    ui::setBounds(l, x, y + 3, largura, 18);
-    return l;
-}
-
-template <class T>
-T* liga(T* c, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    c->setName(nome);
-    c->setDataField(campo);
-    ui::setBounds(c, x, y, largura, 22);
-    return c;
-}
-
-ui::DBEdit* edicao(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    return liga(new ui::DBEdit(pai), nome, campo, x, y, largura);
-}
-
-ui::DBNumEdit* valor(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura,
-                     int decimais = 2) {
-    return liga(new ui::DBNumEdit(pai, decimais, true), nome, campo, x, y, largura);
-}
-
-ui::DBText* descricao(QWidget* pai, const std::string& campo, int x, int y, int largura) {
-    auto* t = new ui::DBText(pai);
-    t->setDataField(campo);
-    ui::setBounds(t, x, y + 3, largura, 18);
-    return t;
-}
-
-ui::SpeedButton* pesquisa(QWidget* pai, const std::string& nome, const std::string& dica, int x, int y) {
-    auto* b = new ui::SpeedButton(pai, "...", dica);
-    b->setName(nome);
-    ui::setBounds(b, x, y, 24, 22);
-    return b;
-}
-
-ui::SpeedButton* botao(QWidget* pai, const std::string& nome, const std::string& texto, const std::string& dica,
-                       int y) {
-    auto* b = new ui::SpeedButton(pai, texto, dica);
-    b->setName(nome);
-    ui::setBounds(b, 4, y, 84, 26);
-    return b;
 }
 
 void prepara(db::Query& q, const char* nome, std::vector<std::string> linhas) {
@@ -135,20 +93,20 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     ui::setBounds(Panel_Topo, 0, 0, 840, 64);
     ui::setAlign(Panel_Topo, ui::Align::alTop);
     QWidget* t = Panel_Topo;
-    rotulo(t, " Número", 8, 6, 80);
-    DBEditNumero = edicao(t, "DBEditNumero", "Número Nota Fiscal", 8, 28, 116);
+    kLayout.rotulo(t, " Número", 8, 6, 80);
+    DBEditNumero = kLayout.edicao(t, "DBEditNumero", "Número Nota Fiscal", 8, 28, 116);
     DBEditNumero->setMaxLength(9);
-    rotulo(t, "Modelo Documento Fiscal", 130, 6, 200);
-    DBLookupModelo = liga(new ui::DBLookupComboBox(t), "DBLookupModelo", "MODELO_DOCUMENTO_FISCAL", 130, 28, 200);
+    kLayout.rotulo(t, "Modelo Documento Fiscal", 130, 6, 200);
+    DBLookupModelo = kLayout.lista(t, "DBLookupModelo", "MODELO_DOCUMENTO_FISCAL", 130, 28, 200);
     DBLookupModelo->setListSource(&DS_modeloDocumentoFiscal);
     DBLookupModelo->setKeyField("MODELO_DOCUMENTO_FISCAL");
     DBLookupModelo->setListField("DESCRICAO");
-    rotulo(t, "Espécie", 338, 6, 60);
-    DBComboEspecie = liga(new ui::DBComboBox(t), "DBComboEspecie", "ESPECIE", 338, 28, 64);
+    kLayout.rotulo(t, "Espécie", 338, 6, 60);
+    DBComboEspecie = kLayout.combo(t, "DBComboEspecie", "ESPECIE", 338, 28, 64);
     DBComboEspecie->setItems({"NF", "NFe", "NFP"});
     DBComboEspecie->setEnabled(false);
-    rotulo(t, "Chave de Acesso", 410, 6, 200);
-    DBEditChaveAcesso = edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 410, 28, 422);
+    kLayout.rotulo(t, "Chave de Acesso", 410, 6, 200);
+    DBEditChaveAcesso = kLayout.edicao(t, "DBEditChaveAcesso", "CHAVE_ACESSO", 410, 28, 422);
 
     // ---- Paraguay: stamped form and payment ----
     Panel_Paraguai = new ui::Panel(this);
@@ -156,14 +114,13 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     ui::setBounds(Panel_Paraguai, 0, 64, 840, 36);
     ui::setAlign(Panel_Paraguai, ui::Align::alTop);
     QWidget* p = Panel_Paraguai;
-    rotulo(p, "Nº Timbrado", 8, 7, 80);
-    DBEditTimbrado = edicao(p, "DBEditTimbrado", "NUMERO_TIMBRADO", 90, 7, 110);
-    rotulo(p, "Validade", 214, 7, 60);
-    DBDateValidade =
-        liga(new ui::DBDateTimeEdit(p, ui::DateTimeEdit::Kind::Date), "DBDateValidade", "DATA_VALIDADE", 276, 7, 100);
+    kLayout.rotulo(p, "Nº Timbrado", 8, 7, 80);
+    DBEditTimbrado = kLayout.edicao(p, "DBEditTimbrado", "NUMERO_TIMBRADO", 90, 7, 110);
+    kLayout.rotulo(p, "Validade", 214, 7, 60);
+    DBDateValidade = kLayout.data(p, "DBDateValidade", "DATA_VALIDADE", 276, 7, ui::DateTimeEdit::Kind::Date, 100);
     DBDateValidade->setReadOnly(true);
-    rotulo(p, "Forma Pagamento", 392, 7, 110);
-    DBComboFormaPagamento = liga(new ui::DBComboBox(p), "DBComboFormaPagamento", "FORMA_PAGAMENTO", 504, 7, 110);
+    kLayout.rotulo(p, "Forma Pagamento", 392, 7, 110);
+    DBComboFormaPagamento = kLayout.combo(p, "DBComboFormaPagamento", "FORMA_PAGAMENTO", 504, 7, 110);
     DBComboFormaPagamento->setItems({"CONTADO", "CREDITO"});
 
     // ---- the invoice ----
@@ -172,38 +129,36 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     ui::setBounds(Panel_Nota, 0, 100, 840, 196);
     ui::setAlign(Panel_Nota, ui::Align::alTop);
     QWidget* n = Panel_Nota;
-    rotulo(n, "Pecuarista", 8, 8);
-    DBEditPecuarista = edicao(n, "DBEditPecuarista", "Código Pecuarista", 132, 8, 80);
-    B_PesquisaPecuarista = pesquisa(n, "B_PesquisaPecuarista", "Pesquisa Pecuarista", 214, 8);
-    DBTextPecuarista = descricao(n, "Pecuarista", 244, 8, 500);
-    rotulo(n, "Propriedade Rural", 8, 34);
-    DBEditPropriedade = edicao(n, "DBEditPropriedade", "ID_PROPRIEDADE_RURAL", 132, 34, 80);
-    B_PesquisaPropriedade = pesquisa(n, "B_PesquisaPropriedade", "Pesquisa Propriedade Rural", 214, 34);
-    DBTextPropriedade = descricao(n, "Propriedade Rural", 244, 34, 500);
-    rotulo(n, "Natureza Operação", 8, 60);
-    DBEditNatureza = edicao(n, "DBEditNatureza", "Código Natureza Operação", 132, 60, 80);
-    B_PesquisaNatureza = pesquisa(n, "B_PesquisaNatureza", "Pesquisa Natureza Operação", 214, 60);
-    DBTextNatureza = descricao(n, "Descrição Natureza Operação", 244, 60, 500);
-    rotulo(n, "Data Emissão", 8, 86);
-    DBDateEmissao = liga(new ui::DBDateTimeEdit(n, ui::DateTimeEdit::Kind::DateTime), "DBDateEmissao", "Data Emissão",
-                         132, 86, 150);
-    rotulo(n, "Data Entrada", 290, 86, 90);
-    DBDateEntrada =
-        liga(new ui::DBDateTimeEdit(n, ui::DateTimeEdit::Kind::Date), "DBDateEntrada", "Data Entrada", 384, 86, 100);
-    rotulo(n, "Série / Sub-Série", 500, 86, 110);
-    DBEditSerie = edicao(n, "DBEditSerie", "Serie Nota Fiscal", 614, 86, 60);
+    kLayout.rotulo(n, "Pecuarista", 8, 8);
+    DBEditPecuarista = kLayout.edicao(n, "DBEditPecuarista", "Código Pecuarista", 132, 8, 80);
+    B_PesquisaPecuarista = kLayout.pesquisa(n, "B_PesquisaPecuarista", "Pesquisa Pecuarista", 214, 8);
+    DBTextPecuarista = kLayout.texto(n, "", "Pecuarista", 244, 8, 500, false);
+    kLayout.rotulo(n, "Propriedade Rural", 8, 34);
+    DBEditPropriedade = kLayout.edicao(n, "DBEditPropriedade", "ID_PROPRIEDADE_RURAL", 132, 34, 80);
+    B_PesquisaPropriedade = kLayout.pesquisa(n, "B_PesquisaPropriedade", "Pesquisa Propriedade Rural", 214, 34);
+    DBTextPropriedade = kLayout.texto(n, "", "Propriedade Rural", 244, 34, 500, false);
+    kLayout.rotulo(n, "Natureza Operação", 8, 60);
+    DBEditNatureza = kLayout.edicao(n, "DBEditNatureza", "Código Natureza Operação", 132, 60, 80);
+    B_PesquisaNatureza = kLayout.pesquisa(n, "B_PesquisaNatureza", "Pesquisa Natureza Operação", 214, 60);
+    DBTextNatureza = kLayout.texto(n, "", "Descrição Natureza Operação", 244, 60, 500, false);
+    kLayout.rotulo(n, "Data Emissão", 8, 86);
+    DBDateEmissao = kLayout.data(n, "DBDateEmissao", "Data Emissão", 132, 86, ui::DateTimeEdit::Kind::DateTime, 150);
+    kLayout.rotulo(n, "Data Entrada", 290, 86, 90);
+    DBDateEntrada = kLayout.data(n, "DBDateEntrada", "Data Entrada", 384, 86, ui::DateTimeEdit::Kind::Date, 100);
+    kLayout.rotulo(n, "Série / Sub-Série", 500, 86, 110);
+    DBEditSerie = kLayout.edicao(n, "DBEditSerie", "Serie Nota Fiscal", 614, 86, 60);
     DBEditSerie->setCharCase(true);
-    rotulo(n, "Valor Total", 8, 112);
-    DBNumValorTotal = valor(n, "DBNumValorTotal", "Valor Total", 132, 112, 120);
-    rotulo(n, "Base Cálculo ICMS", 260, 112);
-    DBNumBaseIcms = valor(n, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 374, 112, 120);
-    rotulo(n, "ICMS", 510, 112, 40);
-    DBNumAliquota = valor(n, "DBNumAliquota", "Alíquota ICMS", 552, 112, 70, 4);
-    rotulo(n, "%", 626, 112, 16);
-    rotulo(n, "Valor ICMS", 8, 138);
-    DBNumValorIcms = valor(n, "DBNumValorIcms", "Valor Icms", 132, 138, 120);
-    rotulo(n, "Valor ICMS Frete", 260, 138);
-    DBNumIcmsFrete = valor(n, "DBNumIcmsFrete", "VALOR_ICMS_FRETE_REC_ORIGEM", 374, 138, 120);
+    kLayout.rotulo(n, "Valor Total", 8, 112);
+    DBNumValorTotal = kLayout.numero(n, "DBNumValorTotal", "Valor Total", 132, 112, 120, 2, true);
+    kLayout.rotulo(n, "Base Cálculo ICMS", 260, 112);
+    DBNumBaseIcms = kLayout.numero(n, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 374, 112, 120, 2, true);
+    kLayout.rotulo(n, "ICMS", 510, 112, 40);
+    DBNumAliquota = kLayout.numero(n, "DBNumAliquota", "Alíquota ICMS", 552, 112, 70, 4, true);
+    kLayout.rotulo(n, "%", 626, 112, 16);
+    kLayout.rotulo(n, "Valor ICMS", 8, 138);
+    DBNumValorIcms = kLayout.numero(n, "DBNumValorIcms", "Valor Icms", 132, 138, 120, 2, true);
+    kLayout.rotulo(n, "Valor ICMS Frete", 260, 138);
+    DBNumIcmsFrete = kLayout.numero(n, "DBNumIcmsFrete", "VALOR_ICMS_FRETE_REC_ORIGEM", 374, 138, 120, 2, true);
     // They come from the items.
     for (ui::DBNumEdit* e : {DBNumBaseIcms, DBNumAliquota, DBNumValorIcms}) e->setEnabled(false);
     B_GerarItens = new ui::Button(n, "&Gerar Itens ");
@@ -247,9 +202,9 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBGridItens->addColumn("BASE_CALCULO_ICMS", "Base Cálculo", 90);
     DBGridItens->addColumn("ALIQUOTA_ICMS", "ICMS", 70);
     DBGridItens->addColumn("VALOR_ICMS", "Valor ICMS", 80);
-    B_IncluiItem = botao(botoesItens, "B_IncluiItem", "Inclui", "Inclui Itens na NFP", 4);
-    B_AlteraItem = botao(botoesItens, "B_AlteraItem", "Altera", "Altera Itens na NFP", 34);
-    B_ExcluiItem = botao(botoesItens, "B_ExcluiItem", "Exclui", "Exclui Itens na NFP", 64);
+    B_IncluiItem = kLayout.botao(botoesItens, "B_IncluiItem", "Inclui", "Inclui Itens na NFP", 4, 4, 84);
+    B_AlteraItem = kLayout.botao(botoesItens, "B_AlteraItem", "Altera", "Altera Itens na NFP", 4, 34, 84);
+    B_ExcluiItem = kLayout.botao(botoesItens, "B_ExcluiItem", "Exclui", "Exclui Itens na NFP", 4, 64, 84);
     PopupMenu_Itens = new ui::PopupMenu(this, "PopupMenu_Itens");
     PopupMenu_Itens->addItem("IncluiItem1", "Inclui Itens na NFP", "Insert");
     PopupMenu_Itens->addItem("AlteraItem1", "Altera Itens na NFP", "Enter");
@@ -260,10 +215,10 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBGridAtestados = pagina(TabSheet_Atestados, "DBGridAtestados", &DS_AtestadoSanitario, botoesAtestados);
     DBGridAtestados->addColumn("ID_ATESTADO_SANITARIO", "Código", 80).readOnly = true;
     DBGridAtestados->addColumn("NUMERO_ATESTADO", "Atestados Sanitários", 240);
-    B_AdicionaAtestado = botao(botoesAtestados, "B_AdicionaAtestado", "&Adiciona", "", 4);
-    B_ModificaAtestado = botao(botoesAtestados, "B_ModificaAtestado", "&Modifica", "", 34);
-    B_GravaAtestado = botao(botoesAtestados, "B_GravaAtestado", "Grava", "", 64);
-    B_ExcluiAtestado = botao(botoesAtestados, "B_ExcluiAtestado", "&Exclui", "", 94);
+    B_AdicionaAtestado = kLayout.botao(botoesAtestados, "B_AdicionaAtestado", "&Adiciona", "", 4, 4, 84);
+    B_ModificaAtestado = kLayout.botao(botoesAtestados, "B_ModificaAtestado", "&Modifica", "", 4, 34, 84);
+    B_GravaAtestado = kLayout.botao(botoesAtestados, "B_GravaAtestado", "Grava", "", 4, 64, 84);
+    B_ExcluiAtestado = kLayout.botao(botoesAtestados, "B_ExcluiAtestado", "&Exclui", "", 4, 94, 84);
     PopupMenu_Atestados = new ui::PopupMenu(this, "PopupMenu_Atestados");
     PopupMenu_Atestados->addItem("AdicionaAtestado1", "&Adiciona", "Insert");
     PopupMenu_Atestados->addItem("ModificaAtestado1", "&Modifica", "Enter");

@@ -6,6 +6,7 @@
 
 #include "data/BancoDados.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/LayoutFormulario.h"
 #include "invoices/SqlOrdemCompraDetalheNFP.h"
 #include "invoices/U_OrdemCompraDetalheNFP.h"
 #include "platform/db/Errors.h"
@@ -17,6 +18,8 @@ QPointer<TF_OrdemCompraDetalheNFPItem> F_OrdemCompraDetalheNFPItem;
 
 namespace {
 
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 120);
+
 // The message for a species code that no species has.
 std::string EspecieNaoCadastrada(double codigo) {
     char numero[32];
@@ -26,20 +29,6 @@ std::string EspecieNaoCadastrada(double codigo) {
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
-}
-
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int y) {
-    auto* l = new ui::Label(pai, texto);
-    ui::setBounds(l, 12, y + 3, 120, 18);
-    return l;
-}
-
-template <class T>
-T* liga(T* c, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    c->setName(nome);
-    c->setDataField(campo);
-    ui::setBounds(c, x, y, largura, 22);
-    return c;
 }
 
 // The invoice form that owns the item query.
@@ -57,34 +46,25 @@ TCF_OrdemCompraNFPItem::TCF_OrdemCompraNFPItem(QWidget* owner) : TF_DetailGrid5(
     Panel_Item->setBevel(ui::Panel::Bevel::None);
     ui::setAlign(Panel_Item, ui::Align::alClient);
     QWidget* p = Panel_Item;
-    rotulo(p, "Espécie", 10);
-    DBEditCodigo = liga(new ui::DBEdit(p), "DBEditCodigo", "Código", 136, 10, 70);
-    B_PesquisaEspecie = new ui::SpeedButton(p, "...", "Pesquisa Código dos Produtos");
-    B_PesquisaEspecie->setName("B_PesquisaEspecie");
-    ui::setBounds(B_PesquisaEspecie, 208, 10, 24, 22);
-    DBTextEspecie = new ui::DBText(p);
-    DBTextEspecie->setName("DBTextEspecie");
-    DBTextEspecie->setDataField("Espécie");
-    ui::setBounds(DBTextEspecie, 240, 13, 260, 18);
-    rotulo(p, "Quantidade", 38);
-    DBNumQuantidade = liga(new ui::DBNumEdit(p, 0, true), "DBNumQuantidade", "Quantidade", 136, 38, 90);
-    rotulo(p, "Valor Total", 66);
-    DBNumValorTotal = liga(new ui::DBNumEdit(p, 2, true), "DBNumValorTotal", "Valor Total", 136, 66, 120);
-    rotulo(p, "Unitário", 94);
-    DBTextUnitario = new ui::DBText(p);
-    DBTextUnitario->setName("DBTextUnitario");
-    DBTextUnitario->setDataField("Unitário");
-    ui::setBounds(DBTextUnitario, 136, 97, 120, 18);
-    rotulo(p, "Observação", 122);
-    DBEditObservacao = liga(new ui::DBEdit(p), "DBEditObservacao", "OBSERVACAO", 136, 122, 360);
-    rotulo(p, "Base Cálculo ICMS", 150);
-    DBNumBaseIcms = liga(new ui::DBNumEdit(p, 2, true), "DBNumBaseIcms", "BASE_CALCULO_ICMS", 136, 150, 120);
-    rotulo(p, "ICMS", 178);
-    DBNumAliquota = liga(new ui::DBNumEdit(p, 4, false), "DBNumAliquota", "ALIQUOTA_ICMS", 136, 178, 80);
-    auto* pct = new ui::Label(p, "%");
-    ui::setBounds(pct, 220, 181, 16, 18);
-    rotulo(p, "Valor ICMS", 206);
-    DBNumValorIcms = liga(new ui::DBNumEdit(p, 2, true), "DBNumValorIcms", "VALOR_ICMS", 136, 206, 120);
+    kLayout.rotulo(p, "Espécie", 12, 10);
+    DBEditCodigo = kLayout.edicao(p, "DBEditCodigo", "Código", 136, 10, 70);
+    B_PesquisaEspecie = kLayout.pesquisa(p, "B_PesquisaEspecie", "Pesquisa Código dos Produtos", 208, 10);
+    DBTextEspecie = kLayout.texto(p, "DBTextEspecie", "Espécie", 240, 10, 260, false);
+    kLayout.rotulo(p, "Quantidade", 12, 38);
+    DBNumQuantidade = kLayout.numero(p, "DBNumQuantidade", "Quantidade", 136, 38, 90, 0, true);
+    kLayout.rotulo(p, "Valor Total", 12, 66);
+    DBNumValorTotal = kLayout.numero(p, "DBNumValorTotal", "Valor Total", 136, 66, 120, 2, true);
+    kLayout.rotulo(p, "Unitário", 12, 94);
+    DBTextUnitario = kLayout.texto(p, "DBTextUnitario", "Unitário", 136, 94, 120, false);
+    kLayout.rotulo(p, "Observação", 12, 122);
+    DBEditObservacao = kLayout.edicao(p, "DBEditObservacao", "OBSERVACAO", 136, 122, 360);
+    kLayout.rotulo(p, "Base Cálculo ICMS", 12, 150);
+    DBNumBaseIcms = kLayout.numero(p, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 136, 150, 120, 2, true);
+    kLayout.rotulo(p, "ICMS", 12, 178);
+    DBNumAliquota = kLayout.numero(p, "DBNumAliquota", "ALIQUOTA_ICMS", 136, 178, 80, 4, false);
+    kLayout.rotulo(p, "%", 220, 178, 16);
+    kLayout.rotulo(p, "Valor ICMS", 12, 206);
+    DBNumValorIcms = kLayout.numero(p, "DBNumValorIcms", "VALOR_ICMS", 136, 206, 120, 2, true);
 
     FirstTabField = DBEditCodigo;
 }

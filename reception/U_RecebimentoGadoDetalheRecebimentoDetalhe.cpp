@@ -1,6 +1,7 @@
 #include "reception/U_RecebimentoGadoDetalheRecebimentoDetalhe.h"
 
 #include "data/U_TALVO.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
@@ -12,6 +13,8 @@ using namespace sql::RecebimentoGadoDetalheRecebimentoDetalhe;
 QPointer<TF_RecebimentoGadoDetalheRecebimentoDetalhe> F_RecebimentoGadoDetalheRecebimentoDetalhe;
 
 namespace {
+
+const TLayoutFormulario kLayout;
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
@@ -52,18 +55,11 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     SpeedButton12 = EspecieRaca.SpeedButton12;
     DBEdit5 = EspecieRaca.DBEdit5;
     b_raca = EspecieRaca.b_raca;
-    Label_Quantidade = new ui::Label(Panel5, "Quantidade");
-    ui::setBounds(Label_Quantidade, 12, 67, 80, 18);
-    DBEdit2 = new ui::DBEdit(Panel5);
-    DBEdit2->setName("DBEdit2");
+    Label_Quantidade = kLayout.rotulo(Panel5, "Quantidade", 12, 64, 80);
+    DBEdit2 = kLayout.edicao(Panel5, "DBEdit2", "Quantidade", 96, 64, 70);
     DBEdit2->setDataSource(&DS_Item);
-    DBEdit2->setDataField("Quantidade");
-    ui::setBounds(DBEdit2, 96, 64, 70, 21);
-    Label_Lote = new ui::Label(Panel5, "Lote");
-    ui::setBounds(Label_Lote, 198, 67, 40, 18);
-    edtNumeroLote = new ui::NumEdit(Panel5, 0, true);
-    edtNumeroLote->setName("edtNumeroLote");
-    ui::setBounds(edtNumeroLote, 238, 64, 90, 21);
+    Label_Lote = kLayout.rotulo(Panel5, "Lote", 198, 64, 40);
+    edtNumeroLote = kLayout.numeroLivre(Panel5, "edtNumeroLote", 238, 64, 90, 0, true);
 
     GroupBox18 = new ui::GroupBox(this, "Alocação");
     GroupBox18->setName("GroupBox18");
@@ -72,10 +68,10 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesAlocacao->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesAlocacao, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesAlocacao, ui::Align::alRight);
-    SpeedButton4 = BotaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
-    b_alteraAlocacao = BotaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
-                                    "Altera Item no Controle de Recebimento do Gado", 34);
-    SpeedButton7 = BotaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
+    SpeedButton4 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
+    b_alteraAlocacao = kLayout.botaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
+                                            "Altera Item no Controle de Recebimento do Gado", 34);
+    SpeedButton7 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
     cxGrid1 = new ui::DBGrid(GroupBox18, ui::DBGrid::Kind::Suite);
     cxGrid1->setName("cxGrid1");
     ui::setAlign(cxGrid1, ui::Align::alClient);

@@ -49,40 +49,29 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int port = 8091, httpStatus = 500;
-    long delayMs = 130000;
+    std::string portText = "8091", httpStatus = "500", delayMs = "130000";
     std::string mode = "ok", status = "OK", record;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
-        const std::string v = argv[++i];
-        if (a == "--port")
-            port = std::atoi(v.c_str());
-        else if (a == "--mode")
-            mode = v;
-        else if (a == "--status")
-            status = v;
-        else if (a == "--http-status")
-            httpStatus = std::atoi(v.c_str());
-        else if (a == "--delay-ms")
-            delayMs = std::atol(v.c_str());
-        else if (a == "--record")
-            record = v;
-        else
-            return usage();
-    }
+    if (!stubs::readOptions(argc, argv,
+                            {{"--port", &portText},
+                             {"--mode", &mode},
+                             {"--status", &status},
+                             {"--http-status", &httpStatus},
+                             {"--delay-ms", &delayMs},
+                             {"--record", &record}}))
+        return usage();
+    const int port = std::atoi(portText.c_str());
 
     stubs::Answer answer = stubs::Answer::json(200, "{\"result\":1,\"status\":" + jsonText(status) + "}");
     if (mode == "rejected")
         answer.body = "{\"result\":0,\"status\":" + jsonText(status) + "}";
     else if (mode == "http-error")
-        answer = stubs::Answer::json(httpStatus, "{\"status\":" + jsonText(status) + "}");
+        answer = stubs::Answer::json(std::atoi(httpStatus.c_str()), "{\"status\":" + jsonText(status) + "}");
     else if (mode == "empty")
         answer.body.clear();
     else if (mode == "not-json")
         answer = stubs::Answer{200, "<html><body>Service unavailable</body></html>", "text/html"};
     else if (mode == "slow")
-        answer.delay = std::chrono::milliseconds(delayMs);
+        answer.delay = std::chrono::milliseconds(std::atol(delayMs.c_str()));
     else if (mode == "drop")
         answer.drop = true;
     else if (mode != "ok")

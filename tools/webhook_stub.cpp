@@ -52,28 +52,17 @@ std::string answerBody(const char* status, const char* member, const std::string
 } // namespace
 
 int main(int argc, char** argv) {
-    int port = 8092;
-    long delayMs = 130000;
+    std::string portText = "8092", delayMs = "130000";
     std::string mode = "ok", message = "Recebido", record, tlsDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
-        const std::string v = argv[++i];
-        if (a == "--port")
-            port = std::atoi(v.c_str());
-        else if (a == "--tls")
-            tlsDir = v;
-        else if (a == "--mode")
-            mode = v;
-        else if (a == "--message")
-            message = v;
-        else if (a == "--delay-ms")
-            delayMs = std::atol(v.c_str());
-        else if (a == "--record")
-            record = v;
-        else
-            return usage();
-    }
+    if (!stubs::readOptions(argc, argv,
+                            {{"--port", &portText},
+                             {"--tls", &tlsDir},
+                             {"--mode", &mode},
+                             {"--message", &message},
+                             {"--delay-ms", &delayMs},
+                             {"--record", &record}}))
+        return usage();
+    const int port = std::atoi(portText.c_str());
 
     stubs::Answer answer = stubs::Answer::json(200, answerBody("OK", "message", message));
     if (mode == "mensagem")
@@ -87,7 +76,7 @@ int main(int argc, char** argv) {
     else if (mode == "no-shape")
         answer.body = "{\"resultado\":\"gravado\"}";
     else if (mode == "slow")
-        answer.delay = std::chrono::milliseconds(delayMs);
+        answer.delay = std::chrono::milliseconds(std::atol(delayMs.c_str()));
     else if (mode != "ok" && mode != "refused")
         return usage();
 

@@ -7,6 +7,7 @@
 #include "data/BancoDados.h"
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Controls.h"
@@ -54,14 +55,6 @@ bool pesquisa(db::Query& item, const std::vector<std::string>& linhas, int resul
 }
 
 } // namespace
-
-ui::SpeedButton* BotaoLateral(QWidget* pai, const std::string& nome, const std::string& rotulo, const std::string& dica,
-                              int y) {
-    auto* b = new ui::SpeedButton(pai, rotulo, dica);
-    b->setName(nome);
-    ui::setBounds(b, 4, y, 80, 26);
-    return b;
-}
 
 TRecebimentoDoItem LeRecebimentoDoItem(const db::Query& item) {
     TRecebimentoDoItem r;
@@ -116,21 +109,12 @@ TPainelEspecieRaca MontaEspecieRaca(QWidget* pai, db::DataSource* item, int y) {
     const auto linha = [&](const std::string& rotulo, const std::string& nomeEdit, const std::string& campo,
                            const std::string& nomeBotao, const std::string& dica, const std::string& campoNome, int yy,
                            ui::Label*& l, ui::DBEdit*& e, ui::SpeedButton*& b, ui::DBText*& t) {
-        l = new ui::Label(pai, rotulo);
-        ui::setBounds(l, 12, yy + 3, 80, 18);
-        e = new ui::DBEdit(pai);
-        e->setName(nomeEdit);
+        const TLayoutFormulario layout;
+        l = layout.rotulo(pai, rotulo, 12, yy, 80);
+        e = layout.edicao(pai, nomeEdit, campo, 96, yy, 70);
         e->setDataSource(item);
-        e->setDataField(campo);
-        ui::setBounds(e, 96, yy, 70, 21);
-        b = new ui::SpeedButton(pai, "...", dica);
-        b->setName(nomeBotao);
-        ui::setBounds(b, 168, yy, 23, 21);
-        t = new ui::DBText(pai);
-        t->setDataSource(item);
-        t->setDataField(campoNome);
-        ui::setBounds(t, 198, yy + 3, 300, 18);
-        ui::setBold(t, true);
+        b = layout.pesquisa(pai, nomeBotao, dica, 168, yy);
+        t = layout.texto(pai, "", campoNome, 198, yy, 300, true, item);
     };
     linha("Espécie", "DBEdit1", "Código Espécie", "SpeedButton12", "Pesquisa Espécie de Gado", "Espécie", y,
           p.LabelEspecie, p.DBEdit1, p.SpeedButton12, p.DBTextEspecie);

@@ -62,10 +62,6 @@ struct TPainelEspecieRaca {
     ui::DBText* DBTextRaca = nullptr;
 };
 
-// A button of the strip beside a grid (add, change, delete).
-ui::SpeedButton* BotaoLateral(QWidget* pai, const std::string& nome, const std::string& rotulo, const std::string& dica,
-                              int y);
-
 // Builds the controls on `pai`, the species on line `y` and the breed on `y + 28`, bound to
 // `item`, with their handlers.
 TPainelEspecieRaca MontaEspecieRaca(QWidget* pai, db::DataSource* item, int y);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "data/U_TALVO.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Colors.h"
@@ -14,28 +15,7 @@ QPointer<TF_RecebimentoGadoDetalhePesagem> F_RecebimentoGadoDetalhePesagem;
 
 namespace {
 
-ui::Label* rotulo(QWidget* pai, const std::string& nome, const std::string& texto, int x, int y, int largura = 96) {
-    auto* l = new ui::Label(pai, texto);
-    l->setName(nome);
-    ui::setBounds(l, x, y + 3, largura, 18);
-    return l;
-}
-
-template <class C>
-C* ligado(C* c, const std::string& nome, const std::string& campo, int x, int y, int largura, int altura = 22) {
-    c->setName(nome);
-    c->setDataField(campo);
-    ui::setBounds(c, x, y, largura, altura);
-    return c;
-}
-
-ui::SpeedButton* botao(QWidget* pai, const std::string& nome, const std::string& legenda, const std::string& dica,
-                       int x, int y, int largura = 96) {
-    auto* b = new ui::SpeedButton(pai, legenda, dica);
-    b->setName(nome);
-    ui::setBounds(b, x, y, largura, 26);
-    return b;
-}
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 96);
 
 } // namespace
 
@@ -52,7 +32,7 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     Panel_Peso->setBevel(ui::Panel::Bevel::Lowered);
     Panel_Peso->setColor(ui::clBlack);
     ui::setBounds(Panel_Peso, 8, 40, 564, 76);
-    Label_TituloPeso = rotulo(Panel_Peso, "Label_TituloPeso", "Peso Bruto", 10, 4, 200);
+    Label_TituloPeso = kLayout.rotulo(Panel_Peso, "Peso Bruto", 10, 4, 200, "Label_TituloPeso");
     Label_TituloPeso->setFontColor(ui::clWhite);
     ui::setBold(Label_TituloPeso, true);
     Label_Peso = new ui::Label(Panel_Peso, "0");
@@ -68,47 +48,47 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     GroupBox_Pesagem->setName("GroupBox_Pesagem");
     ui::setBounds(GroupBox_Pesagem, 8, 124, 564, 200);
     QWidget* g = GroupBox_Pesagem;
-    b_PesoBruto = botao(g, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 24);
-    DBNumEdit1 = ligado(new ui::DBNumEdit(g, 0, false), "DBNumEdit1", "Peso Bruto", 112, 26, 110);
-    AdrockDBDateTimeEdit1 = ligado(new ui::DBDateTimeEdit(g, ui::DateTimeEdit::Kind::DateTime), "AdrockDBDateTimeEdit1",
-                                   "Data Peso Bruto", 232, 26, 150);
-    b_Tara = botao(g, "b_Tara", "&Tara", "Ler a tara", 10, 56);
-    DBNumEdit2 = ligado(new ui::DBNumEdit(g, 0, false), "DBNumEdit2", "Tara", 112, 58, 110);
-    AdrockDBDateTimeEdit2 = ligado(new ui::DBDateTimeEdit(g, ui::DateTimeEdit::Kind::DateTime), "AdrockDBDateTimeEdit2",
-                                   "Data Tara", 232, 58, 150);
-    b_Pesagem = botao(g, "b_Pesagem", " Pesagem", "Importar uma pesagem da balança rodoviária", 400, 24, 150);
-    Label_Liquido = rotulo(g, "Label_Liquido", "Líquido", 14, 90);
-    DBText_Liquido = ligado(new ui::DBText(g), "DBText_Liquido", "Peso Líquido", 112, 92, 110, 18);
+    b_PesoBruto = kLayout.botao(g, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 24);
+    DBNumEdit1 = kLayout.numero(g, "DBNumEdit1", "Peso Bruto", 112, 26, 110, 0, false);
+    AdrockDBDateTimeEdit1 =
+        kLayout.data(g, "AdrockDBDateTimeEdit1", "Data Peso Bruto", 232, 26, ui::DateTimeEdit::Kind::DateTime);
+    b_Tara = kLayout.botao(g, "b_Tara", "&Tara", "Ler a tara", 10, 56);
+    DBNumEdit2 = kLayout.numero(g, "DBNumEdit2", "Tara", 112, 58, 110, 0, false);
+    AdrockDBDateTimeEdit2 =
+        kLayout.data(g, "AdrockDBDateTimeEdit2", "Data Tara", 232, 58, ui::DateTimeEdit::Kind::DateTime);
+    b_Pesagem = kLayout.botao(g, "b_Pesagem", " Pesagem", "Importar uma pesagem da balança rodoviária", 400, 24, 150);
+    Label_Liquido = kLayout.rotulo(g, "Líquido", 14, 90, 0, "Label_Liquido");
+    DBText_Liquido = kLayout.texto(g, "DBText_Liquido", "Peso Líquido", 112, 90, 110, false);
     DBText_Liquido->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::setBold(DBText_Liquido, true);
-    Label_Balanceiro = rotulo(g, "Label_Balanceiro", "Balanceiro", 232, 90, 80);
-    DBText_Balanceiro = ligado(new ui::DBText(g), "DBText_Balanceiro", "Balanceiro", 312, 92, 240, 18);
+    Label_Balanceiro = kLayout.rotulo(g, "Balanceiro", 232, 90, 80, "Label_Balanceiro");
+    DBText_Balanceiro = kLayout.texto(g, "DBText_Balanceiro", "Balanceiro", 312, 90, 240, false);
     ui::setBold(DBText_Balanceiro, true);
-    Label_Observacao = rotulo(g, "Label_Observacao", "Observação", 14, 118);
-    DBMemo_Observacao = ligado(new ui::DBMemo(g), "DBMemo_Observacao", "Observação", 112, 118, 440, 72);
+    Label_Observacao = kLayout.rotulo(g, "Observação", 14, 118, 0, "Label_Observacao");
+    DBMemo_Observacao = kLayout.memo(g, "DBMemo_Observacao", "Observação", 112, 118, 440, 72);
 
     // ---- the transport ----
     GroupBox_Transportadora = new ui::GroupBox(this, "Transportadora");
     GroupBox_Transportadora->setName("GroupBox_Transportadora");
     ui::setBounds(GroupBox_Transportadora, 8, 332, 564, 160);
     QWidget* t = GroupBox_Transportadora;
-    Label_Placa = rotulo(t, "Label_Placa", "Placa", 14, 26);
-    DBEdit_Placa = ligado(new ui::DBEdit(t), "DBEdit_Placa", "Placa", 112, 26, 110);
+    Label_Placa = kLayout.rotulo(t, "Placa", 14, 26, 0, "Label_Placa");
+    DBEdit_Placa = kLayout.edicao(t, "DBEdit_Placa", "Placa", 112, 26, 110);
     DBEdit_Placa->setCharCase(true);
-    Label_Distancia = rotulo(t, "Label_Distancia", "Distância Percorrida", 250, 26, 130);
-    DBText_KmRodado = ligado(new ui::DBText(t), "DBText_KmRodado", "Km Rodado", 384, 29, 80, 18);
+    Label_Distancia = kLayout.rotulo(t, "Distância Percorrida", 250, 26, 130, "Label_Distancia");
+    DBText_KmRodado = kLayout.texto(t, "DBText_KmRodado", "Km Rodado", 384, 26, 80, false);
     DBText_KmRodado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label_Km = rotulo(t, "Label_Km", "Km", 470, 26, 30);
-    Label_Embarque = rotulo(t, "Label_Embarque", "Embarque", 14, 58);
-    AdrockDBDateTimeEdit3 = ligado(new ui::DBDateTimeEdit(t, ui::DateTimeEdit::Kind::DateTime), "AdrockDBDateTimeEdit3",
-                                   "Data Embarque", 112, 58, 150);
-    Label_Chegada = rotulo(t, "Label_Chegada", "Chegada", 282, 58, 70);
-    AdrockDBDateTimeEdit4 = ligado(new ui::DBDateTimeEdit(t, ui::DateTimeEdit::Kind::DateTime), "AdrockDBDateTimeEdit4",
-                                   "Data Chegada", 384, 58, 150);
-    Label_Motorista = rotulo(t, "Label_Motorista", "Motorista", 14, 90);
-    DBEdit_Motorista = ligado(new ui::DBEdit(t), "DBEdit_Motorista", "Motorista", 112, 90, 440);
-    Label_QtdeBovino = rotulo(t, "Label_QtdeBovino", "Qtde Bovino", 14, 122);
-    DBEdit_QtdeBovino = ligado(new ui::DBEdit(t), "DBEdit_QtdeBovino", "Quantidade Bovino", 112, 122, 80);
+    Label_Km = kLayout.rotulo(t, "Km", 470, 26, 30, "Label_Km");
+    Label_Embarque = kLayout.rotulo(t, "Embarque", 14, 58, 0, "Label_Embarque");
+    AdrockDBDateTimeEdit3 =
+        kLayout.data(t, "AdrockDBDateTimeEdit3", "Data Embarque", 112, 58, ui::DateTimeEdit::Kind::DateTime);
+    Label_Chegada = kLayout.rotulo(t, "Chegada", 282, 58, 70, "Label_Chegada");
+    AdrockDBDateTimeEdit4 =
+        kLayout.data(t, "AdrockDBDateTimeEdit4", "Data Chegada", 384, 58, ui::DateTimeEdit::Kind::DateTime);
+    Label_Motorista = kLayout.rotulo(t, "Motorista", 14, 90, 0, "Label_Motorista");
+    DBEdit_Motorista = kLayout.edicao(t, "DBEdit_Motorista", "Motorista", 112, 90, 440);
+    Label_QtdeBovino = kLayout.rotulo(t, "Qtde Bovino", 14, 122, 0, "Label_QtdeBovino");
+    DBEdit_QtdeBovino = kLayout.edicao(t, "DBEdit_QtdeBovino", "Quantidade Bovino", 112, 122, 80);
 }
 
 TF_RecebimentoGadoDetalhePesagem::TF_RecebimentoGadoDetalhePesagem(QWidget* owner)

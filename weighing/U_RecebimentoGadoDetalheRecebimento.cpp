@@ -9,6 +9,7 @@
 
 #include "data/U_TALVO.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/print/TicketPrinter.h"
 #include "platform/rtl/Format.h"
@@ -32,6 +33,8 @@ QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimen
 
 namespace {
 
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 110);
+
 // Operators of the search dialog, counted from 1.
 constexpr int kFinalizado = 2;
 constexpr int kContendo = 3;
@@ -39,70 +42,6 @@ constexpr int kContendo = 3;
 constexpr int kTipoPecuarista = 5;
 // The green of a vehicle with its reception stamp.
 constexpr ui::TColor kVerdeCarimbo = 47360;
-
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 110) {
-    auto* l = new ui::Label(pai, texto);
-    ui::setBounds(l, x, y + 3, largura, 18);
-    return l;
-}
-
-ui::DBEdit* edicao(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    auto* e = new ui::DBEdit(pai);
-    e->setName(nome);
-    e->setDataField(campo);
-    ui::setBounds(e, x, y, largura, 23);
-    return e;
-}
-
-ui::DBText* texto(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    auto* t = new ui::DBText(pai);
-    t->setName(nome);
-    t->setDataField(campo);
-    ui::setBounds(t, x, y + 3, largura, 18);
-    ui::setBold(t, true);
-    return t;
-}
-
-ui::DBDateTimeEdit* campoData(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
-                              ui::DateTimeEdit::Kind tipo) {
-    auto* e = new ui::DBDateTimeEdit(pai, tipo);
-    e->setName(nome);
-    e->setDataField(campo);
-    ui::setBounds(e, x, y, tipo == ui::DateTimeEdit::Kind::Date ? 100 : 150, 23);
-    return e;
-}
-
-ui::DBNumEdit* numero(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y, int largura) {
-    auto* e = new ui::DBNumEdit(pai, 0, false);
-    e->setName(nome);
-    e->setDataField(campo);
-    ui::setBounds(e, x, y, largura, 23);
-    return e;
-}
-
-ui::SpeedButton* pesquisa(QWidget* pai, const std::string& nome, const std::string& dica, int x, int y) {
-    auto* b = new ui::SpeedButton(pai, "...", dica);
-    b->setName(nome);
-    ui::setBounds(b, x, y, 24, 23);
-    return b;
-}
-
-ui::SpeedButton* botao(QWidget* pai, const std::string& nome, const std::string& legenda, const std::string& dica,
-                       int x, int y, int largura = 96) {
-    auto* b = new ui::SpeedButton(pai, legenda, dica);
-    b->setName(nome);
-    ui::setBounds(b, x, y, largura, 26);
-    return b;
-}
-
-ui::Panel* painel(QWidget* pai, const std::string& nome, ui::Align a, int altura) {
-    auto* p = new ui::Panel(pai);
-    p->setName(nome);
-    p->setBevel(ui::Panel::Bevel::None);
-    ui::setBounds(p, 0, 0, 100, altura);
-    ui::setAlign(p, a);
-    return p;
-}
 
 bool editando(const db::Query& q) {
     return q.active() && (q.state() == db::DataSetState::Insert || q.state() == db::DataSetState::Edit);
@@ -192,48 +131,48 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Q_Pesagem.paramByName("ID_RECEBIMENTO_GADO").setDataType(db::FieldType::Float);
 
     // ---- footer ----
-    Panel_Rodape = painel(this, "Panel_Rodape", ui::Align::alBottom, 34);
+    Panel_Rodape = kLayout.painel(this, "Panel_Rodape", ui::Align::alBottom, 34);
     Panel_Rodape->setBevel(ui::Panel::Bevel::Lowered);
-    rotulo(Panel_Rodape, "Conferente", 10, 6, 80);
-    DBText_Conferente = texto(Panel_Rodape, "DBText_Conferente", "Conferente", 90, 6, 200);
-    Label_Tempo = rotulo(Panel_Rodape, "Tempo Viagem", 520, 6, 100);
-    cxDBMaskEdit2 = edicao(Panel_Rodape, "cxDBMaskEdit2", "TEMPO", 620, 5, 70);
+    kLayout.rotulo(Panel_Rodape, "Conferente", 10, 6, 80);
+    DBText_Conferente = kLayout.texto(Panel_Rodape, "DBText_Conferente", "Conferente", 90, 6, 200);
+    Label_Tempo = kLayout.rotulo(Panel_Rodape, "Tempo Viagem", 520, 6, 100);
+    cxDBMaskEdit2 = kLayout.edicao(Panel_Rodape, "cxDBMaskEdit2", "TEMPO", 620, 5, 70);
 
     // ---- header ----
-    Panel_Cabecalho = painel(this, "Panel_Cabecalho", ui::Align::alTop, 150);
+    Panel_Cabecalho = kLayout.painel(this, "Panel_Cabecalho", ui::Align::alTop, 150);
     QWidget* c = Panel_Cabecalho;
     GroupBox_Fornecedor = new ui::GroupBox(c, "");
     GroupBox_Fornecedor->setName("GroupBox_Fornecedor");
     ui::setBounds(GroupBox_Fornecedor, 8, 2, 500, 80);
     QWidget* g = GroupBox_Fornecedor;
-    Label_Pecuarista = rotulo(g, "Pecuarista", 8, 18, 110);
-    DBEditPecuarista = edicao(g, "DBEditPecuarista", "Código Pecuarista", 120, 18, 70);
-    b_Pecuarista = pesquisa(g, "b_Pecuarista", "Pesquisa Proprietários", 192, 18);
-    DBText_Pecuarista = texto(g, "DBText_Pecuarista", "Pecuarista", 222, 18, 270);
-    Label_Propriedade = rotulo(g, "Propriedade Rural", 8, 48, 110);
-    DBEditPropriedade = edicao(g, "DBEditPropriedade", "Código Propriedade Rural", 120, 48, 70);
-    b_Propriedade = pesquisa(g, "b_Propriedade", "Pesquisa Propriedades Rurais", 192, 48);
-    DBText_Propriedade = texto(g, "DBText_Propriedade", "Propriedade Rural", 222, 48, 270);
+    Label_Pecuarista = kLayout.rotulo(g, "Pecuarista", 8, 18, 110);
+    DBEditPecuarista = kLayout.edicao(g, "DBEditPecuarista", "Código Pecuarista", 120, 18, 70);
+    b_Pecuarista = kLayout.pesquisa(g, "b_Pecuarista", "Pesquisa Proprietários", 192, 18);
+    DBText_Pecuarista = kLayout.texto(g, "DBText_Pecuarista", "Pecuarista", 222, 18, 270);
+    Label_Propriedade = kLayout.rotulo(g, "Propriedade Rural", 8, 48, 110);
+    DBEditPropriedade = kLayout.edicao(g, "DBEditPropriedade", "Código Propriedade Rural", 120, 48, 70);
+    b_Propriedade = kLayout.pesquisa(g, "b_Propriedade", "Pesquisa Propriedades Rurais", 192, 48);
+    DBText_Propriedade = kLayout.texto(g, "DBText_Propriedade", "Propriedade Rural", 222, 48, 270);
 
     DBCheckBox1 = new ui::DBCheckBox(c, "Fornecedor Diferente da Ordem de Compra");
     DBCheckBox1->setName("DBCheckBox1");
     DBCheckBox1->setDataField("PECUARISTA_PRINCIPAL");
     DBCheckBox1->setValues("1", "0");
     ui::setBounds(DBCheckBox1, 520, 12, 330, 20);
-    Label_Data = rotulo(c, "Data", 520, 46, 40);
+    Label_Data = kLayout.rotulo(c, "Data", 520, 46, 40);
     AdrockDBDateTimeEdit1 =
-        campoData(c, "AdrockDBDateTimeEdit1", "Data Emissão", 560, 46, ui::DateTimeEdit::Kind::Date);
+        kLayout.data(c, "AdrockDBDateTimeEdit1", "Data Emissão", 560, 46, ui::DateTimeEdit::Kind::Date);
 
     GroupBox_FornecedorOC = new ui::GroupBox(c, "Fornecedor Ordem de Compra (Faturamento)");
     GroupBox_FornecedorOC->setName("GroupBox_FornecedorOC");
     ui::setBounds(GroupBox_FornecedorOC, 8, 84, 500, 62);
     QWidget* o = GroupBox_FornecedorOC;
-    rotulo(o, "Pecuarista", 8, 16, 70);
-    DBEdit_PecuaristaOC = edicao(o, "DBEdit_PecuaristaOC", "CODIGO_PECUARISTA_OC", 80, 16, 60);
-    DBText_PecuaristaOC = texto(o, "DBText_PecuaristaOC", "nome_pecuraista_oc", 146, 16, 340);
-    rotulo(o, "Propriedade Rural", 8, 38, 110);
-    DBEdit_PropriedadeOC = edicao(o, "DBEdit_PropriedadeOC", "ID_PROPRIEDADE_RURAL_OC", 120, 38, 60);
-    DBText_PropriedadeOC = texto(o, "DBText_PropriedadeOC", "DESCRICAO_PROPRIEDADE_OC", 186, 38, 300);
+    kLayout.rotulo(o, "Pecuarista", 8, 16, 70);
+    DBEdit_PecuaristaOC = kLayout.edicao(o, "DBEdit_PecuaristaOC", "CODIGO_PECUARISTA_OC", 80, 16, 60);
+    DBText_PecuaristaOC = kLayout.texto(o, "DBText_PecuaristaOC", "nome_pecuraista_oc", 146, 16, 340);
+    kLayout.rotulo(o, "Propriedade Rural", 8, 38, 110);
+    DBEdit_PropriedadeOC = kLayout.edicao(o, "DBEdit_PropriedadeOC", "ID_PROPRIEDADE_RURAL_OC", 120, 38, 60);
+    DBText_PropriedadeOC = kLayout.texto(o, "DBText_PropriedadeOC", "DESCRICAO_PROPRIEDADE_OC", 186, 38, 300);
     for (ui::DBEdit* e : {DBEdit_PecuaristaOC, DBEdit_PropriedadeOC}) {
         e->setEnabled(false);
         ui::setBounds(e, e->x(), e->y(), e->width(), 20);
@@ -243,11 +182,11 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Panel_Pesagem->setName("Panel_Pesagem");
     Panel_Pesagem->setBevel(ui::Panel::Bevel::Lowered);
     ui::setBounds(Panel_Pesagem, 516, 84, 330, 62);
-    rotulo(Panel_Pesagem, "Pesagem", 8, 6, 60);
-    DBEdit3 = edicao(Panel_Pesagem, "DBEdit3", "Código Pesagem Gado", 70, 6, 80);
-    SpeedButton1 = pesquisa(Panel_Pesagem, "SpeedButton1", "Pesquisa Pesagens da Ordem de Compra", 152, 6);
-    rotulo(Panel_Pesagem, "Placa", 8, 34, 60);
-    DBText_PlacaPesagem = texto(Panel_Pesagem, "DBText_PlacaPesagem", "Placa", 70, 34, 120);
+    kLayout.rotulo(Panel_Pesagem, "Pesagem", 8, 6, 60);
+    DBEdit3 = kLayout.edicao(Panel_Pesagem, "DBEdit3", "Código Pesagem Gado", 70, 6, 80);
+    SpeedButton1 = kLayout.pesquisa(Panel_Pesagem, "SpeedButton1", "Pesquisa Pesagens da Ordem de Compra", 152, 6);
+    kLayout.rotulo(Panel_Pesagem, "Placa", 8, 34, 60);
+    DBText_PlacaPesagem = kLayout.texto(Panel_Pesagem, "DBText_PlacaPesagem", "Placa", 70, 34, 120);
 
     // ---- pages ----
     PageControl1 = new ui::PageControl(this);
@@ -274,22 +213,23 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     ui::setBold(LblPeso, true);
     ui::setBounds(LblPeso, 10, 30, 280, 70);
 
-    b_PesoBruto = botao(p, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 12);
-    DBNumEdit1 = numero(p, "DBNumEdit1", "Peso Bruto", 112, 14, 100);
-    rotulo(p, "Data Peso Bruto", 222, 14, 100);
+    b_PesoBruto = kLayout.botao(p, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 12);
+    DBNumEdit1 = kLayout.numero(p, "DBNumEdit1", "Peso Bruto", 112, 14, 100);
+    kLayout.rotulo(p, "Data Peso Bruto", 222, 14, 100);
     AdrockDBDateTimeEdit2 =
-        campoData(p, "AdrockDBDateTimeEdit2", "Data Peso Bruto", 322, 14, ui::DateTimeEdit::Kind::Date);
-    b_Tara = botao(p, "b_Tara", "&Tara", "Ler a tara", 10, 46);
-    DBNumEdit2 = numero(p, "DBNumEdit2", "Tara", 112, 48, 100);
-    rotulo(p, "Data Tara", 222, 48, 100);
-    AdrockDBDateTimeEdit3 = campoData(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
-    rotulo(p, "Líquido", 12, 82, 96);
-    DBText_PesoLiquido = texto(p, "DBText_PesoLiquido", "Peso Líquido", 112, 82, 100);
-    rotulo(p, "Balanceiro", 222, 82, 100);
-    DBText_Balanceiro = texto(p, "DBText_Balanceiro", "Balanceiro", 322, 82, 140);
-    b_Pesagem = botao(p, "b_Pesagem", " Pesagem", "Importar uma pesagem do balancão", 10, 112);
-    SpeedButton8 = botao(p, "SpeedButton8", "Ticket", "Imprimir Ticket da Pesagem", 112, 112);
-    rotulo(p, "Observação", 12, 146, 96);
+        kLayout.data(p, "AdrockDBDateTimeEdit2", "Data Peso Bruto", 322, 14, ui::DateTimeEdit::Kind::Date);
+    b_Tara = kLayout.botao(p, "b_Tara", "&Tara", "Ler a tara", 10, 46);
+    DBNumEdit2 = kLayout.numero(p, "DBNumEdit2", "Tara", 112, 48, 100);
+    kLayout.rotulo(p, "Data Tara", 222, 48, 100);
+    AdrockDBDateTimeEdit3 =
+        kLayout.data(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
+    kLayout.rotulo(p, "Líquido", 12, 82, 96);
+    DBText_PesoLiquido = kLayout.texto(p, "DBText_PesoLiquido", "Peso Líquido", 112, 82, 100);
+    kLayout.rotulo(p, "Balanceiro", 222, 82, 100);
+    DBText_Balanceiro = kLayout.texto(p, "DBText_Balanceiro", "Balanceiro", 322, 82, 140);
+    b_Pesagem = kLayout.botao(p, "b_Pesagem", " Pesagem", "Importar uma pesagem do balancão", 10, 112);
+    SpeedButton8 = kLayout.botao(p, "SpeedButton8", "Ticket", "Imprimir Ticket da Pesagem", 112, 112);
+    kLayout.rotulo(p, "Observação", 12, 146, 96);
     DBMemo1 = new ui::DBMemo(p);
     DBMemo1->setName("DBMemo1");
     DBMemo1->setDataField("Observação");
@@ -297,58 +237,60 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
 
     // Transporte
     QWidget* t = TabSheet_Transporte;
-    Panel_Transportadora = painel(t, "Panel_Transportadora", ui::Align::alTop, 40);
-    rotulo(Panel_Transportadora, "Transportadora", 10, 8, 130);
-    DBEdit8 = edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 142, 8, 80);
-    SpeedButton2 = pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 224, 8);
-    DBText_RazaoSocial = texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 254, 8, 500);
+    Panel_Transportadora = kLayout.painel(t, "Panel_Transportadora", ui::Align::alTop, 40);
+    kLayout.rotulo(Panel_Transportadora, "Transportadora", 10, 8, 130);
+    DBEdit8 = kLayout.edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 142, 8, 80);
+    SpeedButton2 = kLayout.pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 224, 8);
+    DBText_RazaoSocial = kLayout.texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 254, 8, 500);
 
-    Panel_Veiculo = painel(t, "Panel_Veiculo", ui::Align::alClient, 300);
+    Panel_Veiculo = kLayout.painel(t, "Panel_Veiculo", ui::Align::alClient, 300);
     QWidget* v = Panel_Veiculo;
-    rotulo(v, "Tipo Frota", 10, 6, 130);
-    DBNumEdit4 = numero(v, "DBNumEdit4", "Codigo Frota", 142, 6, 80);
-    b_frota = pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 224, 6);
-    DBText_Frota = texto(v, "DBText_Frota", "Descrição Frota", 254, 6, 300);
-    rotulo(v, "Meio de Transporte", 10, 36, 130);
-    DBEdit_MeioTransporte = edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 142, 36, 50);
+    kLayout.rotulo(v, "Tipo Frota", 10, 6, 130);
+    DBNumEdit4 = kLayout.numero(v, "DBNumEdit4", "Codigo Frota", 142, 6, 80);
+    b_frota = kLayout.pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 224, 6);
+    DBText_Frota = kLayout.texto(v, "DBText_Frota", "Descrição Frota", 254, 6, 300);
+    kLayout.rotulo(v, "Meio de Transporte", 10, 36, 130);
+    DBEdit_MeioTransporte = kLayout.edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 142, 36, 50);
     DBEdit_MeioTransporte->setCharCase(true);
-    rotulo(v, "Tempo de Viagem", 250, 36, 118);
-    cxDBMaskEdit1 = edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 372, 36, 70);
-    rotulo(v, "Distância Percorrida", 10, 66, 130);
-    DBEdit_Km = edicao(v, "DBEdit_Km", "KM Recebimento", 142, 66, 80);
-    rotulo(v, "Km", 226, 66, 30);
-    rotulo(v, "Embarque", 10, 96, 130);
+    kLayout.rotulo(v, "Tempo de Viagem", 250, 36, 118);
+    cxDBMaskEdit1 = kLayout.edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 372, 36, 70);
+    kLayout.rotulo(v, "Distância Percorrida", 10, 66, 130);
+    DBEdit_Km = kLayout.edicao(v, "DBEdit_Km", "KM Recebimento", 142, 66, 80);
+    kLayout.rotulo(v, "Km", 226, 66, 30);
+    kLayout.rotulo(v, "Embarque", 10, 96, 130);
     AdrockDBDateTimeEdit5 =
-        campoData(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
-    rotulo(v, "Chegada", 306, 96, 64);
-    AdrockDBDateTimeEdit6 = campoData(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
-    rotulo(v, "Placa / UF", 10, 126, 130);
-    AdrockDBMaskEdit1 = edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
+        kLayout.data(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
+    kLayout.rotulo(v, "Chegada", 306, 96, 64);
+    AdrockDBDateTimeEdit6 =
+        kLayout.data(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
+    kLayout.rotulo(v, "Placa / UF", 10, 126, 130);
+    AdrockDBMaskEdit1 = kLayout.edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
-    DBEdit9 = edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
+    DBEdit9 = kLayout.edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
     DBEdit9->setCharCase(true);
-    rotulo(v, "Minuta", 306, 126, 64);
-    DBEdit_Minuta = edicao(v, "DBEdit_Minuta", "Minuta", 372, 126, 150);
-    rotulo(v, "Motorista", 10, 156, 130);
-    edtMotorista = edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
-    b_motorista = pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);
-    DBEdit_Motorista = edicao(v, "DBEdit_Motorista", "Motorista", 254, 156, 330);
+    kLayout.rotulo(v, "Minuta", 306, 126, 64);
+    DBEdit_Minuta = kLayout.edicao(v, "DBEdit_Minuta", "Minuta", 372, 126, 150);
+    kLayout.rotulo(v, "Motorista", 10, 156, 130);
+    edtMotorista = kLayout.edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
+    b_motorista = kLayout.pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);
+    DBEdit_Motorista = kLayout.edicao(v, "DBEdit_Motorista", "Motorista", 254, 156, 330);
     Panel_Carimbo = new ui::Panel(v, "Carimbo");
     Panel_Carimbo->setName("Panel_Carimbo");
     Panel_Carimbo->setBevel(ui::Panel::Bevel::Lowered);
     Panel_Carimbo->setCaptionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     ui::setBounds(Panel_Carimbo, 640, 96, 180, 84);
-    DBText_Carimbo = texto(Panel_Carimbo, "DBText_Carimbo", "CARIMBO_RECEPCAO", 8, 40, 164);
+    DBText_Carimbo = kLayout.texto(Panel_Carimbo, "DBText_Carimbo", "CARIMBO_RECEPCAO", 8, 40, 164);
     DBText_Carimbo->setAlignment(Qt::AlignCenter);
 
     // Itens
     QWidget* i = TabSheet_Itens;
-    ui::Panel* botoes = painel(i, "Panel_BotoesItens", ui::Align::alRight, 100);
-    SpeedButton4 = botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
+    ui::Panel* botoes = kLayout.painel(i, "Panel_BotoesItens", ui::Align::alRight, 100);
+    SpeedButton4 =
+        kLayout.botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
     SpeedButton17 =
-        botao(botoes, "SpeedButton17", "Altera", "Altera Item no Controle de Recebimento do Gado", 4, 54, 90);
+        kLayout.botao(botoes, "SpeedButton17", "Altera", "Altera Item no Controle de Recebimento do Gado", 4, 54, 90);
     SpeedButton21 =
-        botao(botoes, "SpeedButton21", "Exclui", "Exclui Item no Controle de Recebimento do Gado", 4, 84, 90);
+        kLayout.botao(botoes, "SpeedButton21", "Exclui", "Exclui Item no Controle de Recebimento do Gado", 4, 84, 90);
     ui::GroupBox* itens = new ui::GroupBox(i, "Itens Recebidos");
     itens->setName("GroupBox_Itens");
     ui::setAlign(itens, ui::Align::alClient);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/U_TALVO.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/rtl/Format.h"
@@ -21,6 +22,9 @@ QPointer<TF_RecebimentoGadoDetalheRecebimentoPesagem> F_RecebimentoGadoDetalheRe
 
 namespace {
 
+// Captions stand above the numbers they name.
+const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida, 100);
+
 const char* const kBalancaNaoParametrizada =
     "Atenção! Balança não parametrizada, verifique as Parametrizações da Estação em Parâmetros da Produção!";
 
@@ -29,19 +33,6 @@ bool editando(const db::Query& q) {
 }
 
 void aviso(const std::string& texto) { ui::messageBox(texto, "Atenção", ui::Icon::Warning); }
-
-ui::Label* rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura = 100) {
-    auto* l = new ui::Label(pai, texto);
-    ui::setBounds(l, x, y, largura, 18);
-    return l;
-}
-
-ui::NumEdit* numero(QWidget* pai, const std::string& nome, int decimais, int x, int y) {
-    auto* e = new ui::NumEdit(pai, decimais, true);
-    e->setName(nome);
-    ui::setBounds(e, x, y, 100, 24);
-    return e;
-}
 
 // One value of the black display: its caption above, the weight below.
 ui::Label* visor(ui::Panel* painel, const std::string& titulo, const std::string& nome, int x, ui::Label*& legenda) {
@@ -129,14 +120,14 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     ui::setBounds(Label_pesagem_desativada, 4, 64, 482, 22);
 
     QWidget* g = GroupBox_Pesagem;
-    Label_Local = rotulo(g, "Local (F9)", 10, 120);
-    NumEditLocal = numero(g, "NumEditLocal", 0, 10, 138);
-    Label_NumEditTara = rotulo(g, "Tara (F8)", 120, 120);
-    NumEditTara = numero(g, "NumEditTara", 4, 120, 138);
-    Label_Quantidade = rotulo(g, "Quantidade(F7)", 230, 120);
-    NumEditQuantidade = numero(g, "NumEditQuantidade", 0, 230, 138);
-    Label_Peso = rotulo(g, "Peso (F6)", 340, 120);
-    NumEditPeso = numero(g, "NumEditPeso", 4, 340, 138);
+    Label_Local = kLayout.rotulo(g, "Local (F9)", 10, 120);
+    NumEditLocal = kLayout.numeroLivre(g, "NumEditLocal", 10, 138, 100, 0, true);
+    Label_NumEditTara = kLayout.rotulo(g, "Tara (F8)", 120, 120);
+    NumEditTara = kLayout.numeroLivre(g, "NumEditTara", 120, 138, 100, 4, true);
+    Label_Quantidade = kLayout.rotulo(g, "Quantidade(F7)", 230, 120);
+    NumEditQuantidade = kLayout.numeroLivre(g, "NumEditQuantidade", 230, 138, 100, 0, true);
+    Label_Peso = kLayout.rotulo(g, "Peso (F6)", 340, 120);
+    NumEditPeso = kLayout.numeroLivre(g, "NumEditPeso", 340, 138, 100, 4, true);
     // the category of the animals on the scale, live ones by default
     const auto categoria = [g](const std::string& nome, const std::string& rotuloCategoria, int y) {
         auto* r = new ui::RadioButton(g, rotuloCategoria);
@@ -168,9 +159,9 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesPesagens->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesPesagens, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesPesagens, ui::Align::alRight);
-    SpeedButtonEstornaUltimaPesagem =
-        BotaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem", "Estorna", "Estorna última pesagem", 4);
-    btnAlterar = BotaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
+    SpeedButtonEstornaUltimaPesagem = kLayout.botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem",
+                                                           "Estorna", "Estorna última pesagem", 4);
+    btnAlterar = kLayout.botaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
     cxGridPesagens = new ui::DBGrid(GroupBox_Pesagens, ui::DBGrid::Kind::Suite);
     cxGridPesagens->setName("cxGridPesagens");
     ui::setAlign(cxGridPesagens, ui::Align::alClient);

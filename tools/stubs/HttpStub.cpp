@@ -203,6 +203,17 @@ void recordRequest(const std::string& dir, std::size_t n, const Received& r) {
         t << h << ": " << (sameName(h, "Authorization") ? std::string("(not kept)") : v) << '\n';
 }
 
+bool readOptions(int argc, char** argv, const std::vector<Option>& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return false;
+        const auto o = std::find_if(options.begin(), options.end(), [&](const Option& o) { return a == o.name; });
+        if (o == options.end()) return false;
+        *o->value = argv[++i];
+    }
+    return true;
+}
+
 void recordUntil(const HttpStub& stub, const std::string& dir, const volatile std::sig_atomic_t& stop) {
     size_t written = 0;
     while (!stop) {

@@ -117,6 +117,14 @@ void recordRequest(const std::string& dir, std::size_t n, const Received& r);
 // signal handler's flag).
 void recordUntil(const HttpStub& stub, const std::string& dir, const volatile std::sig_atomic_t& stop);
 
+// The stubs' command line: every option takes a value ("--port 8091"). Each `--name` found is
+// stored in its string; false when an option is unknown or lacks its value.
+struct Option {
+    const char* name;
+    std::string* value;
+};
+bool readOptions(int argc, char** argv, const std::vector<Option>& options);
+
 // A throw-away CA and a server certificate for 127.0.0.1 and localhost signed by it, made
 // with the openssl program in `dir`. False (with the reason) when openssl fails.
 struct TestCertificates {
