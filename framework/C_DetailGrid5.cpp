@@ -239,9 +239,26 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
     LeDireitos();
     DesfazSomenteLeitura();
     Novo();
-    // The new row is kept as it stands once the show handlers have filled it (a message shown
-    // by them may activate the window before they end).
+    MostraGuardandoOMostrado();
+}
+
+void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    // A form shown read-only before gets its controls back before the rights of this
+    // showing are applied.
+    DesfazSomenteLeitura();
+    SaveObjectsNow = NO_Update;
+    Altera();
+    MostraGuardandoOMostrado();
+}
+
+void TF_DetailGrid5::MostraGuardandoOMostrado() {
+    // The rows are kept as they stand once the show handlers have filled them (a message shown
+    // by them may activate the window before they end): a new record, and the rows the handlers
+    // start beside a record (the arrival's weighing of a truck not yet weighed).
     novoMostrado_.clear();
+    outrasMostradas_.clear();
     guardaNovo_ = true;
     const std::function<void()> mostra = onShow;
     onShow = [this, mostra] {
@@ -255,36 +272,6 @@ void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
         onShow = mostra;
         guardaNovo_ = false;
         novoMostrado_.clear();
-        outrasMostradas_.clear();
-        CancelaPendente();
-    });
-    ui::showModal(*this);
-}
-
-void TF_DetailGrid5::AlteraRegistro(db::Query& MTable) {
-    MainTable = &MTable;
-    LeDireitos();
-    // A form shown read-only before gets its controls back before the rights of this
-    // showing are applied.
-    DesfazSomenteLeitura();
-    SaveObjectsNow = NO_Update;
-    novoMostrado_.clear();
-    guardaNovo_ = false;
-    Altera();
-    // The rows the show handlers start beside the record (the arrival's weighing of a truck not
-    // yet weighed) are kept as they stand once the form is on screen.
-    outrasMostradas_.clear();
-    bool guardaOutras = true;
-    const std::function<void()> mostra = onShow;
-    onShow = [this, mostra, &guardaOutras] {
-        if (mostra) mostra();
-        if (guardaOutras) {
-            guardaOutras = false;
-            GuardaOutrasMostradas();
-        }
-    };
-    const auto depois = qScopeGuard([this, mostra] {
-        onShow = mostra;
         outrasMostradas_.clear();
         CancelaPendente();
     });

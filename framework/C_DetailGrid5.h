@@ -108,6 +108,8 @@ public:
 
 private:
     void CancelaPendente();
+    // Shows the form modally, keeping what it shows once on screen for the question on closing.
+    void MostraGuardandoOMostrado();
     // The new row as the form showed it, before anything was typed: closing asks whether to
     // save a new row only when it differs from this.
     void GuardaNovoMostrado();

@@ -183,6 +183,24 @@ void fechaOuReabre(Mundo& m, const std::string& tecla, const std::string& pergun
     m.focoEm(kRegistro);
 }
 
+// Close, reopen and close again, then leave the record and the list with "Sair".
+void fechaReabreFechaESai(Mundo& m, const std::string& ordem) {
+    m.passo("close the reception");
+    fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+    m.passo("reopen it");
+    fechaOuReabre(m, "alt+r", "Confirma a Reabertura do Recebimento Gado?", ordem, false);
+    m.passo("close it again");
+    fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
+
+    m.passo("leave the record and the list");
+    m.tecla("Escape");
+    m.semJanela(kRegistro);
+    m.focoEm(kLista);
+    m.tecla("alt+s"); // "Sair"
+    m.passo("Sair");
+    EXPECT_EQ(m.esperaFim(30), 0);
+}
+
 void abreOrdem(Mundo& m, int indiceNaLista) {
     m.passo("find tomorrow's orders by typing the date");
     const std::string lista = m.janela(kLista);
@@ -307,20 +325,7 @@ TEST(Estrada, PesagemPorCurral) {
         m.inicia();
         const std::string ordem = ateAsNotas(m);
 
-        m.passo("close the reception");
-        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
-        m.passo("reopen it");
-        fechaOuReabre(m, "alt+r", "Confirma a Reabertura do Recebimento Gado?", ordem, false);
-        m.passo("close it again");
-        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
-
-        m.passo("leave the record and the list");
-        m.tecla("Escape");
-        m.semJanela(kRegistro);
-        m.focoEm(kLista);
-        m.tecla("alt+s"); // "Sair"
-        m.passo("Sair");
-        EXPECT_EQ(m.esperaFim(30), 0);
+        fechaReabreFechaESai(m, ordem);
 
         // What the database holds of the arrival: the truck weighed from the scale, the plate,
         // the check that authorized it.
@@ -586,20 +591,7 @@ TEST(Estrada, PesagemPorCaminhao) {
         notaFiscal(m, "5101", 40, "100000,00", &interestadual);
         m.esperaValor("SELECT count(*) FROM talvo_pec.nota_fiscal_produtor WHERE id_ordem_compra_gado = " + ordem, "1");
 
-        m.passo("close the reception");
-        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
-        m.passo("reopen it");
-        fechaOuReabre(m, "alt+r", "Confirma a Reabertura do Recebimento Gado?", ordem, false);
-        m.passo("close it again");
-        fechaOuReabre(m, "alt+f", "Confirma o Fechamento do Recebimento Gado?", ordem, true);
-
-        m.passo("leave the record and the list");
-        m.tecla("Escape");
-        m.semJanela(kRegistro);
-        m.focoEm(kLista);
-        m.tecla("alt+s"); // "Sair"
-        m.passo("Sair");
-        EXPECT_EQ(m.esperaFim(30), 0);
+        fechaReabreFechaESai(m, ordem);
 
         // The truck weighing, and the arrival pointing at it.
         EXPECT_EQ(
