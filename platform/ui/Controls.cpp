@@ -1092,7 +1092,21 @@ std::optional<rtl::TDateTime> DateTimeEdit::dateTime() const {
         std::string timePart = t.size() > 11 ? t.substr(11) : std::string();
         bool timeBlank = timePart.find_first_not_of(" :") == std::string::npos;
         if (timeBlank) return rtl::StrToDate(datePart);
-        return rtl::StrToDateTime(t);
+        // Minutes or seconds left blank after what was typed read as zero ("06:00" is six
+        // o'clock); a field typed half stays wrong.
+        std::string campos = text().substr(std::min<size_t>(11, text().size()));
+        for (size_t fim = campos.size(); fim > 0;) {
+            const size_t inicio = campos.rfind(':', fim - 1);
+            const size_t de = inicio == std::string::npos ? 0 : inicio + 1;
+            const std::string campo = campos.substr(de, fim - de);
+            if (campo.find_first_not_of(' ') != std::string::npos) break;
+            campos.replace(de, fim - de, std::string(campo.size(), '0'));
+            if (inicio == std::string::npos) break;
+            fim = inicio;
+        }
+        if (campos.find(' ') != std::string::npos)
+            throw rtl::ConvertError("'" + t + "' is not a valid date and time");
+        return rtl::StrToDateTime(datePart + " " + campos);
     }
     return rtl::StrToDate(t);
 }

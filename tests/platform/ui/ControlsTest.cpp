@@ -128,6 +128,35 @@ TEST(Edits, DateEditShowsTheEmptyMaskAndReadsDates) {
     f->Hide();
 }
 
+// A time typed to the minute (or the hour) reads with the rest as zero; a field typed half is
+// not a time.
+TEST(Edits, ATimeTypedToTheMinuteReadsTheSecondsAsZero) {
+    auto f = ui::make<Host>();
+    auto* dt = new ui::DateTimeEdit(f.get(), ui::DateTimeEdit::Kind::DateTime);
+    uitest::showActive(*f);
+    struct Caso {
+        const char* digitado;
+        int hora, minuto, segundo; // -1: refused
+    };
+    for (const Caso& c : {Caso{"10032024060015", 6, 0, 15}, Caso{"100320240630", 6, 30, 0}, Caso{"1003202406", 6, 0, 0},
+                          Caso{"10032024063", -1, 0, 0}, Caso{"1003202406301", -1, 0, 0}}) {
+        SCOPED_TRACE(c.digitado);
+        dt->setDateTime(std::nullopt);
+        ui::setFocus(dt);
+        dt->setCursorPosition(0);
+        QTest::keyClicks(dt, c.digitado);
+        if (c.hora < 0) {
+            EXPECT_THROW(dt->dateTime(), rtl::ConvertError) << dt->text();
+            continue;
+        }
+        ASSERT_TRUE(dt->dateTime().has_value());
+        EXPECT_EQ(dt->dateTime()->value(),
+                  rtl::TDateTime::fromDateTime(2024, 3, 10, c.hora, c.minuto, c.segundo, 0).value())
+            << dt->text();
+    }
+    f->Hide();
+}
+
 // A person clicks anywhere in an empty masked edit and types: the digits fill it from the start,
 // not from the place of the click (a date typed after a click on its right half landed in the year).
 TEST(Edits, AClickInAnEmptyMaskedEditTypesFromTheStart) {
