@@ -178,11 +178,22 @@ void TConexaoLog::Le(bool espera) {
         }
         db::PgResult r(PQgetResult(c));
         if (etapa_ == 1) {
-            // The end of the statement's results.
-            if (!r) etapa_ = 2;
-            continue;
+            // The end of the statement's results. Anything else here is the session ending
+            // before its commit (which happens at the sync): the row goes again.
+            if (!r) {
+                etapa_ = 2;
+                continue;
+            }
+            perdida_ = true;
+            return;
         }
         if (!r || PQstatus(c) != CONNECTION_OK) {
+            perdida_ = true;
+            return;
+        }
+        if (etapa_ == 2 && PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
+            // An error where the sync belongs: the statement ran but its implicit transaction
+            // was not committed (the session was ended between the two).
             perdida_ = true;
             return;
         }

@@ -161,4 +161,30 @@ TEST_F(ConexaoLogBalconista, ABatchWritesEveryRowInOrderAndRaisesTheFirstFailure
     banco_->rollback();
 }
 
+// The row's statement ran and the session was ended while its commit (at the sync) was still
+// under way: the row was not written and goes again on the next connection.
+TEST_F(ConexaoLogBalconista, ARowWhoseCommitWasCutShortIsSentAgain) {
+    comitado("CREATE FUNCTION talvo_mat.teste_demora() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$BEGIN IF NEW.chave = 99 THEN PERFORM pg_sleep(5); END IF; RETURN NULL; END$$");
+    comitado("CREATE CONSTRAINT TRIGGER teste_demora AFTER INSERT ON talvo_mat.integracao_log"
+             " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION talvo_mat.teste_demora()");
+    TConexaoLog log(*banco_);
+    log.Conexao();
+    const int pid = PQbackendPID(log.Conexao().handle());
+    log.IniciaLote();
+    log.ExecutaPreparado("grava_teste", linha("99"));
+    const std::string dormindo = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = " +
+                                 std::to_string(pid);
+    for (int i = 0; i < 500 && valor(dormindo) != "1"; ++i) QThread::msleep(10);
+    ASSERT_EQ(valor(dormindo), "1");
+    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    for (int i = 0; i < 500 && valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) != "0"; ++i)
+        QThread::msleep(10);
+    comitado("DROP TRIGGER teste_demora ON talvo_mat.integracao_log");
+    comitado("DROP FUNCTION talvo_mat.teste_demora()");
+    EXPECT_NO_THROW(log.ConcluiLote());
+    EXPECT_EQ(chaves(), "99");
+    banco_->rollback();
+}
+
 } // namespace ConexaoLogTest
