@@ -21,7 +21,9 @@ TConexaoLog::TConexaoLog(db::Database& compartilhado, std::string nome)
 }
 
 TConexaoLog::~TConexaoLog() {
-    // Rows still in flight are waited for: closing first could lose them.
+    // A read nobody took goes with the connection; rows still in flight are waited for:
+    // closing first could lose them.
+    consulta_.reset();
     try {
         Esvazia();
     } catch (...) {

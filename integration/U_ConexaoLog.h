@@ -101,10 +101,10 @@ private:
     std::set<std::string> preparados_; // on the connection open now
     bool lote_ = false;
     bool pipeline_ = false;
-    bool perdida_ = false;     // lost with statements in flight
-    std::deque<EmVoo> emVoo_;  // sent, outcome not yet read, in the order sent
-    int etapa_ = 0;            // of the first in flight: 0 its result, 1 its end, 2 its sync
-    std::exception_ptr falha_; // the batch's first failure
+    bool perdida_ = false;          // lost with statements in flight
+    std::deque<EmVoo> emVoo_;       // sent, outcome not yet read, in the order sent
+    int etapa_ = 0;                 // of the first in flight: 0 its result, 1 its end, 2 its sync
+    std::exception_ptr falha_;      // the batch's first failure
     std::optional<EmVoo> consulta_; // the read of EnviaConsulta, not yet taken
     bool consultaEnviada_ = false;  // it is on the connection (otherwise it runs when taken)
     bool consultaPrepara_ = false;  // its statement is prepared along with it
