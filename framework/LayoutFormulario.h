@@ -1,8 +1,9 @@
 #pragma once
 // Places a form's controls the one way the suite lays them out: a caption, a bound edit, a
 // number, a date, a bold text of a field, a value in a sunken box, the "..." search button
-// beside an edit, a command button, a radio button, a check box, a bare panel. The suite's sizes (heights, the search button's width, default widths)
-// live in LayoutFormulario.cpp; a form gives only positions and the widths that are its own.
+// beside an edit, a command button, a radio button, a check box, an aligned panel. The
+// suite's sizes (heights, the search button's width, default widths) live in
+// LayoutFormulario.cpp; a form gives only positions and the widths that are its own.
 //
 // Two styles:
 //   - Ficha: the record forms. A row is an edit's height (22); a caption or a text beside an
