@@ -235,8 +235,13 @@ void TF_DetailGrid5::FormActivate() {
 // ---- entry operations --------------------------------------------------------------------------
 
 void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
-    MainTable = &MTable;
     LeDireitos();
+    NovoRegistro(MTable, *this);
+}
+
+void TF_DetailGrid5::NovoRegistro(db::Query& MTable, const TDireitosUsuario& direitos) {
+    MainTable = &MTable;
+    static_cast<TDireitosUsuario&>(*this) = direitos;
     DesfazSomenteLeitura();
     Novo();
     MostraGuardandoOMostrado();

@@ -8,6 +8,7 @@
 #include "data/U_TALVO.h"
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 #include "framework/LayoutFormulario.h"
+#include "framework/U_DireitosUsuario.h"
 #include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
@@ -417,10 +418,19 @@ void TF_RecebimentoGadoDetalhe::FormClose(ui::CloseAction& Action) {
 
 bool TF_RecebimentoGadoDetalhe::VerificaExisteEscalaAbate() {
     db::Query q(kNomeBanco);
+    ConsultaEscalaAbate(q);
+    q.open();
+    return EscalaFechadaLida(q);
+}
+
+void TF_RecebimentoGadoDetalhe::ConsultaEscalaAbate(db::Query& q) const {
+    q.close();
     q.sql().setLines(SqlEscalaAbateFechada());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
-    q.open();
-    return !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
+}
+
+bool TF_RecebimentoGadoDetalhe::EscalaFechadaLida(const db::Query& q) {
+    return q.active() && !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
 }
 
 void TF_RecebimentoGadoDetalhe::RecusaSeEscalaFechada() {
@@ -438,13 +448,30 @@ void TF_RecebimentoGadoDetalhe::AbreEntrada(
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton5Click(QObject*) {
-    RecusaSeEscalaFechada();
-    if (!SpeedButton5->isEnabled()) return;
+    if (!SpeedButton5->isEnabled()) {
+        RecusaSeEscalaFechada();
+        return;
+    }
+    // Whether the schedule is closed, what the document check starts with and the user's
+    // rights over the arrival: one round trip.
     auto conferencia = ui::make<TF_RecebimentoConferenciaDocumentacao>(this);
+    db::Query escala(kNomeBanco), direitos(kNomeBanco);
+    ConsultaEscalaAbate(escala);
+    ConsultaDireitos(direitos);
+    std::vector<db::Query*> leituras{&escala};
+    for (db::Query* q : conferencia->LeiturasConferencia(OrdemAtual())) leituras.push_back(q);
+    leituras.push_back(&direitos);
+    db::Query::openTogether(leituras);
+    if (EscalaFechadaLida(escala)) {
+        ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
+        db::Abort();
+    }
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
-    conferencia->ConferirAssinatura(OrdemAtual());
-    if (conferencia->inserir_recebimento)
-        AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento); });
+    conferencia->ConferirAssinaturaLida(OrdemAtual());
+    if (conferencia->inserir_recebimento) {
+        const TDireitosUsuario lidos = DireitosLidos(direitos);
+        AbreEntrada([this, &lidos](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento, lidos); });
+    }
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
@@ -565,7 +592,8 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     // The new numbers, what the order already receives and the server's clock: one round trip
     // (each read again on its own, with its own message, when the batch fails).
     const bool pesagemPropria = Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0;
-    db::Query seqPesagem(kNomeBanco), seqRecebimento(kNomeBanco), recebimento(kNomeBanco), relogio(kNomeBanco);
+    db::Query seqPesagem(kNomeBanco), seqRecebimento(kNomeBanco), recebimento(kNomeBanco), relogio(kNomeBanco),
+        assinatura(kNomeBanco);
     const auto sequencia = [](db::Query& q, const char* nome) {
         q.sql().setLines({"SELECT nextval(:sequence) SEQUENCIAL"});
         q.paramByName("sequence").setAsString(nome);
@@ -575,9 +603,11 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     recebimento.sql().setLines(SqlRecebimentoDaOrdem());
     recebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
     ConsultaDataHoraServidor(relogio);
+    // The document check made just before this arrival, if any, is read along.
+    ConsultaUltimaConferenciaAssinatura(assinatura, oc.fieldByName("Número Ordem Compra").asFloat());
     bool lidos = true;
     try {
-        std::vector<db::Query*> leituras{&seqRecebimento, &recebimento, &relogio};
+        std::vector<db::Query*> leituras{&seqRecebimento, &recebimento, &relogio, &assinatura};
         if (pesagemPropria) leituras.insert(leituras.begin(), &seqPesagem);
         db::Query::openTogether(leituras);
     } catch (const db::DatabaseError&) {
@@ -613,14 +643,16 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
         DataSet.fieldByName("pecuarista_principal").setAsInteger(0);
     }
     DataSet.fieldByName("KM Negociado").setAsFloat(0);
-    DataSet.fieldByName("Chegada").setAsDateTime(lidos ? DataHoraLida(relogio) : DataHoraServidor());
+    if (lidos) Relogio.Acerta(relogio);
+    DataSet.fieldByName("Chegada").setAsDateTime(Relogio.Agora());
     if (oc.fieldByName("Transportadora").isNull())
         DataSet.fieldByName("Transportadora").clear();
     else
         DataSet.fieldByName("Transportadora").setValue(oc.fieldByName("Transportadora").value());
     DataSet.fieldByName("KM Recebimento").setValue(oc.fieldByName("Distância Total").value());
     DataSet.fieldByName("id_recebimento_gado_assinatura")
-        .setValue(UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
+        .setValue(lidos ? ConferenciaLida(assinatura)
+                        : UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
 }
 
 TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem TF_RecebimentoGadoDetalhe::LeRecebimentoDaOrdem() const {

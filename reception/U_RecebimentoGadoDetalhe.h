@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data/BancoDados.h"
+#include "data/U_TALVO.h"
 #include "framework/C_DetailGrid5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -158,6 +159,12 @@ public:
 
     // The order of MainTable has a closed slaughter lot (its schedule is closed).
     bool VerificaExisteEscalaAbate();
+    // The same read as a query to be opened along with others; EscalaFechadaLida reads it.
+    void ConsultaEscalaAbate(db::Query& q) const;
+    static bool EscalaFechadaLida(const db::Query& q);
+    // The server's clock as this record and its arrival entry read it last (new rows of a
+    // weighing take their time from it).
+    TRelogioServidor Relogio;
 
     void SpeedButton5Click(QObject* Sender);
     void SpeedButton6Click(QObject* Sender);

@@ -30,6 +30,12 @@ constexpr const char* kUndo = "ROLLBACK TO SAVEPOINT talvo_stmt; RELEASE SAVEPOI
 // Statements sent before their results are read, in a long batch.
 constexpr size_t kChunk = 256;
 
+// The server could not settle a parameter's type from the statement alone: it cannot infer one
+// (":X IS NULL", 42P18) or infers two that disagree (":X IN (an_integer, a_numeric)", 42P08).
+// The statement failed while it was parsed, before anything ran: it goes again with the declared
+// types of its values.
+bool needsTypes(const db::DatabaseError& e) { return e.sqlState() == "42P18" || e.sqlState() == "42P08"; }
+
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
@@ -384,7 +390,7 @@ PgResult Database::execute(const BoundStatement& st) {
                     prepared_->forget();
                     continue;
                 }
-                if (e.sqlState() != "42P18" || st.values.empty()) throw;
+                if (!needsTypes(e) || st.values.empty()) throw;
                 break;
             }
         }
@@ -406,7 +412,7 @@ PgResult Database::execute(const BoundStatement& st) {
             if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return r;
             DatabaseError e = errorFromResult(r.get(), conn_);
             // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            if (!typed && needsTypes(e) && !st.values.empty()) continue;
             throw e;
         }
         try {
@@ -414,7 +420,7 @@ PgResult Database::execute(const BoundStatement& st) {
             auto rs = runPipeline(one, typed, Wrap::Savepoint, nullptr, {});
             return std::move(rs.front());
         } catch (const DatabaseError& e) {
-            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            if (!typed && needsTypes(e) && !st.values.empty()) continue;
             throw;
         }
     }
@@ -437,7 +443,7 @@ std::vector<PgResult> Database::executeTogether(const std::vector<BoundStatement
         return runPipeline(ptrs, false, wrap, nullptr, {});
     } catch (const DatabaseError& e) {
         // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-        if (e.sqlState() != "42P18") throw;
+        if (!needsTypes(e)) throw;
     }
     return runPipeline(ptrs, true, wrap, nullptr, {});
 }
@@ -486,7 +492,7 @@ std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& 
     try {
         return runPipeline(ptrs, false, wrap, failedIndex, check, setting);
     } catch (const DatabaseError& e) {
-        if (e.sqlState() != "42P18") throw;
+        if (!needsTypes(e)) throw;
     }
     return runPipeline(ptrs, true, wrap, failedIndex, check, setting);
 }
@@ -497,7 +503,7 @@ PgResult Database::runOneBounded(const BoundStatement& st, Wrap wrap, const std:
         return std::move(runPipeline(one, false, wrap, nullptr, {}, setting).front());
     } catch (const DatabaseError& e) {
         // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-        if (e.sqlState() != "42P18" || st.values.empty()) throw;
+        if (!needsTypes(e) || st.values.empty()) throw;
     }
     return std::move(runPipeline(one, true, wrap, nullptr, {}, setting).front());
 }
