@@ -347,7 +347,8 @@ void TF_DetailGrid5::Grava() {
             } catch (...) {
             }
         });
-        db::Transaction t(q.database());
+        // BEGIN goes with the save's first statement (its checks' reads): one round trip less.
+        db::Transaction t(q.database(), true);
         if (editando(q)) q.post();
         q.applyUpdates();
         if (OnCommit) OnCommit(false);

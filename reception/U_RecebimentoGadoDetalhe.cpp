@@ -681,17 +681,25 @@ bool TF_RecebimentoGadoDetalhe::PesagemNovaPerdida() {
     return q.isEmpty();
 }
 
-bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet) {
+void TF_RecebimentoGadoDetalhe::ConsultaVeiculo(db::Query& q, const db::Query& DataSet) {
+    q.close();
+    q.sql().setLines(SqlVeiculo());
+    q.paramByName("PLACA").setAsString(DataSet.fieldByName("Placa").asString());
+    q.paramByName("UF_PLACA").setAsString(DataSet.fieldByName("UF Placa").asString());
+}
+
+bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet, const db::Query* lido) {
     db::Field& placa = DataSet.fieldByName("Placa");
     db::Field& ufPlaca = DataSet.fieldByName("UF Placa");
     bool ativo = false;
     const bool editando = DataSet.state() == db::DataSetState::Insert || DataSet.state() == db::DataSetState::Edit;
     if ((!placa.isNull() || !ufPlaca.isNull()) && editando) {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlVeiculo());
-        q.paramByName("PLACA").setAsString(placa.asString());
-        q.paramByName("UF_PLACA").setAsString(ufPlaca.asString());
-        q.open();
+        db::Query leitura(kNomeBanco);
+        if (!lido || !lido->active()) {
+            ConsultaVeiculo(leitura, DataSet);
+            leitura.open();
+        }
+        const db::Query& q = lido && lido->active() ? *lido : leitura;
         if (!q.isEmpty()) {
             ativo = q.fieldByName("ATIVO_INATIVO").asString() == "A";
             DataSet.fieldByName("Carimbo_recepcao").setValue(q.fieldByName("Carimbo_recepcao").value());
@@ -766,11 +774,21 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         qMotorista.paramByName("codigo").setValue(DataSet.fieldByName("CODIGO_MOTORISTA").value());
         leituras.push_back(&qMotorista);
     }
+    // What the order receives already, for a rancher other than the order's.
+    db::Query qRecebimento(kNomeBanco), qVeiculo(kNomeBanco);
     if (DataSet.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1) {
         Q_VerificaSituacao.close();
         Q_VerificaSituacao.paramByName("ID_PROPRIEDADE_RURAL")
             .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
         leituras.push_back(&Q_VerificaSituacao);
+        qRecebimento.sql().setLines(SqlRecebimentoDaOrdem());
+        qRecebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
+        leituras.push_back(&qRecebimento);
+    }
+    // The vehicle of the plate (the checks above change no plate).
+    if (!DataSet.fieldByName("Placa").isNull() || !DataSet.fieldByName("UF Placa").isNull()) {
+        ConsultaVeiculo(qVeiculo, DataSet);
+        leituras.push_back(&qVeiculo);
     }
     db::Query::openTogether(leituras);
     // An entity that is missing or has no ATIVA counts as inactive.
@@ -866,7 +884,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
         // Only an order without one gets it (the statement says so too: a reception saved at
         // another workstation meanwhile is not overwritten).
-        if (!LeRecebimentoDaOrdem().Definido()) {
+        if (!(qRecebimento.active() ? RecebimentoLido(qRecebimento) : LeRecebimentoDaOrdem()).Definido()) {
             db::Query q(kNomeBanco);
             q.sql().setLines(SqlGravaPropriedadeRecebimento());
             q.paramByName("ID_PROPRIEDADE_RURAL_RECEB")
@@ -878,7 +896,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
     }
     // 10. Vehicle.
-    if (!ValidaVeiculo(DataSet)) db::Abort();
+    if (!ValidaVeiculo(DataSet, &qVeiculo)) db::Abort();
     // 11. Dates: departure and arrival within 30 days of the emission, either way.
     if (entrada) {
         if (entrada->AdrockDBDateTimeEdit1->isEmpty()) {

@@ -193,8 +193,10 @@ public:
     };
     RecebimentoDaOrdem LeRecebimentoDaOrdem() const;
 
-    // The vehicle rules of a reception; false after showing why it is refused.
-    bool ValidaVeiculo(db::Query& DataSet);
+    // The vehicle rules of a reception; false after showing why it is refused. `lido` is the
+    // vehicle of the row's plate already read (ConsultaVeiculo opened along with other reads).
+    bool ValidaVeiculo(db::Query& DataSet, const db::Query* lido = nullptr);
+    static void ConsultaVeiculo(db::Query& q, const db::Query& DataSet);
     // A new truck weighing still in the cache whose row is not in the table: the save that wrote it
     // was rolled back.
     bool PesagemNovaPerdida();

@@ -170,6 +170,7 @@ void Database::attach(PGconn* conn) {
     requireUtf8(conn);
     close();
     conn_ = conn;
+    beginPending_ = false;
     owned_ = false;
 }
 
@@ -183,6 +184,7 @@ PGconn* Database::detach() {
         c = nullptr;
     }
     conn_ = nullptr;
+    beginPending_ = false;
     owned_ = false;
     return c;
 }
@@ -269,6 +271,7 @@ void Database::connect() {
         throw;
     }
     conn_ = c;
+    beginPending_ = false;
     owned_ = true;
     prepared_->forget();
     if (afterConnect) afterConnect(*this);
@@ -279,6 +282,7 @@ void Database::close() {
     prepared_->forget();
     if (conn_ && owned_) PQfinish(conn_);
     conn_ = nullptr;
+    beginPending_ = false;
     owned_ = false;
 }
 
@@ -315,6 +319,7 @@ void Database::ensureConnected() {
 
 bool Database::inTransaction() const {
     if (!conn_) return false;
+    if (beginPending_) return true;
     auto s = PQtransactionStatus(conn_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
@@ -331,14 +336,31 @@ PgResult Database::runSimple(const char* sql) {
 
 void Database::throwResultError(const PGresult* r) { throw errorFromResult(r, conn_); }
 
-void Database::startTransaction() {
+void Database::startTransaction(bool withFirstStatement) {
     ensureConnected();
     if (inTransaction()) throw DatabaseError("A transaction is already active");
+    if (withFirstStatement) {
+        beginPending_ = true;
+        return;
+    }
     runSimple("BEGIN");
+}
+
+std::string Database::pendingBeginPrefix() {
+    if (!beginPending_) return {};
+    beginPending_ = false;
+    ++statements_;
+    if (traceStatement) traceStatement("BEGIN", true);
+    return "BEGIN;\n";
 }
 
 void Database::commit() {
     if (!inTransaction()) throw DatabaseError("No transaction is active");
+    if (beginPending_) {
+        // Nothing was sent in it: nothing to commit.
+        beginPending_ = false;
+        return;
+    }
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         // The server would answer COMMIT with a silent rollback: say so.
         PgResult r(PQexec(conn_, "ROLLBACK"));
@@ -351,6 +373,10 @@ void Database::commit() {
 
 void Database::rollback() {
     if (!inTransaction()) return;
+    if (beginPending_) {
+        beginPending_ = false;
+        return;
+    }
     runSimple("ROLLBACK");
 }
 
@@ -358,10 +384,11 @@ void Database::execScript(std::string_view sql) {
     ensureConnected();
     std::string s(sql);
     if (inTransaction()) {
-        std::string wrapped = std::string(kSavepoint) + ";\n" + s + "\n;" + kRelease;
+        const std::string begin = pendingBeginPrefix();
+        std::string wrapped = begin + kSavepoint + ";\n" + s + "\n;" + kRelease;
         ++statements_;
         ++roundTrips_;
-        if (traceStatement) traceStatement(s, true);
+        if (traceStatement) traceStatement(s, begin.empty());
         PgResult r(PQexec(conn_, wrapped.c_str()));
         auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -526,8 +553,11 @@ std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStateme
         detail::PipelineMode mode(conn_);
         if (!mode.entered()) throw errorFromResult(nullptr, conn_);
         ++roundTrips_;
+        // A BEGIN that waits for the transaction's first statement goes ahead of this one.
+        const bool begin = !pendingBeginPrefix().empty();
+        if (begin) batch.sendControl("BEGIN");
         if (traceStatement)
-            for (size_t i = 0; i < sts.size(); ++i) traceStatement(sts[i]->sql, i == 0);
+            for (size_t i = 0; i < sts.size(); ++i) traceStatement(sts[i]->sql, i == 0 && !begin);
         openUnit(batch, wrap, setting);
         sendStatements(batch, sts, typed, static_cast<bool>(check));
         finishUnit(batch, wrap);
