@@ -380,6 +380,8 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
         !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
     TabSheet1->setTabVisible(pesagemPorOrdem);
     PageControl1->setActivePage(pesagemPorOrdem ? TabSheet1 : TabSheet2);
+    // The keyboard starts on the page's grid: Insert adds, Enter changes, without a click first.
+    if (ui::DBGrid* grade = pesagemPorOrdem ? DBGrid1 : DBGrid3; ui::canFocus(grade)) ui::setFocus(grade);
 
     const bool acertado = !Q_Consulta_Acerto.isEmpty();
     const auto menus = findChildren<ui::PopupMenu*>();
