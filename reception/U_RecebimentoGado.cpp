@@ -185,6 +185,9 @@ TF_RecebimentoGado::TF_RecebimentoGado(QWidget* owner) : TCF_RecebimentoGado(own
     DBLookupComboBox1->onClick = [this](QObject* s) { DBLookupComboBox1Click(s); };
     AdrockDateTimeEdit1->onChange = [this](QObject* s) { AdrockDateTimeEdit1Change(s); };
     AdrockDateTimeEdit1->onExit = [this](QObject* s) { AdrockDateTimeEdit1Exit(s); };
+    AdrockDateTimeEdit1->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) {
+        AdrockDateTimeEdit1KeyDown(s, k, m);
+    };
     DBGrid1->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { DBGrid1KeyDown(s, k, m); };
     DBGrid1->onDrawColumnCell = [this](ui::DrawCellArgs& a) { DBGrid1DrawColumnCell(a); };
     DBGrid1->onTitleClick = [this](QObject* s, ui::GridColumn& c, int i) { DBGrid1TitleClick(s, c, i); };
@@ -359,6 +362,14 @@ void TF_RecebimentoGado::AdrockDateTimeEdit1Exit(QObject*) {
     const std::string texto = AdrockDateTimeEdit1->text();
     if (ajustandoData_ || texto == textoDataBuscada_ || rtl::Trim(texto).size() <= 7) return;
     BuscaOrdens();
+}
+
+void TF_RecebimentoGado::AdrockDateTimeEdit1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
+    // Enter finishes the date and goes to its orders: leaving the edit searches the date typed
+    // or refuses it with a message, and a date refused keeps the focus.
+    if (Key != Qt::Key_Return || Shift != Qt::NoModifier) return;
+    Key = 0;
+    if (ui::canFocus(DBGrid1)) DBGrid1->SetFocus();
 }
 
 void TF_RecebimentoGado::DBGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {

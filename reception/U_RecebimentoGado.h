@@ -92,6 +92,7 @@ public:
     void DBLookupComboBox1Click(QObject* Sender);
     void AdrockDateTimeEdit1Change(QObject* Sender);
     void AdrockDateTimeEdit1Exit(QObject* Sender);
+    void AdrockDateTimeEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void DBGrid1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void DBGrid1DrawColumnCell(ui::DrawCellArgs& Args);
     void DBGrid1TitleClick(QObject* Sender, ui::GridColumn& Column, int Index);

@@ -295,6 +295,11 @@ TEST_F(ListaRecebimento, ADateTypedInFullKeepsTheFocusAndIsSearchedOnceFinished)
         for (const std::string& d : datasBuscadas_) EXPECT_EQ(d.size(), 10u) << d; // never "dd/mm/20"
         EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
         EXPECT_TRUE(dialogos_->log().empty());
+        // Enter then goes to the orders, without searching them again.
+        const std::size_t buscas = datasBuscadas_.size();
+        QTest::keyClick(f.AdrockDateTimeEdit1, Qt::Key_Return);
+        EXPECT_TRUE(f.DBGrid1->hasFocus());
+        EXPECT_EQ(datasBuscadas_.size(), buscas);
     }
 }
 
@@ -343,28 +348,35 @@ TEST_F(ListaRecebimento, ADateThatDoesNotExistIsRefusedWithAMessage) {
     EXPECT_EQ(ordensListadas().size(), 3u);
 }
 
-// A date typed that does not exist is refused when the edit is left; the edit then shows again
-// the date whose orders the grid lists, and keeps the focus.
+// A date typed that does not exist is refused when the edit is left, by a click elsewhere or
+// by Enter; the edit then shows again the date whose orders the grid lists, and keeps the focus.
 TEST_F(ListaRecebimento, ADateTypedThatDoesNotExistGivesBackTheDateListed) {
     TF_RecebimentoGado& f = abre();
     const std::string data = amanha();
-    focaData(f);
-    f.AdrockDateTimeEdit1->selectAll();
-    datasBuscadas_.clear();
-    QTest::keyClicks(f.AdrockDateTimeEdit1, "31022031");
-    EXPECT_TRUE(datasBuscadas_.empty());
-    dialogos_->answer(ui::mrOk);
-    try {
-        f.DBGrid1->SetFocus();
-    } catch (const db::EAbort&) {
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "the grid clicked");
+        focaData(f);
+        f.AdrockDateTimeEdit1->selectAll();
+        datasBuscadas_.clear();
+        dialogos_->clearLog();
+        QTest::keyClicks(f.AdrockDateTimeEdit1, "31022031");
+        EXPECT_TRUE(datasBuscadas_.empty());
+        dialogos_->answer(ui::mrOk);
+        try {
+            if (enter)
+                QTest::keyClick(f.AdrockDateTimeEdit1, Qt::Key_Return);
+            else
+                f.DBGrid1->SetFocus();
+        } catch (const db::EAbort&) {
+        }
+        QTest::qWait(20);
+        ASSERT_EQ(dialogos_->messages().size(), 1u);
+        EXPECT_EQ(dialogos_->messages()[0].text, "Data do Abate inválida: 31/02/2031");
+        EXPECT_TRUE(datasBuscadas_.empty());
+        EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
+        EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
+        EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
     }
-    QTest::qWait(20);
-    ASSERT_EQ(dialogos_->messages().size(), 1u);
-    EXPECT_EQ(dialogos_->messages()[0].text, "Data do Abate inválida: 31/02/2031");
-    EXPECT_TRUE(datasBuscadas_.empty());
-    EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
-    EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
-    EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
 }
 
 TEST_F(ListaRecebimento, NoOrdersLeaveEmptyTotalsAndZeroDifferences) {
