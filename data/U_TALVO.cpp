@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <cstdlib>
 #include <string>
@@ -259,13 +260,21 @@ rtl::TDateTime DataHoraServidor() {
 
 rtl::Variant BuscaValor(const std::string& tabela, const std::string& coluna, const std::string& campoChave,
                         const rtl::Variant& valorChave, const std::string& condicao) {
+    db::Query q;
+    ConsultaValor(q, tabela, coluna, campoChave, valorChave);
+    if (!condicao.empty()) q.sql().add("AND (" + condicao + ")");
+    q.open();
+    return ValorLido(q);
+}
+
+void ConsultaValor(db::Query& q, const std::string& tabela, const std::string& coluna, const std::string& campoChave,
+                   const rtl::Variant& valorChave) {
     ExigeNomeSqlSimples(tabela, "Nome de tabela");
     ExigeNomeSqlSimples(coluna, "Nome de coluna", 1);
     ExigeNomeSqlSimples(campoChave, "Nome de coluna", 1);
-    db::Query q;
+    q.close();
     q.sql().beginUpdate();
     q.sql().add("SELECT " + coluna + " FROM " + tabela + " WHERE " + campoChave + " = :1");
-    if (!condicao.empty()) q.sql().add("AND (" + condicao + ")");
     q.sql().endUpdate();
     // An empty key is no key: it matches no row.
     const std::string chave = textoChave(valorChave);
@@ -273,8 +282,10 @@ rtl::Variant BuscaValor(const std::string& tabela, const std::string& coluna, co
         q.paramByName("1").clear();
     else
         q.paramByName("1").setAsString(chave);
-    q.open();
-    if (q.isEmpty()) return {};
+}
+
+rtl::Variant ValorLido(const db::Query& q) {
+    if (!q.active() || q.isEmpty()) return {};
     return q.field(0).value();
 }
 
@@ -308,6 +319,36 @@ void ConsultaDataHoraServidor(db::Query& q) {
 }
 
 rtl::TDateTime DataHoraLida(const db::Query& q) { return q.fieldByName("Data").asDateTime(); }
+
+void TRelogioServidor::Acerta(const db::Query& lido) {
+    if (lido.active() && !lido.isEmpty()) guarda(DataHoraLida(lido));
+}
+
+void TRelogioServidor::guarda(rtl::TDateTime servidor) {
+    lido_ = true;
+    servidor_ = servidor;
+    decorrido_ = std::chrono::steady_clock::now();
+    parede_ = std::chrono::system_clock::now();
+}
+
+bool TRelogioServidor::valido() const {
+    if (!lido_) return false;
+    using namespace std::chrono;
+    const auto passou = steady_clock::now() - decorrido_;
+    const auto relogio = system_clock::now() - parede_;
+    return passou < minutes(15) && relogio - passou < seconds(2) && passou - relogio < seconds(2);
+}
+
+rtl::TDateTime TRelogioServidor::Agora() {
+    if (!valido()) {
+        guarda(DataHoraServidor());
+        return servidor_;
+    }
+    // to the nearest second, as the server's LOCALTIMESTAMP(0)
+    const double passou = std::chrono::duration<double>(std::chrono::steady_clock::now() - decorrido_).count();
+    const double segundos = std::round(servidor_.value() * 86400.0 + passou);
+    return rtl::TDateTime(segundos / 86400.0);
+}
 
 double ProximoSequencial(const std::string& sequence) {
     const std::string nome = rtl::Trim(sequence);

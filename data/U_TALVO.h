@@ -5,6 +5,7 @@
 //
 // Each routine that queries uses a query of its own on the shared database "Data_Base" and
 // so runs on the host's connection, inside whatever transaction a screen has open.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,11 @@ std::string NomeComputadorCliente();
 // SQL fragment of the caller.
 rtl::Variant BuscaValor(const std::string& tabela, const std::string& coluna, const std::string& campoChave,
                         const rtl::Variant& valorChave, const std::string& condicao = {});
+// The same read as a query to be opened along with others (without a condition); ValorLido
+// reads it once open (Null when it found no row or was not opened).
+void ConsultaValor(db::Query& q, const std::string& tabela, const std::string& coluna, const std::string& campoChave,
+                   const rtl::Variant& valorChave);
+rtl::Variant ValorLido(const db::Query& q);
 // A column of the suite's one-row configuration table TALVO.CONFIG_TALVO; Null when the table
 // is empty. The column must be a plain name.
 rtl::Variant LeConfiguracao(const std::string& coluna);
@@ -85,6 +91,26 @@ rtl::Variant ValorConfiguracao(const db::Query& q, const std::string& coluna);
 // DataHoraServidor as a query to be opened along with others; DataHoraLida reads it.
 void ConsultaDataHoraServidor(db::Query& q);
 rtl::TDateTime DataHoraLida(const db::Query& q);
+// The server's clock as a form read it last, kept: Agora() is that reading moved on by the
+// time elapsed since (to the second, as DataHoraServidor), so a form asks the server for its
+// clock once rather than at every new row. The server is asked again when nothing was read
+// yet, when the reading is older than a quarter of an hour (a change of the server's summer
+// time shows within that), or when the workstation's clock moved apart from the time elapsed
+// (set by hand, or the workstation slept).
+class TRelogioServidor {
+public:
+    // Keeps the reading of an open ConsultaDataHoraServidor (nothing when it is not open).
+    void Acerta(const db::Query& lido);
+    rtl::TDateTime Agora();
+
+private:
+    bool valido() const;
+    void guarda(rtl::TDateTime servidor);
+    bool lido_ = false;
+    rtl::TDateTime servidor_;
+    std::chrono::steady_clock::time_point decorrido_;
+    std::chrono::system_clock::time_point parede_;
+};
 // The next number of a sequence (schema-qualified name allowed, blanks around it ignored).
 // Every failure becomes a DatabaseError "Sequence <name> não existe!".
 double ProximoSequencial(const std::string& sequence);

@@ -165,16 +165,24 @@ TF_RecebimentoConferenciaDocumentacao::TF_RecebimentoConferenciaDocumentacao(QWi
 }
 
 void TF_RecebimentoConferenciaDocumentacao::ConferirAssinatura(double id_ordem_compra) {
+    db::Query::openTogether(LeiturasConferencia(id_ordem_compra)); // one round trip
+    ConferirAssinaturaLida(id_ordem_compra);
+}
+
+std::vector<db::Query*> TF_RecebimentoConferenciaDocumentacao::LeiturasConferencia(double id_ordem_compra) {
+    Q_Procedencia.close();
+    Q_Procedencia.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(id_ordem_compra);
+    Q_MOTIVO.close();
+    return {&Q_Procedencia, &Q_MOTIVO};
+}
+
+void TF_RecebimentoConferenciaDocumentacao::ConferirAssinaturaLida(double id_ordem_compra) {
     id_recebimento_gado_assinatura = rtl::Variant();
     documentacao_aceita = false;
     conferencia_cancelada = false;
     conferencia_exigida = false;
     inserir_recebimento = false;
 
-    Q_Procedencia.close();
-    Q_Procedencia.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(id_ordem_compra);
-    Q_MOTIVO.close();
-    db::Query::openTogether({&Q_Procedencia, &Q_MOTIVO}); // one round trip
     conferencia_exigida =
         !Q_Procedencia.isEmpty() && Q_Procedencia.fieldByName("EXIGE_CONFERENCIA_ASSINATURA").asInteger() == 1;
     if (!conferencia_exigida) {
@@ -407,6 +415,13 @@ void TF_RecebimentoConferenciaDocumentacao::VisualizarCartaoAssinatura() {
 
 rtl::Variant UltimaConferenciaAssinatura(double id_ordem_compra) {
     db::Query q(kNomeBanco);
+    ConsultaUltimaConferenciaAssinatura(q, id_ordem_compra);
+    q.open();
+    return ConferenciaLida(q);
+}
+
+void ConsultaUltimaConferenciaAssinatura(db::Query& q, double id_ordem_compra) {
+    q.close();
     q.sql().setLines({
         "SELECT RA.ID_RECEBIMENTO_GADO_ASSINATURA",
         "  FROM TALVO_PEC.RECEBIMENTO_GADO_ASSINATURA RA",
@@ -414,7 +429,9 @@ rtl::Variant UltimaConferenciaAssinatura(double id_ordem_compra) {
         " order by ra.data_conferencia desc",
     });
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(id_ordem_compra);
-    q.open();
-    if (q.isEmpty()) return rtl::Variant();
+}
+
+rtl::Variant ConferenciaLida(const db::Query& q) {
+    if (!q.active() || q.isEmpty()) return rtl::Variant();
     return q.fieldByName("ID_RECEBIMENTO_GADO_ASSINATURA").value();
 }

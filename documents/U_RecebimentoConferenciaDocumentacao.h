@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 
 #include <string>
+#include <vector>
 
 #include "data/BancoDados.h"
 #include "framework/C_Consult_Form5.h"
@@ -75,6 +76,10 @@ public:
     bool inserir_recebimento = false;
 
     void ConferirAssinatura(double id_ordem_compra);
+    // The reads the check starts with, ready to be opened along with the caller's own
+    // (db::Query::openTogether: one round trip); ConferirAssinaturaLida goes on once they are.
+    std::vector<db::Query*> LeiturasConferencia(double id_ordem_compra);
+    void ConferirAssinaturaLida(double id_ordem_compra);
 
     void FormShow() override;
     void FormClose(ui::CloseAction& Action) override;
@@ -96,6 +101,9 @@ private:
 
 // The latest document check of the order (greatest check date); Null when it has none.
 rtl::Variant UltimaConferenciaAssinatura(double id_ordem_compra);
+// The same read as a query to be opened along with others; ConferenciaLida reads it once open.
+void ConsultaUltimaConferenciaAssinatura(db::Query& q, double id_ordem_compra);
+rtl::Variant ConferenciaLida(const db::Query& q);
 
 // The name a signature card is saved under: the last component of its stored name, whichever
 // separator the workstation that attached it used; "" when nothing usable is left.

@@ -235,8 +235,13 @@ void TF_DetailGrid5::FormActivate() {
 // ---- entry operations --------------------------------------------------------------------------
 
 void TF_DetailGrid5::NovoRegistro(db::Query& MTable) {
-    MainTable = &MTable;
     LeDireitos();
+    NovoRegistro(MTable, *this);
+}
+
+void TF_DetailGrid5::NovoRegistro(db::Query& MTable, const TDireitosUsuario& direitos) {
+    MainTable = &MTable;
+    static_cast<TDireitosUsuario&>(*this) = direitos;
     DesfazSomenteLeitura();
     Novo();
     MostraGuardandoOMostrado();
@@ -342,7 +347,8 @@ void TF_DetailGrid5::Grava() {
             } catch (...) {
             }
         });
-        db::Transaction t(q.database());
+        // BEGIN goes with the save's first statement (its checks' reads): one round trip less.
+        db::Transaction t(q.database(), true);
         if (editando(q)) q.post();
         q.applyUpdates();
         if (OnCommit) OnCommit(false);

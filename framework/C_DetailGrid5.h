@@ -73,6 +73,9 @@ public:
     // ---- entry operations ----
     // New row: inserts into MTable and shows the form.
     void NovoRegistro(db::Query& MTable);
+    // The same with the user's rights already read (ConsultaDireitos opened along with the
+    // caller's other reads of the click): nothing more is read before the insert.
+    void NovoRegistro(db::Query& MTable, const TDireitosUsuario& direitos);
     // Change the current row (read-only without the update right).
     void AlteraRegistro(db::Query& MTable);
     // Delete the current row: asks first when Pergunta, otherwise deletes when Retorno is

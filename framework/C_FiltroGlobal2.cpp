@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/LayoutFormulario.h"
 #include "framework/U_BarraFerramentas.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Format.h"
@@ -205,7 +206,10 @@ TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterio
 
 namespace {
 const char* const kColunas[5] = {"CONECTOR", "CAMPO", "OPERADOR", "VALOR1", "VALOR2"};
+// The captions above the rows, and a row's combo boxes and edits (as tall as the suite's edits).
+constinit const TLayoutFormulario kLayoutFiltro(TLayoutFormulario::Estilo::FichaSemDescida);
 constexpr int kAlturaLinha = 28;
+constexpr int kTopoCampo = 3; // a row's controls below its top
 // Left and width of each column inside a row.
 constexpr int kEsquerda[5] = {4, 52, 246, 360, 514};
 constexpr int kLargura[5] = {44, 190, 110, 150, 150};
@@ -240,19 +244,14 @@ public:
             l.painel->setObjectName(QString("DBCtrlGrid1_Painel%1").arg(i + 1));
             l.painel->setGeometry(1, 1 + i * kAlturaLinha, 668, kAlturaLinha);
             l.painel->setAutoFillBackground(true);
-            l.conector = new ui::ComboBox(l.painel);
-            l.conector->setItems({"E", "OU"});
-            l.campo = new ui::ComboBox(l.painel);
-            l.operador = new ui::ComboBox(l.painel);
+            l.conector = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[0], kTopoCampo, kLargura[0], {"E", "OU"});
+            l.campo = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[1], kTopoCampo, kLargura[1]);
+            l.operador = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[2], kTopoCampo, kLargura[2]);
             l.operador->setSorted(true);
             l.operador->setItems(OperadoresFiltro());
-            l.valor1 = new ui::Edit(l.painel);
-            l.valor2 = new ui::Edit(l.painel);
-            for (int c = 0; c < 5; ++c) {
-                QWidget* w = l.coluna(c);
-                w->setGeometry(kEsquerda[c], 3, kLargura[c], kAlturaLinha - 6);
-                w->installEventFilter(this);
-            }
+            l.valor1 = kLayoutFiltro.edicaoLivre(l.painel, {}, kEsquerda[3], kTopoCampo, kLargura[3]);
+            l.valor2 = kLayoutFiltro.edicaoLivre(l.painel, {}, kEsquerda[4], kTopoCampo, kLargura[4]);
+            for (int c = 0; c < 5; ++c) l.coluna(c)->installEventFilter(this);
             const int linha = i;
             for (int c = 0; c < 3; ++c) {
                 auto* combo = static_cast<ui::ComboBox*>(l.coluna(c));
@@ -463,17 +462,12 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
     B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
 
-    Label_Criterio = new ui::Label(this, "Critério de Seleção");
-    Label_Criterio->setName("Label_Criterio");
+    Label_Criterio = kLayoutFiltro.rotulo(this, "Critério de Seleção", 8, 41, 300, "Label_Criterio");
     ui::setBold(Label_Criterio, true);
-    Label_Criterio->setGeometry(8, 42, 300, 16);
     const char* cabecalhos[3] = {"Campo", "Operador", "Valor"};
     const int posicoes[3] = {kEsquerda[1], kEsquerda[2], kEsquerda[3]};
-    for (int i = 0; i < 3; ++i) {
-        auto* l = new ui::Label(this, cabecalhos[i]);
-        l->setName(std::string("Label_") + cabecalhos[i]);
-        l->setGeometry(4 + posicoes[i], 64, 100, 16);
-    }
+    for (int i = 0; i < 3; ++i)
+        kLayoutFiltro.rotulo(this, cabecalhos[i], 4 + posicoes[i], 63, 100, std::string("Label_") + cabecalhos[i]);
     DBNavigator1_Insere = new QToolButton(this);
     DBNavigator1_Insere->setObjectName("DBNavigator1_Insere");
     DBNavigator1_Insere->setText("+");

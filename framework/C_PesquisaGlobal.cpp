@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
@@ -13,6 +14,9 @@
 QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 namespace {
+
+// Made while the library loads: a builder ready before any initialiser runs.
+constinit const TLayoutFormulario kLayoutPesquisa(TLayoutFormulario::Estilo::FichaSemDescida);
 
 std::string colunaSql(const std::string& nome) { return rtl::QuotedStr(nome, '"'); }
 
@@ -51,18 +55,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : ui::Form(owner) {
     B_Cancela = ToolBar1->addButton("B_Cancela", "&Cancela");
     B_Localiza = ToolBar1->addButton("B_Localiza", "&Localizar", "Localiza um registro");
 
-    Panel1 = new ui::Panel(this);
-    Panel1->setName("Panel1");
-    Panel1->setBevel(ui::Panel::Bevel::Raised);
-    ui::setBounds(Panel1, 0, 28, 600, 38);
-    ui::setAlign(Panel1, ui::Align::alTop);
-    Word_Search = new ui::Edit(Panel1, "%");
-    Word_Search->setName("Word_Search");
-    ui::setBounds(Word_Search, 8, 8, 300, 22);
-    ComboBox1 = new ui::ComboBox(Panel1, ui::ComboBox::Style::DropDownList);
-    ComboBox1->setName("ComboBox1");
-    ui::setBounds(ComboBox1, 316, 8, 150, 22);
-    ComboBox1->setItems({"Conteúdo", "Iniciado por", "Finalizado por"});
+    Panel1 = kLayoutPesquisa.painel(this, "Panel1", ui::Align::alTop, 38, ui::Panel::Bevel::Raised);
+    Word_Search = kLayoutPesquisa.edicaoLivre(Panel1, "Word_Search", 8, 8, 300);
+    Word_Search->setText("%");
+    ComboBox1 = kLayoutPesquisa.comboLivre(Panel1, "ComboBox1", 316, 8, 150, {"Conteúdo", "Iniciado por", "Finalizado por"});
     ComboBox1->setItemIndex(0);
 
     DBGrid1 = new ui::DBGrid(this);

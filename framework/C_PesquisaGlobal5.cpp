@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "framework/LayoutFormulario.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
@@ -42,6 +43,10 @@ std::string PredicadoPesquisa(std::string_view operador, std::string_view valor)
 }
 
 namespace {
+
+// The search strip: an edit, the column, the operator and the case on a second row. The
+// dialogs are made while the library loads: a builder ready before any initialiser runs.
+constinit const TLayoutFormulario kLayoutPesquisa5(TLayoutFormulario::Estilo::FichaSemDescida);
 
 // The column read as text, the way the grid shows its values.
 std::string colunaComoTexto(const std::string& coluna, db::FieldType tipo) {
@@ -154,32 +159,14 @@ TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBot
     c.BotaoPesquisa = c.ToolBar2->addButton(botao.nome, botao.legenda, botao.dica);
     c.BotaoPesquisa->setEnabled(false);
 
-    c.Panel1 = new ui::Panel(dono);
-    c.Panel1->setName("Panel1");
-    c.Panel1->setBevel(ui::Panel::Bevel::Raised);
-    ui::setBounds(c.Panel1, 0, 28, largura, 64);
-    ui::setAlign(c.Panel1, ui::Align::alTop);
-
-    c.Word_Search = new ui::Edit(c.Panel1);
-    c.Word_Search->setName("Word_Search");
-    ui::setBounds(c.Word_Search, 8, 8, 250, 22);
-    c.ComboBox1 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
-    c.ComboBox1->setName("ComboBox1");
-    ui::setBounds(c.ComboBox1, 266, 8, 210, 22);
-    c.ComboBox2 = new ui::ComboBox(c.Panel1, ui::ComboBox::Style::DropDownList);
-    c.ComboBox2->setName("ComboBox2");
-    ui::setBounds(c.ComboBox2, 484, 8, 126, 22);
-    c.ComboBox2->setItems(operadores);
+    c.Panel1 = kLayoutPesquisa5.painel(dono, "Panel1", ui::Align::alTop, 64, ui::Panel::Bevel::Raised);
+    c.Word_Search = kLayoutPesquisa5.edicaoLivre(c.Panel1, "Word_Search", 8, 8, 250);
+    c.ComboBox1 = kLayoutPesquisa5.comboLivre(c.Panel1, "ComboBox1", 266, 8, 210);
+    c.ComboBox2 = kLayoutPesquisa5.comboLivre(c.Panel1, "ComboBox2", 484, 8, 126, operadores);
     c.ComboBox2->setItemIndex(operadorInicial);
-    auto radio = [&](const char* nome, const char* legenda, int esquerda) {
-        auto* r = new ui::RadioButton(c.Panel1, legenda);
-        r->setName(nome);
-        ui::setBounds(r, esquerda, 38, 110, 20);
-        return r;
-    };
-    c.RadioMaiuscula = radio("RadioMaiuscula", "&Maiúsculas", 8);
-    c.RadioMinuscula = radio("RadioMinuscula", "Mi&núsculas", 126);
-    c.RadioIdentico = radio("RadioIdentico", "&Idêntico", 244);
+    c.RadioMaiuscula = kLayoutPesquisa5.opcao(c.Panel1, "RadioMaiuscula", "&Maiúsculas", 8, 38, 110);
+    c.RadioMinuscula = kLayoutPesquisa5.opcao(c.Panel1, "RadioMinuscula", "Mi&núsculas", 126, 38, 110);
+    c.RadioIdentico = kLayoutPesquisa5.opcao(c.Panel1, "RadioIdentico", "&Idêntico", 244, 38, 110);
     c.RadioMaiuscula->setChecked(true);
     return c;
 }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "framework/LayoutFormulario.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Action.h"
 
@@ -17,7 +18,15 @@ QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 
 namespace {
 
-const std::vector<std::string> kOperadores{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+// Made while the library loads: a builder ready before any initialiser runs.
+constinit const TLayoutFormulario kLayoutPesquisa5Report(TLayoutFormulario::Estilo::FichaSemDescida);
+
+// A function, not a name-space vector: the dialog is made while the library loads, possibly
+// before this file's initialisers have run.
+const std::vector<std::string>& operadores() {
+    static const std::vector<std::string> lista{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+    return lista;
+}
 
 bool ehRowid(const std::string& nome) { return rtl::SameText(nome, "ROWID"); }
 
@@ -106,15 +115,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : ui::Form(ow
     Query.setReadOnly(true);
 
     static_cast<TControlesPesquisa&>(*this) =
-        CriaControlesPesquisa(this, 700, {"B_Localiza", "&Localizar", "Localiza um registro"}, kOperadores, 2);
+        CriaControlesPesquisa(this, 700, {"B_Localiza", "&Localizar", "Localiza um registro"}, operadores(), 2);
     B_Localiza = BotaoPesquisa;
-    CheckAtivo = new ui::CheckBox(Panel1, "Ativos");
-    CheckAtivo->setName("CheckAtivo");
-    ui::setBounds(CheckAtivo, 484, 38, 80, 20);
+    // The active / inactive boxes on the row of the case buttons.
+    CheckAtivo = kLayoutPesquisa5Report.marcacao(Panel1, "CheckAtivo", "Ativos", 484, 38, 80);
     CheckAtivo->setCheckedSilently(true);
-    CheckInativo = new ui::CheckBox(Panel1, "Inativos");
-    CheckInativo->setName("CheckInativo");
-    ui::setBounds(CheckInativo, 570, 38, 80, 20);
+    CheckInativo = kLayoutPesquisa5Report.marcacao(Panel1, "CheckInativo", "Inativos", 570, 38, 80);
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName("cxGrid1");
@@ -289,7 +295,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::Open(const TParametrosPesquis
             if (ehRowid(ui::str(ComboBox1->itemText(i)))) ComboBox1->removeItem(i);
         if (ComboBox1->itemIndex() < 0 && ComboBox1->count() > 0) ComboBox1->setItemIndex(0);
         ComboBox2->setItemIndex(
-            std::clamp(parametros.DefaultOperator - 1, 0, static_cast<int>(kOperadores.size()) - 1));
+            std::clamp(parametros.DefaultOperator - 1, 0, static_cast<int>(operadores().size()) - 1));
         pesquisa_ = true;
     }
     const bool varias = parametros.utilizaMultiplasSelecao;

@@ -19,28 +19,49 @@ constexpr int kLarguraBotaoDialogo = 75;
 constexpr int kAlturaBotaoDialogo = 25;
 constexpr int kLarguraData = 100;
 constexpr int kLarguraDataHora = 150;
+constexpr int kAlturaOpcao = 20; // a radio button or a check box
+constexpr int kMargemValor = 4;  // between a boxed value and the right edge of its box
 
 template <class C>
 C* liga(C* c, const std::string& nome, const std::string& campo) {
     if (!nome.empty()) c->setName(nome);
-    c->setDataField(campo);
+    if (!campo.empty()) c->setDataField(campo);
     return c;
+}
+
+// A value shown in a sunken white box.
+void emCaixa(ui::Label* l) {
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAutoFillBackground(true);
+    l->setColor(ui::clWindow);
+    l->setContentsMargins(0, 0, kMargemValor, 0);
 }
 
 } // namespace
 
-TLayoutFormulario::TLayoutFormulario(Estilo estilo, int larguraRotulo)
-    : alturaRotulo_(estilo == Estilo::Dialogo ? kAlturaRotuloDialogo : kAlturaRotulo),
-      descida_(estilo == Estilo::Ficha ? kDescida : 0),
-      alturaEdicao_(estilo == Estilo::Dialogo ? kAlturaEdicaoDialogo : kAlturaEdicao),
-      larguraRotulo_(larguraRotulo > 0 ? larguraRotulo
-                                       : (estilo == Estilo::Dialogo ? kLarguraRotuloDialogo : kLarguraRotulo)) {}
+int TLayoutFormulario::alturaRotulo() const {
+    return estilo_ == Estilo::Dialogo ? kAlturaRotuloDialogo : kAlturaRotulo;
+}
+
+int TLayoutFormulario::alturaEdicao() const {
+    return estilo_ == Estilo::Dialogo ? kAlturaEdicaoDialogo : kAlturaEdicao;
+}
+
+int TLayoutFormulario::descida() const { return estilo_ == Estilo::Ficha ? kDescida : 0; }
+
+// The width a call gives, else the form's caption column, else the style's.
+int TLayoutFormulario::larguraRotulo(int dada) const {
+    if (dada > 0) return dada;
+    if (larguraRotulo_ > 0) return larguraRotulo_;
+    return estilo_ == Estilo::Dialogo ? kLarguraRotuloDialogo : kLarguraRotulo;
+}
 
 ui::Label* TLayoutFormulario::rotulo(QWidget* pai, const std::string& texto, int x, int y, int largura,
                                      const std::string& nome) const {
     auto* l = new ui::Label(pai, texto);
     if (!nome.empty()) l->setName(nome);
-    ui::setBounds(l, x, y + descida_, largura > 0 ? largura : larguraRotulo_, alturaRotulo_);
+    ui::setBounds(l, x, y + descida(), larguraRotulo(largura), alturaRotulo());
     return l;
 }
 
@@ -50,7 +71,7 @@ ui::DBText* TLayoutFormulario::texto(QWidget* pai, const std::string& nome, cons
     if (!nome.empty()) t->setName(nome);
     if (ds) t->setDataSource(ds);
     t->setDataField(campo);
-    ui::setBounds(t, x, y + descida_, largura, alturaRotulo_);
+    ui::setBounds(t, x, y + descida(), largura, alturaRotulo());
     if (negrito) ui::setBold(t, true);
     return t;
 }
@@ -58,14 +79,14 @@ ui::DBText* TLayoutFormulario::texto(QWidget* pai, const std::string& nome, cons
 ui::DBEdit* TLayoutFormulario::edicao(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
                                       int largura) const {
     auto* e = liga(new ui::DBEdit(pai), nome, campo);
-    ui::setBounds(e, x, y, largura, alturaEdicao_);
+    ui::setBounds(e, x, y, largura, alturaEdicao());
     return e;
 }
 
 ui::DBNumEdit* TLayoutFormulario::numero(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
                                          int largura, int decimais, bool milhares) const {
     auto* e = liga(new ui::DBNumEdit(pai, decimais, milhares), nome, campo);
-    ui::setBounds(e, x, y, largura, alturaEdicao_);
+    ui::setBounds(e, x, y, largura, alturaEdicao());
     return e;
 }
 
@@ -73,21 +94,21 @@ ui::DBDateTimeEdit* TLayoutFormulario::data(QWidget* pai, const std::string& nom
                                             int y, ui::DateTimeEdit::Kind tipo, int largura) const {
     auto* e = liga(new ui::DBDateTimeEdit(pai, tipo), nome, campo);
     if (largura <= 0) largura = tipo == ui::DateTimeEdit::Kind::Date ? kLarguraData : kLarguraDataHora;
-    ui::setBounds(e, x, y, largura, alturaEdicao_);
+    ui::setBounds(e, x, y, largura, alturaEdicao());
     return e;
 }
 
 ui::DBComboBox* TLayoutFormulario::combo(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
                                          int largura) const {
     auto* c = liga(new ui::DBComboBox(pai), nome, campo);
-    ui::setBounds(c, x, y, largura, alturaEdicao_);
+    ui::setBounds(c, x, y, largura, alturaEdicao());
     return c;
 }
 
 ui::DBLookupComboBox* TLayoutFormulario::lista(QWidget* pai, const std::string& nome, const std::string& campo, int x,
                                                int y, int largura) const {
     auto* c = liga(new ui::DBLookupComboBox(pai), nome, campo);
-    ui::setBounds(c, x, y, largura, alturaEdicao_);
+    ui::setBounds(c, x, y, largura, alturaEdicao());
     return c;
 }
 
@@ -98,10 +119,29 @@ ui::DBMemo* TLayoutFormulario::memo(QWidget* pai, const std::string& nome, const
     return m;
 }
 
+ui::DBText* TLayoutFormulario::valor(QWidget* pai, const std::string& nome, const std::string& campo, int x, int y,
+                                     int largura, db::DataSource* ds) const {
+    auto* t = new ui::DBText(pai);
+    if (!nome.empty()) t->setName(nome);
+    if (ds) t->setDataSource(ds);
+    t->setDataField(campo);
+    emCaixa(t);
+    ui::setBounds(t, x, y, largura, alturaEdicao());
+    return t;
+}
+
+ui::Label* TLayoutFormulario::valorLivre(QWidget* pai, const std::string& nome, int x, int y, int largura) const {
+    auto* l = new ui::Label(pai);
+    if (!nome.empty()) l->setName(nome);
+    emCaixa(l);
+    ui::setBounds(l, x, y, largura, alturaEdicao());
+    return l;
+}
+
 ui::Edit* TLayoutFormulario::edicaoLivre(QWidget* pai, const std::string& nome, int x, int y, int largura) const {
     auto* e = new ui::Edit(pai);
     e->setName(nome);
-    ui::setBounds(e, x, y, largura, alturaEdicao_);
+    ui::setBounds(e, x, y, largura, alturaEdicao());
     return e;
 }
 
@@ -109,15 +149,49 @@ ui::NumEdit* TLayoutFormulario::numeroLivre(QWidget* pai, const std::string& nom
                                             int decimais, bool milhares) const {
     auto* e = new ui::NumEdit(pai, decimais, milhares);
     e->setName(nome);
-    ui::setBounds(e, x, y, largura, alturaEdicao_);
+    ui::setBounds(e, x, y, largura, alturaEdicao());
     return e;
+}
+
+ui::DateTimeEdit* TLayoutFormulario::dataLivre(QWidget* pai, const std::string& nome, int x, int y,
+                                               ui::DateTimeEdit::Kind tipo, int largura) const {
+    auto* e = new ui::DateTimeEdit(pai, tipo);
+    e->setName(nome);
+    if (largura <= 0) largura = tipo == ui::DateTimeEdit::Kind::Date ? kLarguraData : kLarguraDataHora;
+    ui::setBounds(e, x, y, largura, alturaEdicao());
+    return e;
+}
+
+ui::ComboBox* TLayoutFormulario::comboLivre(QWidget* pai, const std::string& nome, int x, int y, int largura,
+                                            const std::vector<std::string>& itens) const {
+    auto* c = new ui::ComboBox(pai, ui::ComboBox::Style::DropDownList);
+    if (!nome.empty()) c->setName(nome);
+    if (!itens.empty()) c->setItems(itens);
+    ui::setBounds(c, x, y, largura, alturaEdicao());
+    return c;
+}
+
+ui::RadioButton* TLayoutFormulario::opcao(QWidget* pai, const std::string& nome, const std::string& legenda, int x,
+                                          int y, int largura) const {
+    auto* r = new ui::RadioButton(pai, legenda);
+    r->setName(nome);
+    ui::setBounds(r, x, y, largura, kAlturaOpcao);
+    return r;
+}
+
+ui::CheckBox* TLayoutFormulario::marcacao(QWidget* pai, const std::string& nome, const std::string& legenda, int x,
+                                          int y, int largura) const {
+    auto* c = new ui::CheckBox(pai, legenda);
+    c->setName(nome);
+    ui::setBounds(c, x, y, largura, kAlturaOpcao);
+    return c;
 }
 
 ui::SpeedButton* TLayoutFormulario::pesquisa(QWidget* pai, const std::string& nome, const std::string& dica, int x,
                                              int y) const {
     auto* b = new ui::SpeedButton(pai, "...", dica);
     b->setName(nome);
-    ui::setBounds(b, x, y, kLarguraPesquisa, alturaEdicao_);
+    ui::setBounds(b, x, y, kLarguraPesquisa, alturaEdicao());
     return b;
 }
 
@@ -142,10 +216,11 @@ ui::Button* TLayoutFormulario::botaoDialogo(QWidget* pai, const std::string& nom
     return b;
 }
 
-ui::Panel* TLayoutFormulario::painel(QWidget* pai, const std::string& nome, ui::Align lado, int tamanho) const {
+ui::Panel* TLayoutFormulario::painel(QWidget* pai, const std::string& nome, ui::Align lado, int tamanho,
+                                     ui::Panel::Bevel borda) const {
     auto* p = new ui::Panel(pai);
     p->setName(nome);
-    p->setBevel(ui::Panel::Bevel::None);
+    p->setBevel(borda);
     const bool deitado = lado == ui::Align::alTop || lado == ui::Align::alBottom;
     ui::setBounds(p, 0, 0, deitado ? 100 : tamanho, deitado ? tamanho : 100);
     ui::setAlign(p, lado);

@@ -21,7 +21,9 @@ TConexaoLog::TConexaoLog(db::Database& compartilhado, std::string nome)
 }
 
 TConexaoLog::~TConexaoLog() {
-    // Rows still in flight are waited for: closing first could lose them.
+    // A read nobody took goes with the connection; rows still in flight are waited for:
+    // closing first could lose them.
+    consulta_.reset();
     try {
         Esvazia();
     } catch (...) {
@@ -49,6 +51,7 @@ void TConexaoLog::Abre() {
 }
 
 db::Database& TConexaoLog::Conexao() {
+    DescartaConsulta();
     Abre();
     return conexao_;
 }
@@ -114,7 +117,7 @@ void TConexaoLog::Prepara(const std::string& nome, const std::string& sql) {
     preparados_.insert(nome);
 }
 
-void TConexaoLog::ExecutaJa(const std::string& nome, const db::BoundStatement& st) {
+db::PgResult TConexaoLog::ExecutaJa(const std::string& nome, const db::BoundStatement& st) {
     Esvazia();
     for (int tentativa = 0;; ++tentativa) {
         Abre();
@@ -125,7 +128,7 @@ void TConexaoLog::ExecutaJa(const std::string& nome, const db::BoundStatement& s
             db::PgResult r(
                 PQexecPrepared(c, nome.c_str(), v.n(), v.valores.data(), v.tamanhos.data(), v.formatos.data(), 0));
             if (!Sucesso(r.get())) throw db::errorFromResult(r.get(), c);
-            return;
+            return r;
         } catch (const db::DatabaseError&) {
             // Lost on the way (the server restarted, the session was ended): once more.
             if (tentativa > 0 || !Perdida(conexao_)) throw;
@@ -219,6 +222,7 @@ void TConexaoLog::Le(bool espera) {
 }
 
 void TConexaoLog::Esvazia() {
+    DescartaConsulta();
     if (pipeline_ && !perdida_) Le(true);
     if (pipeline_ && !perdida_ && PQexitPipelineMode(conexao_.handle()) != 1) perdida_ = true;
     pipeline_ = false;
@@ -262,4 +266,91 @@ void TConexaoLog::ConcluiLote() {
     Esvazia();
     lote_ = false;
     if (std::exception_ptr f = std::exchange(falha_, nullptr)) std::rethrow_exception(f);
+}
+
+// ---- a read sent ahead -------------------------------------------------------------------
+
+void TConexaoLog::EnviaConsulta(const std::string& nome, const db::BoundStatement& st) {
+    Esvazia();
+    Abre();
+    consulta_ = EmVoo{nome, st};
+    consultaEnviada_ = false;
+    PGconn* c = conexao_.handle();
+    // The statement and its run (and its preparation, the first time) go in one flight.
+    if (PQenterPipelineMode(c) != 1) return; // it runs when taken
+    consultaPrepara_ = !preparados_.count(nome);
+    const Valores v(st);
+    consultaEnviada_ =
+        (!consultaPrepara_ || PQsendPrepare(c, nome.c_str(), st.sql.c_str(), 0, nullptr) == 1) &&
+        PQsendQueryPrepared(c, nome.c_str(), v.n(), v.valores.data(), v.tamanhos.data(), v.formatos.data(), 0) == 1 &&
+        PQpipelineSync(c) == 1;
+    if (!consultaEnviada_) {
+        // Broken on the way out: taken, it is sent again on a new connection.
+        conexao_.close();
+        preparados_.clear();
+    }
+}
+
+db::PgResult TConexaoLog::RecebeConsulta() {
+    if (!consulta_) throw db::DatabaseError("No read was sent on the log connection");
+    const EmVoo consulta = std::move(*consulta_);
+    consulta_.reset();
+    if (std::exchange(consultaEnviada_, false)) {
+        PGconn* c = conexao_.handle();
+        db::PgResult linhas;
+        db::PgResult falha;
+        bool preparado = !consultaPrepara_;
+        bool perdida = false;
+        // The preparation's outcome (the first time), the rows, the sync; a null result
+        // after each statement's.
+        for (int nulos = 0;;) {
+            db::PgResult r(PQgetResult(c));
+            if (PQstatus(c) != CONNECTION_OK) {
+                perdida = true;
+                break;
+            }
+            if (!r) {
+                if (++nulos > 1) {
+                    perdida = true;
+                    break;
+                }
+                continue;
+            }
+            nulos = 0;
+            const ExecStatusType estado = PQresultStatus(r.get());
+            if (estado == PGRES_PIPELINE_SYNC) break;
+            if (estado == PGRES_COMMAND_OK && !preparado)
+                preparado = true;
+            else if (estado == PGRES_TUPLES_OK)
+                linhas = std::move(r);
+            else if (estado != PGRES_PIPELINE_ABORTED && !falha)
+                falha = std::move(r);
+        }
+        if (!perdida && falha) {
+            // The session ended (an administrator, a server shutting down) before the read.
+            const char* estado = PQresultErrorField(falha.get(), PG_DIAG_SQLSTATE);
+            const std::string classe = estado ? std::string(estado).substr(0, 2) : std::string();
+            perdida = classe == "57" || classe == "08";
+        }
+        if (!perdida && PQexitPipelineMode(c) != 1) perdida = true;
+        if (!perdida) {
+            if (consultaPrepara_ && preparado) preparados_.insert(consulta.nome);
+            if (falha) throw db::errorFromResult(falha.get(), c);
+            if (linhas) return linhas;
+            throw db::DatabaseError("The read on the log connection returned no rows");
+        }
+        // Lost with the read in flight: once more, on a new connection.
+        conexao_.close();
+        preparados_.clear();
+    }
+    return ExecutaJa(consulta.nome, consulta.st);
+}
+
+void TConexaoLog::DescartaConsulta() {
+    if (!consulta_) return;
+    try {
+        RecebeConsulta();
+    } catch (const db::DatabaseError&) {
+        // Nobody asked for its rows.
+    }
 }

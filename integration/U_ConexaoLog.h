@@ -22,8 +22,14 @@
 // every outcome and raises the first failure, so the operation knows every row is written
 // before it reports its end. A connection lost with rows in flight is opened again and the
 // rows without an outcome are sent once more: a row may then be written twice, none is lost.
+//
+// A read the caller needs only later (the configuration of a post, while the caller reads
+// its own rows on the shared connection) can be sent without waiting (EnviaConsulta) and
+// its rows taken when needed (RecebeConsulta): both connections work at the same time, and
+// the caller waits once instead of twice. It is a prepared statement too.
 #include <deque>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -59,6 +65,15 @@ public:
     // failure (DatabaseError).
     void ConcluiLote();
 
+    // Sends the read `st` (SQL with $n parameters) as the prepared statement `nome` of this
+    // connection, prepared along with its first run there, and returns without waiting.
+    // One read at a time, outside a batch; anything else done on the connection before
+    // RecebeConsulta first waits for it (and drops it).
+    void EnviaConsulta(const std::string& nome, const db::BoundStatement& st);
+    // The rows of the read sent last. A connection lost since is opened again and the read
+    // sent once more. Throws DatabaseError.
+    db::PgResult RecebeConsulta();
+
 private:
     struct EmVoo {
         std::string nome;
@@ -69,7 +84,9 @@ private:
     template <typename Fn>
     void Repete(db::Query& q, Fn&& passo);
     void Prepara(const std::string& nome, const std::string& sql);
-    void ExecutaJa(const std::string& nome, const db::BoundStatement& st);
+    db::PgResult ExecutaJa(const std::string& nome, const db::BoundStatement& st);
+    // Drops a read sent and not taken, waiting for it.
+    void DescartaConsulta();
     void Envia(const std::string& nome, const db::BoundStatement& st);
     // Reads what came back for the statements in flight: all of it (espera), or only what
     // has arrived.
@@ -84,8 +101,11 @@ private:
     std::set<std::string> preparados_; // on the connection open now
     bool lote_ = false;
     bool pipeline_ = false;
-    bool perdida_ = false;     // lost with statements in flight
-    std::deque<EmVoo> emVoo_;  // sent, outcome not yet read, in the order sent
-    int etapa_ = 0;            // of the first in flight: 0 its result, 1 its end, 2 its sync
-    std::exception_ptr falha_; // the batch's first failure
+    bool perdida_ = false;          // lost with statements in flight
+    std::deque<EmVoo> emVoo_;       // sent, outcome not yet read, in the order sent
+    int etapa_ = 0;                 // of the first in flight: 0 its result, 1 its end, 2 its sync
+    std::exception_ptr falha_;      // the batch's first failure
+    std::optional<EmVoo> consulta_; // the read of EnviaConsulta, not yet taken
+    bool consultaEnviada_ = false;  // it is on the connection (otherwise it runs when taken)
+    bool consultaPrepara_ = false;  // its statement is prepared along with it
 };

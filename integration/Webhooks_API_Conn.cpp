@@ -53,8 +53,10 @@ json::Json Numero(const std::string& texto) {
     return v;
 }
 
-// The prepared statement of the log row on the logging connection.
+// The prepared statements of the log row and of the configuration read on the logging
+// connection.
 const char* const kComandoLog = "talvo_integracao_grava_log";
+const char* const kComandoConfiguracao = "talvo_integracao_configuracao";
 
 // A failure to write the log row, as it is raised: the log's sequence gone (renamed,
 // dropped) is named.
@@ -110,30 +112,62 @@ void TConexao::EsqueceConfiguracao() {
 }
 
 void TConexao::CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso) {
-    db::Query q(FConexao.Conexao());
-    q.sql().setLines(SqlConfiguracaoEnvio());
-    q.paramByName("nome_api").setAsString(ANomeApi);
-    q.paramByName("nome_recurso").setAsString(ANomeRecurso);
-    q.paramByName("nome_api_maiusculo").setAsString(rtl::UpperCase(ANomeApi));
-    FConexao.Consulta(q);
-    const std::string chave = ANomeApi + '\n' + ANomeRecurso;
-    const std::string servico = q.fieldByName("servico").asString();
-    const std::string nomeRecurso = q.fieldByName("nome_recurso").asString();
-    FHabilitados[chave] = q.fieldByName("habilitado").asBoolean();
+    EnviaConfiguracao(ANomeApi, ANomeRecurso);
+    RecebeConfiguracao();
+}
+
+void TConexao::EnviaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso) {
+    // Parsed once; prepared once per logging connection.
+    static const db::ParsedSql sql = [] {
+        std::string texto;
+        for (const std::string& linha : SqlConfiguracaoEnvio()) texto += linha + "\n";
+        return db::parseSqlParams(texto);
+    }();
+    db::Params p;
+    for (const std::string& nome : sql.names) p.add(nome);
+    p.paramByName("nome_api").setAsString(ANomeApi);
+    p.paramByName("nome_recurso").setAsString(ANomeRecurso);
+    p.paramByName("nome_api_maiusculo").setAsString(rtl::UpperCase(ANomeApi));
+    FConfiguracaoApi = ANomeApi;
+    FConfiguracaoRecurso = ANomeRecurso;
+    FConexao.EnviaConsulta(kComandoConfiguracao, db::BoundStatement::fromParams(sql.text, sql.names, p));
+}
+
+void TConexao::RecebeConfiguracao() {
+    const db::PgResult r = FConexao.RecebeConsulta();
+    const PGresult* res = r.get();
+    // One row; a column missing or null reads as empty, false or absent.
+    auto coluna = [res](const char* nome) {
+        const int i = PQfnumber(res, nome);
+        if (i < 0) throw db::DatabaseError(std::string("Field '") + nome + "' not found");
+        return i;
+    };
+    auto nulo = [res](int i) { return PQntuples(res) < 1 || PQgetisnull(res, 0, i); };
+    auto texto = [&](const char* nome) {
+        const int i = coluna(nome);
+        return nulo(i) ? std::string() : std::string(PQgetvalue(res, 0, i), PQgetlength(res, 0, i));
+    };
+    auto verdade = [&](const char* nome) { return texto(nome) == "t"; };
+    const std::string& ANomeApi = FConfiguracaoApi;
+    const std::string chave = ANomeApi + '\n' + FConfiguracaoRecurso;
+    const std::string servico = texto("servico");
+    const std::string nomeRecurso = texto("nome_recurso");
+    FHabilitados[chave] = verdade("habilitado");
     FNomesServico[chave] = servico;
     FNomesRecurso[ANomeApi + '\n' + servico] = nomeRecurso;
-    Recurso r;
-    if (!q.fieldByName("id_integracao_recurso").isNull()) {
-        r.existe = true;
-        r.id = q.fieldByName("id_integracao_recurso").asFloat();
+    Recurso r2;
+    if (const int i = coluna("id_integracao_recurso"); !nulo(i)) {
+        r2.existe = true;
+        if (!rtl::TryStrToFloatAny(PQgetvalue(res, 0, i), r2.id))
+            throw db::DatabaseError(std::string("'") + PQgetvalue(res, 0, i) + "' is not a valid number");
     }
-    FRecursos[nomeRecurso + '\n' + servico] = r;
+    FRecursos[nomeRecurso + '\n' + servico] = r2;
     DadosAPI d;
-    if (q.fieldByName("api_existe").asBoolean() && !q.fieldByName("url").isNull()) {
+    if (verdade("api_existe") && !nulo(coluna("url"))) {
         d.temUrl = true;
-        d.url = q.fieldByName("url").asString();
-        d.usuario = q.fieldByName("usuario").asString();
-        d.senha = q.fieldByName("senha").asString();
+        d.url = texto("url");
+        d.usuario = texto("usuario");
+        d.senha = texto("senha");
     }
     FDadosAPI[rtl::UpperCase(ANomeApi)] = std::move(d);
 }

@@ -78,6 +78,12 @@ public:
     // API `ANomeApi` look up (RecursoHabilitado, RetornaNomeServico, the API row, the log's
     // resource), kept until EsqueceConfiguracao.
     void CarregaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso);
+    // The same in two steps: the read is sent on the logging connection and the caller goes
+    // on (with its own reads on the shared connection) until it needs the answer, which
+    // RecebeConfiguracao waits for and keeps. Nothing else goes through this connection in
+    // between.
+    void EnviaConfiguracao(const std::string& ANomeApi, const std::string& ANomeRecurso);
+    void RecebeConfiguracao();
     // The longest wait for an answer (120 s).
     void DefineTempoLimiteLeitura(std::chrono::milliseconds tempo);
     // The logging connection (opened at creation).
@@ -114,4 +120,6 @@ private:
     TEntrega FUltimaEntrega = TEntrega::NaoEnviada;
     std::map<std::string, bool> FHabilitados;         // API and resource name
     std::map<std::string, std::string> FNomesServico; // API and resource name
+    // The API and resource of the configuration read sent and not yet received.
+    std::string FConfiguracaoApi, FConfiguracaoRecurso;
 };

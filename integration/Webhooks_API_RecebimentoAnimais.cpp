@@ -1,5 +1,6 @@
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "integration/SqlWebhooks.h"
 #include "integration/Webhooks_API_Conn.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -55,15 +57,15 @@ TRecebimentoAnimais::TRecebimentoAnimais(db::Database& dataBase)
     QRecebimentoAnimais.sql().setLines(SqlRecebimentoAnimais());
     TRecebimentoAnimaisItem.setName("TRecebimentoAnimaisItem");
     TRecebimentoAnimaisItem.sql().setLines(SqlRecebimentoAnimaisItem());
+    // Read at every close: planned once per connection.
+    QRecebimentoAnimais.setPrepared(true);
+    TRecebimentoAnimaisItem.setPrepared(true);
 }
 
 TRecebimentoAnimais::~TRecebimentoAnimais() = default;
 
-std::map<std::string, json::Json> TRecebimentoAnimais::Itens(double idOrdem) {
+std::map<std::string, json::Json> TRecebimentoAnimais::Itens() {
     std::map<std::string, json::Json> porNota;
-    TRecebimentoAnimaisItem.close();
-    TRecebimentoAnimaisItem.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
-    TRecebimentoAnimaisItem.open();
     const db::Field& nota = TRecebimentoAnimaisItem.fieldByName("id_nota_fiscal_produtor");
     for (TRecebimentoAnimaisItem.first(); !TRecebimentoAnimaisItem.eof(); TRecebimentoAnimaisItem.next())
         porNota[nota.asString()].push_back(Linha(TRecebimentoAnimaisItem, "id_nota_fiscal_produtor"));
@@ -86,9 +88,26 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
     FEntregas.clear();
     if (!FConexao) FConexao = std::make_unique<TConexao>(FDataBase);
     TConexao* conexao = FConexao.get();
-    // The configuration as it is now, read once for the whole order.
+    // The configuration as it is now, read once for the whole order on the logging
+    // connection while the invoices and their items are read together on the shared one:
+    // the click waits for the database once.
     conexao->EsqueceConfiguracao();
-    conexao->CarregaConfiguracao(kApi, kRecurso);
+    conexao->EnviaConfiguracao(kApi, kRecurso);
+    std::exception_ptr falhaLeitura;
+    double idOrdem = 0;
+    try {
+        if (!rtl::TryStrToFloatAny(rtl::Trim(AId_Recebimento_Gado), idOrdem))
+            throw rtl::ConvertError("'" + AId_Recebimento_Gado + "' is not a valid number");
+        QRecebimentoAnimais.close();
+        QRecebimentoAnimais.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
+        TRecebimentoAnimaisItem.close();
+        TRecebimentoAnimaisItem.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
+        db::Query::openTogether({&QRecebimentoAnimais, &TRecebimentoAnimaisItem});
+    } catch (...) {
+        // Told below, once the resource is known to be enabled.
+        falhaLeitura = std::current_exception();
+    }
+    conexao->RecebeConfiguracao();
     conexao->DefineTempoLimiteLeitura(FTempoLimiteLeitura);
     if (!conexao->RecursoHabilitado(kApi, kRecurso)) return "OK";
 
@@ -102,17 +121,12 @@ std::string TRecebimentoAnimais::Post_RecebimentoAnimais(const std::string& AId_
                (serie.empty() ? std::string() : "/" + serie);
     };
     try {
-        double idOrdem = 0;
-        if (!rtl::TryStrToFloatAny(rtl::Trim(AId_Recebimento_Gado), idOrdem))
-            throw rtl::ConvertError("'" + AId_Recebimento_Gado + "' is not a valid number");
-        QRecebimentoAnimais.close();
-        QRecebimentoAnimais.paramByName("id_ordem_compra_gado").setAsFloat(idOrdem);
-        QRecebimentoAnimais.open();
+        if (falhaLeitura) std::rethrow_exception(falhaLeitura);
         if (QRecebimentoAnimais.isEmpty())
             throw std::runtime_error("Não foi encontrado nenhuma nota fiscal para o recebimento " +
                                      AId_Recebimento_Gado);
 
-        const std::map<std::string, json::Json> itens = Itens(idOrdem);
+        const std::map<std::string, json::Json> itens = Itens();
         const std::string servico = conexao->RetornaNomeServico(kApi, kRecurso);
         auto escolhida = [this] {
             return FSomenteNotas.empty() ||

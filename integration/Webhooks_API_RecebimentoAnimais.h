@@ -63,8 +63,8 @@ public:
 private:
     // The document of the current invoice row.
     json::Json Documento(const std::string& AOperacao, const std::map<std::string, json::Json>& itens);
-    // The item rows of the order by invoice id (as text).
-    std::map<std::string, json::Json> Itens(double idOrdem);
+    // The item rows of the order (TRecebimentoAnimaisItem, open) by invoice id (as text).
+    std::map<std::string, json::Json> Itens();
 
     db::Database& FDataBase;
     std::unique_ptr<TConexao> FConexao;

@@ -161,7 +161,7 @@ TCF_OrdemCompraNFP::TCF_OrdemCompraNFP(QWidget* owner) : TF_DetailGrid5(owner) {
     DBNumIcmsFrete = kLayoutNFP.numero(n, "DBNumIcmsFrete", "VALOR_ICMS_FRETE_REC_ORIGEM", 374, 138, 120, 2, true);
     // They come from the items.
     for (ui::DBNumEdit* e : {DBNumBaseIcms, DBNumAliquota, DBNumValorIcms}) e->setEnabled(false);
-    B_GerarItens = new ui::Button(n, "&Gerar Itens ");
+    B_GerarItens = new ui::Button(n, "Gerar &Itens ");
     B_GerarItens->setName("B_GerarItens");
     ui::setBounds(B_GerarItens, 614, 160, 120, 28);
 

@@ -5,6 +5,7 @@
 #include <QtCore/QTimer>
 
 #include "data/U_TALVO.h"
+#include "framework/LayoutFormulario.h"
 #include "platform/db/Errors.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Format.h"
@@ -30,32 +31,8 @@ bool configuracaoLigada(const db::Query& q, const std::string& coluna) {
     return !v.isNull() && v.toDouble() == 1;
 }
 
-ui::Label* titulo(QWidget* pai, const std::string& texto, int x, int y, int largura, Qt::Alignment alinhamento) {
-    auto* l = new ui::Label(pai, texto);
-    l->setAlignment(alinhamento | Qt::AlignVCenter);
-    ui::setBounds(l, x, y, largura, 20);
-    return l;
-}
-
-// A number box of the totals block: right-aligned in a sunken white frame.
-template <class T>
-T* caixaTotal(T* t, int x, int y) {
-    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    t->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    t->setAutoFillBackground(true);
-    t->setColor(ui::clWindow);
-    t->setContentsMargins(0, 0, 4, 0);
-    ui::setBounds(t, x, y, 96, 22);
-    return t;
-}
-
-ui::DBText* totalDoBanco(QWidget* pai, db::DataSource* ds, const std::string& campo, int x, int y) {
-    auto* t = new ui::DBText(pai);
-    t->setName("DBText_" + rtl::StringReplace(campo, " ", "", rtl::rfReplaceAll));
-    t->setDataSource(ds);
-    t->setDataField(campo);
-    return caixaTotal(t, x, y);
-}
+// The list's line and date on one row, its totals beside their row heads.
+const TLayoutFormulario kLayoutLista(TLayoutFormulario::Estilo::Ficha, 100);
 
 } // namespace
 
@@ -109,67 +86,58 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
     Q_BalancaPec.paramByName("codigo_empresa").setDataType(db::FieldType::Integer);
 
     // Line and slaughter date
-    Panel_Selecao = new ui::Panel(this);
-    Panel_Selecao->setName("Panel_Selecao");
-    Panel_Selecao->setBevel(ui::Panel::Bevel::None);
-    ui::setBounds(Panel_Selecao, 0, 34, 1080, 44);
-    ui::setAlign(Panel_Selecao, ui::Align::alTop);
-    Label_Linha = titulo(Panel_Selecao, "Linha Produção", 10, 12, 100, Qt::AlignLeft);
-    DBLookupComboBox1 = new ui::DBLookupComboBox(Panel_Selecao);
-    DBLookupComboBox1->setName("DBLookupComboBox1");
+    Panel_Selecao = kLayoutLista.painel(this, "Panel_Selecao", ui::Align::alTop, 44);
+    Label_Linha = kLayoutLista.rotulo(Panel_Selecao, "Linha Produção", 10, 11, 0, "Label_Linha");
+    DBLookupComboBox1 = kLayoutLista.lista(Panel_Selecao, "DBLookupComboBox1", {}, 112, 11, 320);
     DBLookupComboBox1->setListSource(&DS_Empresa);
     DBLookupComboBox1->setKeyField("ID_LINHA_PRODUCAO");
     DBLookupComboBox1->setListField("DESCRICAO");
-    ui::setBounds(DBLookupComboBox1, 112, 10, 320, 24);
-    Label_DataAbate = titulo(Panel_Selecao, "Data do Abate", 456, 12, 90, Qt::AlignLeft);
-    AdrockDateTimeEdit1 = new ui::DateTimeEdit(Panel_Selecao, ui::DateTimeEdit::Kind::Date);
-    AdrockDateTimeEdit1->setName("AdrockDateTimeEdit1");
-    ui::setBounds(AdrockDateTimeEdit1, 548, 10, 104, 24);
+    Label_DataAbate = kLayoutLista.rotulo(Panel_Selecao, "Data do Abate", 456, 11, 90, "Label_DataAbate");
+    AdrockDateTimeEdit1 = kLayoutLista.dataLivre(Panel_Selecao, "AdrockDateTimeEdit1", 548, 11);
 
     // Legend and totals
-    Panel_Rodape = new ui::Panel(this);
-    Panel_Rodape->setName("Panel_Rodape");
-    Panel_Rodape->setBevel(ui::Panel::Bevel::None);
-    ui::setBounds(Panel_Rodape, 0, 528, 1080, 112);
-    ui::setAlign(Panel_Rodape, ui::Align::alBottom);
+    Panel_Rodape = kLayoutLista.painel(this, "Panel_Rodape", ui::Align::alBottom, 112);
 
     GroupBox_Legenda = new ui::GroupBox(Panel_Rodape, "Legenda");
     GroupBox_Legenda->setName("GroupBox_Legenda");
     ui::setBounds(GroupBox_Legenda, 8, 6, 300, 96);
-    Label_Recebidas = titulo(GroupBox_Legenda, "Ordens de Compra Recebidas", 14, 30, 270, Qt::AlignLeft);
+    Label_Recebidas = kLayoutLista.rotulo(GroupBox_Legenda, "Ordens de Compra Recebidas", 14, 28, 270, "Label_Recebidas");
     Label_Recebidas->setFontColor(ui::clBlue);
-    Label_NaoRecebidas = titulo(GroupBox_Legenda, "Ordens de Compra não Recebidas", 14, 58, 270, Qt::AlignLeft);
+    Label_NaoRecebidas =
+        kLayoutLista.rotulo(GroupBox_Legenda, "Ordens de Compra não Recebidas", 14, 56, 270, "Label_NaoRecebidas");
     Label_NaoRecebidas->setFontColor(ui::clBlack);
 
-    Panel_Totais = new ui::Panel(Panel_Rodape);
-    Panel_Totais->setName("Panel_Totais");
-    Panel_Totais->setBevel(ui::Panel::Bevel::None);
-    ui::setBounds(Panel_Totais, 680, 0, 400, 112);
-    ui::setAlign(Panel_Totais, ui::Align::alRight);
-    // columns: row heads, to receive, received, difference
-    const int xCab = 8, x1 = 100, x2 = 200, x3 = 300;
-    Label_TituloAReceber = titulo(Panel_Totais, "A Receber", x1, 6, 96, Qt::AlignHCenter);
-    Label_TituloRecebidas = titulo(Panel_Totais, "Recebidas", x2, 6, 96, Qt::AlignHCenter);
-    Label_TituloDiferenca = titulo(Panel_Totais, "Diferença", x3, 6, 96, Qt::AlignHCenter);
-    for (ui::Label* l : {Label_TituloAReceber, Label_TituloRecebidas, Label_TituloDiferenca}) ui::setBold(l, true);
-    const int y1 = 28, y2 = 54, y3 = 80;
-    Label_Machos = titulo(Panel_Totais, "Machos", xCab, y1 + 1, 88, Qt::AlignLeft);
-    Label_Femeas = titulo(Panel_Totais, "Fêmeas", xCab, y2 + 1, 88, Qt::AlignLeft);
-    Label_TotalGeral = titulo(Panel_Totais, "Total Geral", xCab, y3 + 1, 88, Qt::AlignLeft);
+    Panel_Totais = kLayoutLista.painel(Panel_Rodape, "Panel_Totais", ui::Align::alRight, 400);
+    // columns: row heads, to receive, received, difference; a row is a value box's height
+    const int xCab = 8, x1 = 100, x2 = 200, x3 = 300, largura = 96;
+    const int y0 = 4, y1 = 28, y2 = 54, y3 = 80;
+    Label_TituloAReceber = kLayoutLista.rotulo(Panel_Totais, "A Receber", x1, y0, largura, "Label_TituloAReceber");
+    Label_TituloRecebidas = kLayoutLista.rotulo(Panel_Totais, "Recebidas", x2, y0, largura, "Label_TituloRecebidas");
+    Label_TituloDiferenca = kLayoutLista.rotulo(Panel_Totais, "Diferença", x3, y0, largura, "Label_TituloDiferenca");
+    for (ui::Label* l : {Label_TituloAReceber, Label_TituloRecebidas, Label_TituloDiferenca}) {
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        ui::setBold(l, true);
+    }
+    Label_Machos = kLayoutLista.rotulo(Panel_Totais, "Machos", xCab, y1, 88, "Label_Machos");
+    Label_Femeas = kLayoutLista.rotulo(Panel_Totais, "Fêmeas", xCab, y2, 88, "Label_Femeas");
+    Label_TotalGeral = kLayoutLista.rotulo(Panel_Totais, "Total Geral", xCab, y3, 88, "Label_TotalGeral");
     ui::setBold(Label_TotalGeral, true);
 
-    DBText_BoiAReceber = totalDoBanco(Panel_Totais, &DS_TotalAReceber, "Total Boi a Receber", x1, y1);
-    DBText_VacaAReceber = totalDoBanco(Panel_Totais, &DS_TotalAReceber, "Total Vaca a Receber", x1, y2);
-    DBText_GeralAReceber = totalDoBanco(Panel_Totais, &DS_TotalAReceber, "Total Geral a Receber", x1, y3);
-    DBText_BoiRecebido = totalDoBanco(Panel_Totais, &DS_TotalRecebidas, "Total Boi Recebido", x2, y1);
-    DBText_VacaRecebido = totalDoBanco(Panel_Totais, &DS_TotalRecebidas, "Total Vaca Recebido", x2, y2);
-    DBText_GeralRecebido = totalDoBanco(Panel_Totais, &DS_TotalRecebidas, "Total Geral Recebido", x2, y3);
-    Label_DiferencaMachos = caixaTotal(new ui::Label(Panel_Totais), x3, y1);
-    Label_DiferencaMachos->setName("Label_DiferencaMachos");
-    Label_DiferencaFemeas = caixaTotal(new ui::Label(Panel_Totais), x3, y2);
-    Label_DiferencaFemeas->setName("Label_DiferencaFemeas");
-    Label_DiferencaGeral = caixaTotal(new ui::Label(Panel_Totais), x3, y3);
-    Label_DiferencaGeral->setName("Label_DiferencaGeral");
+    DBText_BoiAReceber =
+        kLayoutLista.valor(Panel_Totais, "DBText_BoiAReceber", "Total Boi a Receber", x1, y1, largura, &DS_TotalAReceber);
+    DBText_VacaAReceber =
+        kLayoutLista.valor(Panel_Totais, "DBText_VacaAReceber", "Total Vaca a Receber", x1, y2, largura, &DS_TotalAReceber);
+    DBText_GeralAReceber = kLayoutLista.valor(Panel_Totais, "DBText_GeralAReceber", "Total Geral a Receber", x1, y3, largura,
+                                         &DS_TotalAReceber);
+    DBText_BoiRecebido =
+        kLayoutLista.valor(Panel_Totais, "DBText_BoiRecebido", "Total Boi Recebido", x2, y1, largura, &DS_TotalRecebidas);
+    DBText_VacaRecebido =
+        kLayoutLista.valor(Panel_Totais, "DBText_VacaRecebido", "Total Vaca Recebido", x2, y2, largura, &DS_TotalRecebidas);
+    DBText_GeralRecebido = kLayoutLista.valor(Panel_Totais, "DBText_GeralRecebido", "Total Geral Recebido", x2, y3, largura,
+                                         &DS_TotalRecebidas);
+    Label_DiferencaMachos = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaMachos", x3, y1, largura);
+    Label_DiferencaFemeas = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaFemeas", x3, y2, largura);
+    Label_DiferencaGeral = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaGeral", x3, y3, largura);
     for (QWidget* w : std::initializer_list<QWidget*>{DBText_GeralAReceber, DBText_GeralRecebido, Label_DiferencaGeral})
         ui::setBold(w, true);
 

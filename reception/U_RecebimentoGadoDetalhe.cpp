@@ -8,6 +8,7 @@
 #include "data/U_TALVO.h"
 #include "documents/U_RecebimentoConferenciaDocumentacao.h"
 #include "framework/LayoutFormulario.h"
+#include "framework/U_DireitosUsuario.h"
 #include "framework/U_GravaPor.h"
 #include "integration/U_MorvantaAPI.h"
 #include "integration/Webhooks_API_RecebimentoAnimais.h"
@@ -379,6 +380,8 @@ void TF_RecebimentoGadoDetalhe::FormShow() {
         !Q_Parametro.isEmpty() && Q_Parametro.fieldByName("pesagem_recebimento").asInteger() != 0;
     TabSheet1->setTabVisible(pesagemPorOrdem);
     PageControl1->setActivePage(pesagemPorOrdem ? TabSheet1 : TabSheet2);
+    // The keyboard starts on the page's grid: Insert adds, Enter changes, without a click first.
+    if (ui::DBGrid* grade = pesagemPorOrdem ? DBGrid1 : DBGrid3; ui::canFocus(grade)) ui::setFocus(grade);
 
     const bool acertado = !Q_Consulta_Acerto.isEmpty();
     const auto menus = findChildren<ui::PopupMenu*>();
@@ -417,10 +420,19 @@ void TF_RecebimentoGadoDetalhe::FormClose(ui::CloseAction& Action) {
 
 bool TF_RecebimentoGadoDetalhe::VerificaExisteEscalaAbate() {
     db::Query q(kNomeBanco);
+    ConsultaEscalaAbate(q);
+    q.open();
+    return EscalaFechadaLida(q);
+}
+
+void TF_RecebimentoGadoDetalhe::ConsultaEscalaAbate(db::Query& q) const {
+    q.close();
     q.sql().setLines(SqlEscalaAbateFechada());
     q.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
-    q.open();
-    return !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
+}
+
+bool TF_RecebimentoGadoDetalhe::EscalaFechadaLida(const db::Query& q) {
+    return q.active() && !q.isEmpty() && q.fieldByName("EXISTE").asInteger() == 1;
 }
 
 void TF_RecebimentoGadoDetalhe::RecusaSeEscalaFechada() {
@@ -438,13 +450,30 @@ void TF_RecebimentoGadoDetalhe::AbreEntrada(
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton5Click(QObject*) {
-    RecusaSeEscalaFechada();
-    if (!SpeedButton5->isEnabled()) return;
+    if (!SpeedButton5->isEnabled()) {
+        RecusaSeEscalaFechada();
+        return;
+    }
+    // Whether the schedule is closed, what the document check starts with and the user's
+    // rights over the arrival: one round trip.
     auto conferencia = ui::make<TF_RecebimentoConferenciaDocumentacao>(this);
+    db::Query escala(kNomeBanco), direitos(kNomeBanco);
+    ConsultaEscalaAbate(escala);
+    ConsultaDireitos(direitos);
+    std::vector<db::Query*> leituras{&escala};
+    for (db::Query* q : conferencia->LeiturasConferencia(OrdemAtual())) leituras.push_back(q);
+    leituras.push_back(&direitos);
+    db::Query::openTogether(leituras);
+    if (EscalaFechadaLida(escala)) {
+        ui::messageDlg(kMsgEscalaFechada, ui::Icon::Error, ui::mbOK);
+        db::Abort();
+    }
     const auto totais = qScopeGuard([this] { ReabreTotais(); });
-    conferencia->ConferirAssinatura(OrdemAtual());
-    if (conferencia->inserir_recebimento)
-        AbreEntrada([this](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento); });
+    conferencia->ConferirAssinaturaLida(OrdemAtual());
+    if (conferencia->inserir_recebimento) {
+        const TDireitosUsuario lidos = DireitosLidos(direitos);
+        AbreEntrada([this, &lidos](TF_RecebimentoGadoDetalheRecebimento& e) { e.NovoRegistro(Q_Recebimento, lidos); });
+    }
 }
 
 void TF_RecebimentoGadoDetalhe::SpeedButton6Click(QObject*) {
@@ -565,7 +594,8 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     // The new numbers, what the order already receives and the server's clock: one round trip
     // (each read again on its own, with its own message, when the batch fails).
     const bool pesagemPropria = Q_Parametro.fieldByName("pesagem_recebimento").asInteger() == 0;
-    db::Query seqPesagem(kNomeBanco), seqRecebimento(kNomeBanco), recebimento(kNomeBanco), relogio(kNomeBanco);
+    db::Query seqPesagem(kNomeBanco), seqRecebimento(kNomeBanco), recebimento(kNomeBanco), relogio(kNomeBanco),
+        assinatura(kNomeBanco);
     const auto sequencia = [](db::Query& q, const char* nome) {
         q.sql().setLines({"SELECT nextval(:sequence) SEQUENCIAL"});
         q.paramByName("sequence").setAsString(nome);
@@ -575,9 +605,11 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
     recebimento.sql().setLines(SqlRecebimentoDaOrdem());
     recebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
     ConsultaDataHoraServidor(relogio);
+    // The document check made just before this arrival, if any, is read along.
+    ConsultaUltimaConferenciaAssinatura(assinatura, oc.fieldByName("Número Ordem Compra").asFloat());
     bool lidos = true;
     try {
-        std::vector<db::Query*> leituras{&seqRecebimento, &recebimento, &relogio};
+        std::vector<db::Query*> leituras{&seqRecebimento, &recebimento, &relogio, &assinatura};
         if (pesagemPropria) leituras.insert(leituras.begin(), &seqPesagem);
         db::Query::openTogether(leituras);
     } catch (const db::DatabaseError&) {
@@ -613,14 +645,16 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoAfterInsert(db::Query& DataSet) {
         DataSet.fieldByName("pecuarista_principal").setAsInteger(0);
     }
     DataSet.fieldByName("KM Negociado").setAsFloat(0);
-    DataSet.fieldByName("Chegada").setAsDateTime(lidos ? DataHoraLida(relogio) : DataHoraServidor());
+    if (lidos) Relogio.Acerta(relogio);
+    DataSet.fieldByName("Chegada").setAsDateTime(Relogio.Agora());
     if (oc.fieldByName("Transportadora").isNull())
         DataSet.fieldByName("Transportadora").clear();
     else
         DataSet.fieldByName("Transportadora").setValue(oc.fieldByName("Transportadora").value());
     DataSet.fieldByName("KM Recebimento").setValue(oc.fieldByName("Distância Total").value());
     DataSet.fieldByName("id_recebimento_gado_assinatura")
-        .setValue(UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
+        .setValue(lidos ? ConferenciaLida(assinatura)
+                        : UltimaConferenciaAssinatura(oc.fieldByName("Número Ordem Compra").asFloat()));
 }
 
 TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem TF_RecebimentoGadoDetalhe::LeRecebimentoDaOrdem() const {
@@ -649,17 +683,25 @@ bool TF_RecebimentoGadoDetalhe::PesagemNovaPerdida() {
     return q.isEmpty();
 }
 
-bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet) {
+void TF_RecebimentoGadoDetalhe::ConsultaVeiculo(db::Query& q, const db::Query& DataSet) {
+    q.close();
+    q.sql().setLines(SqlVeiculo());
+    q.paramByName("PLACA").setAsString(DataSet.fieldByName("Placa").asString());
+    q.paramByName("UF_PLACA").setAsString(DataSet.fieldByName("UF Placa").asString());
+}
+
+bool TF_RecebimentoGadoDetalhe::ValidaVeiculo(db::Query& DataSet, const db::Query* lido) {
     db::Field& placa = DataSet.fieldByName("Placa");
     db::Field& ufPlaca = DataSet.fieldByName("UF Placa");
     bool ativo = false;
     const bool editando = DataSet.state() == db::DataSetState::Insert || DataSet.state() == db::DataSetState::Edit;
     if ((!placa.isNull() || !ufPlaca.isNull()) && editando) {
-        db::Query q(kNomeBanco);
-        q.sql().setLines(SqlVeiculo());
-        q.paramByName("PLACA").setAsString(placa.asString());
-        q.paramByName("UF_PLACA").setAsString(ufPlaca.asString());
-        q.open();
+        db::Query leitura(kNomeBanco);
+        if (!lido || !lido->active()) {
+            ConsultaVeiculo(leitura, DataSet);
+            leitura.open();
+        }
+        const db::Query& q = lido && lido->active() ? *lido : leitura;
         if (!q.isEmpty()) {
             ativo = q.fieldByName("ATIVO_INATIVO").asString() == "A";
             DataSet.fieldByName("Carimbo_recepcao").setValue(q.fieldByName("Carimbo_recepcao").value());
@@ -734,11 +776,21 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         qMotorista.paramByName("codigo").setValue(DataSet.fieldByName("CODIGO_MOTORISTA").value());
         leituras.push_back(&qMotorista);
     }
+    // What the order receives already, for a rancher other than the order's.
+    db::Query qRecebimento(kNomeBanco), qVeiculo(kNomeBanco);
     if (DataSet.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1) {
         Q_VerificaSituacao.close();
         Q_VerificaSituacao.paramByName("ID_PROPRIEDADE_RURAL")
             .setValue(DataSet.fieldByName("Código Propriedade Rural").value());
         leituras.push_back(&Q_VerificaSituacao);
+        qRecebimento.sql().setLines(SqlRecebimentoDaOrdem());
+        qRecebimento.paramByName("ID_ORDEM_COMPRA_GADO").setAsFloat(OrdemAtual());
+        leituras.push_back(&qRecebimento);
+    }
+    // The vehicle of the plate (the checks above change no plate).
+    if (!DataSet.fieldByName("Placa").isNull() || !DataSet.fieldByName("UF Placa").isNull()) {
+        ConsultaVeiculo(qVeiculo, DataSet);
+        leituras.push_back(&qVeiculo);
     }
     db::Query::openTogether(leituras);
     // An entity that is missing or has no ATIVA counts as inactive.
@@ -834,7 +886,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
         // Only an order without one gets it (the statement says so too: a reception saved at
         // another workstation meanwhile is not overwritten).
-        if (!LeRecebimentoDaOrdem().Definido()) {
+        if (!(qRecebimento.active() ? RecebimentoLido(qRecebimento) : LeRecebimentoDaOrdem()).Definido()) {
             db::Query q(kNomeBanco);
             q.sql().setLines(SqlGravaPropriedadeRecebimento());
             q.paramByName("ID_PROPRIEDADE_RURAL_RECEB")
@@ -846,7 +898,7 @@ void TF_RecebimentoGadoDetalhe::Q_RecebimentoBeforePost(db::Query& DataSet) {
         }
     }
     // 10. Vehicle.
-    if (!ValidaVeiculo(DataSet)) db::Abort();
+    if (!ValidaVeiculo(DataSet, &qVeiculo)) db::Abort();
     // 11. Dates: departure and arrival within 30 days of the emission, either way.
     if (entrada) {
         if (entrada->AdrockDBDateTimeEdit1->isEmpty()) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data/BancoDados.h"
+#include "data/U_TALVO.h"
 #include "framework/C_DetailGrid5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -158,6 +159,12 @@ public:
 
     // The order of MainTable has a closed slaughter lot (its schedule is closed).
     bool VerificaExisteEscalaAbate();
+    // The same read as a query to be opened along with others; EscalaFechadaLida reads it.
+    void ConsultaEscalaAbate(db::Query& q) const;
+    static bool EscalaFechadaLida(const db::Query& q);
+    // The server's clock as this record and its arrival entry read it last (new rows of a
+    // weighing take their time from it).
+    TRelogioServidor Relogio;
 
     void SpeedButton5Click(QObject* Sender);
     void SpeedButton6Click(QObject* Sender);
@@ -186,8 +193,10 @@ public:
     };
     RecebimentoDaOrdem LeRecebimentoDaOrdem() const;
 
-    // The vehicle rules of a reception; false after showing why it is refused.
-    bool ValidaVeiculo(db::Query& DataSet);
+    // The vehicle rules of a reception; false after showing why it is refused. `lido` is the
+    // vehicle of the row's plate already read (ConsultaVeiculo opened along with other reads).
+    bool ValidaVeiculo(db::Query& DataSet, const db::Query* lido = nullptr);
+    static void ConsultaVeiculo(db::Query& q, const db::Query& DataSet);
     // A new truck weighing still in the cache whose row is not in the table: the save that wrote it
     // was rolled back.
     bool PesagemNovaPerdida();

@@ -83,7 +83,7 @@ void TF_RecebimentoGadoDetalhe::Q_PesagemAfterInsert(db::Query& DataSet) {
     DataSet.fieldByName("ID_ORDEM_COMPRA_GADO").setValue(MainTable->fieldByName("Número Ordem Compra").value());
     DataSet.fieldByName("Balanceiro").setAsString(RetornaUsuario());
     for (const char* f : {"Peso Líquido", "Peso Bruto", "Tara"}) DataSet.fieldByName(f).setAsFloat(0);
-    DataSet.fieldByName("Data Chegada").setAsDateTime(DataHoraServidor());
+    DataSet.fieldByName("Data Chegada").setAsDateTime(Relogio.Agora());
     DataSet.fieldByName("Km Rodado").setValue(MainTable->fieldByName("Distância Total").value());
 }
 

@@ -491,10 +491,32 @@ void TF_RecebimentoGadoDetalheRecebimento::FormShow() {
     Q_Item.close();
     Q_Item.paramByName("ID_RECEBIMENTO_GADO").setAsFloat(r.fieldByName("Número Recebimento").asFloat());
     leituras.push_back(&Q_Item);
+    // The rancher and the property of the arrival's codes, for the checks below.
+    LidosNaAbertura lidos;
+    if (editando(r)) {
+        lidos.codigoPecuarista = r.fieldByName("Código Pecuarista").value();
+        lidos.temPecuarista = !vazio(r.fieldByName("Código Pecuarista")) && lidos.codigoPecuarista.toDouble() != 0;
+        if (lidos.temPecuarista) {
+            ConsultaPecuarista(lidos.pecuarista, lidos.codigoPecuarista.toDouble());
+            leituras.push_back(&lidos.pecuarista);
+        }
+        lidos.codigoPropriedade = r.fieldByName("Código Propriedade Rural").value();
+        lidos.temPropriedade = true;
+        ConsultaSituacaoPropriedade(lidos.situacao, lidos.codigoPropriedade);
+        ConsultaValor(lidos.propriedade, "talvo_pec.propriedade_rural", "descricao", "id_propriedade_rural",
+                      lidos.codigoPropriedade);
+        leituras.push_back(&lidos.situacao);
+        leituras.push_back(&lidos.propriedade);
+    }
     db::Query::openTogether(leituras);
     // Nothing writes what the order receives while the form opens: read once for the opening.
     recebimentoNaAbertura_ = F_RecebimentoGadoDetalhe ? &recebimento : nullptr;
-    const auto esquece = qScopeGuard([this] { recebimentoNaAbertura_ = nullptr; });
+    lidosNaAbertura_ = &lidos;
+    const auto esquece = qScopeGuard([this] {
+        recebimentoNaAbertura_ = nullptr;
+        lidosNaAbertura_ = nullptr;
+    });
+    if (F_RecebimentoGadoDetalhe) F_RecebimentoGadoDetalhe->Relogio.Acerta(relogio);
 
     escalaFechada_ = F_RecebimentoGadoDetalhe && !escala.isEmpty() && escala.fieldByName("EXISTE").asInteger() == 1;
     editavel_ = vazio(r.fieldByName("DATA_FECHAMENTO"));
@@ -648,11 +670,16 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPecuaristaExit(QObject*) {
         r.fieldByName("Pecuarista").clear();
         return;
     }
-    db::Query q(kNomeBanco);
-    q.sql().setLines(SqlPecuaristaChegada());
-    q.paramByName("TIPO_PECUARISTA").setAsInteger(kTipoPecuarista);
-    q.paramByName("CODIGO_ENTIDADE").setAsFloat(codigo.asFloat());
-    q.open();
+    // Read with the form's opening when the code is still the one it had then.
+    db::Query lido(kNomeBanco);
+    const bool naAbertura = lidosNaAbertura_ && lidosNaAbertura_->temPecuarista &&
+                            lidosNaAbertura_->codigoPecuarista.type() == codigo.value().type() &&
+                            lidosNaAbertura_->codigoPecuarista == codigo.value();
+    if (!naAbertura) {
+        ConsultaPecuarista(lido, codigo.asFloat());
+        lido.open();
+    }
+    const db::Query& q = naAbertura ? lidosNaAbertura_->pecuarista : lido;
     if (q.isEmpty()) {
         ui::messageDlg("O Código selecionado não é um pecuarista válido! ", ui::Icon::Information, ui::mbOK);
         if (DBEditPecuarista->CanFocus()) DBEditPecuarista->SetFocus();
@@ -678,11 +705,18 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPropriedadeExit(QObject*) {
     db::Query& r = Recebimento();
     if (!editando(r)) return;
     const rtl::Variant codigo = r.fieldByName("Código Propriedade Rural").value();
+    // Read with the form's opening when the code is still the one it had then.
+    const bool naAbertura = lidosNaAbertura_ && lidosNaAbertura_->temPropriedade &&
+                            lidosNaAbertura_->codigoPropriedade.type() == codigo.type() &&
+                            lidosNaAbertura_->codigoPropriedade == codigo;
     if (r.fieldByName("PECUARISTA_PRINCIPAL").asInteger() == 1 && F_RecebimentoGadoDetalhe) {
-        db::Query& s = F_RecebimentoGadoDetalhe->Q_VerificaSituacao;
-        s.close();
-        s.paramByName("ID_PROPRIEDADE_RURAL").setValue(codigo);
-        s.open();
+        db::Query& situacao = F_RecebimentoGadoDetalhe->Q_VerificaSituacao;
+        if (!naAbertura) {
+            situacao.close();
+            situacao.paramByName("ID_PROPRIEDADE_RURAL").setValue(codigo);
+            situacao.open();
+        }
+        const db::Query& s = naAbertura ? lidosNaAbertura_->situacao : situacao;
         if (!s.isEmpty() && s.fieldByName("TIPO").asString() == "B") {
             ui::messageBox("Atenção! Propriedade Rural Bloqueada!\rMotivo: " + s.fieldByName("MOTIVO").asString(),
                            "Atenção", ui::Icon::Warning, ui::mbOK);
@@ -692,7 +726,21 @@ void TF_RecebimentoGadoDetalheRecebimento::DBEditPropriedadeExit(QObject*) {
         }
     }
     r.fieldByName("Propriedade Rural")
-        .setValue(BuscaValor("talvo_pec.propriedade_rural", "descricao", "id_propriedade_rural", codigo));
+        .setValue(naAbertura ? ValorLido(lidosNaAbertura_->propriedade)
+                             : BuscaValor("talvo_pec.propriedade_rural", "descricao", "id_propriedade_rural", codigo));
+}
+
+void TF_RecebimentoGadoDetalheRecebimento::ConsultaPecuarista(db::Query& q, double codigo) {
+    q.close();
+    q.sql().setLines(SqlPecuaristaChegada());
+    q.paramByName("TIPO_PECUARISTA").setAsInteger(kTipoPecuarista);
+    q.paramByName("CODIGO_ENTIDADE").setAsFloat(codigo);
+}
+
+void TF_RecebimentoGadoDetalheRecebimento::ConsultaSituacaoPropriedade(db::Query& q, const rtl::Variant& codigo) {
+    q.close();
+    q.sql().setLines(sql::RecebimentoGadoDetalhe::SqlVerificaSituacao());
+    q.paramByName("ID_PROPRIEDADE_RURAL").setValue(codigo);
 }
 
 void TF_RecebimentoGadoDetalheRecebimento::DBCheckBox1Click(QObject*) { AjustarFornecedor(DBCheckBox1->checked()); }

@@ -222,6 +222,18 @@ private:
     bool escalaFechada_ = false;
     // What the order already receives, read once while the form opens (null otherwise).
     db::Query* recebimentoNaAbertura_ = nullptr;
+    // The rancher and the property of the codes the arrival had when the form opened, read
+    // along with the opening's other reads (null outside the opening): leaving their edits
+    // while the form opens looks at these as long as the codes are the same.
+    struct LidosNaAbertura {
+        rtl::Variant codigoPecuarista, codigoPropriedade;
+        db::Query pecuarista{kNomeBanco}, situacao{kNomeBanco}, propriedade{kNomeBanco};
+        bool temPecuarista = false, temPropriedade = false;
+    };
+    LidosNaAbertura* lidosNaAbertura_ = nullptr;
+    // The query of the rancher of a code; of the blocking of a property.
+    static void ConsultaPecuarista(db::Query& q, double codigo);
+    static void ConsultaSituacaoPropriedade(db::Query& q, const rtl::Variant& codigo);
     bool editavel_ = true;
     // The negative weights the operator confirmed (none: 0).
     double brutoNegativoAceito_ = 0;

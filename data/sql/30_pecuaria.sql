@@ -672,3 +672,7 @@ CREATE INDEX IF NOT EXISTS ix_integracao_log_recurso_chave
   ON talvo_mat.integracao_log (id_integracao_recurso, chave, identificador);
 CREATE INDEX IF NOT EXISTS ix_integracao_log_recurso_chave_caracter
   ON talvo_mat.integracao_log (id_integracao_recurso, chave_caracter, identificador);
+-- the attempts still pending, which every new attempt of the same resource, operation and key
+-- resolves: a handful, where the log of a resource grows by one row per document sent
+CREATE INDEX IF NOT EXISTS ix_integracao_log_pendente
+  ON talvo_mat.integracao_log (id_integracao_recurso, identificador) WHERE resolve_integracao = 1;

@@ -30,6 +30,12 @@ constexpr const char* kUndo = "ROLLBACK TO SAVEPOINT talvo_stmt; RELEASE SAVEPOI
 // Statements sent before their results are read, in a long batch.
 constexpr size_t kChunk = 256;
 
+// The server could not settle a parameter's type from the statement alone: it cannot infer one
+// (":X IS NULL", 42P18) or infers two that disagree (":X IN (an_integer, a_numeric)", 42P08).
+// The statement failed while it was parsed, before anything ran: it goes again with the declared
+// types of its values.
+bool needsTypes(const db::DatabaseError& e) { return e.sqlState() == "42P18" || e.sqlState() == "42P08"; }
+
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
@@ -164,6 +170,7 @@ void Database::attach(PGconn* conn) {
     requireUtf8(conn);
     close();
     conn_ = conn;
+    beginPending_ = false;
     owned_ = false;
 }
 
@@ -177,6 +184,7 @@ PGconn* Database::detach() {
         c = nullptr;
     }
     conn_ = nullptr;
+    beginPending_ = false;
     owned_ = false;
     return c;
 }
@@ -263,6 +271,7 @@ void Database::connect() {
         throw;
     }
     conn_ = c;
+    beginPending_ = false;
     owned_ = true;
     prepared_->forget();
     if (afterConnect) afterConnect(*this);
@@ -273,6 +282,7 @@ void Database::close() {
     prepared_->forget();
     if (conn_ && owned_) PQfinish(conn_);
     conn_ = nullptr;
+    beginPending_ = false;
     owned_ = false;
 }
 
@@ -309,6 +319,7 @@ void Database::ensureConnected() {
 
 bool Database::inTransaction() const {
     if (!conn_) return false;
+    if (beginPending_) return true;
     auto s = PQtransactionStatus(conn_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
@@ -325,14 +336,31 @@ PgResult Database::runSimple(const char* sql) {
 
 void Database::throwResultError(const PGresult* r) { throw errorFromResult(r, conn_); }
 
-void Database::startTransaction() {
+void Database::startTransaction(bool withFirstStatement) {
     ensureConnected();
     if (inTransaction()) throw DatabaseError("A transaction is already active");
+    if (withFirstStatement) {
+        beginPending_ = true;
+        return;
+    }
     runSimple("BEGIN");
+}
+
+std::string Database::pendingBeginPrefix() {
+    if (!beginPending_) return {};
+    beginPending_ = false;
+    ++statements_;
+    if (traceStatement) traceStatement("BEGIN", true);
+    return "BEGIN;\n";
 }
 
 void Database::commit() {
     if (!inTransaction()) throw DatabaseError("No transaction is active");
+    if (beginPending_) {
+        // Nothing was sent in it: nothing to commit.
+        beginPending_ = false;
+        return;
+    }
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         // The server would answer COMMIT with a silent rollback: say so.
         PgResult r(PQexec(conn_, "ROLLBACK"));
@@ -345,6 +373,10 @@ void Database::commit() {
 
 void Database::rollback() {
     if (!inTransaction()) return;
+    if (beginPending_) {
+        beginPending_ = false;
+        return;
+    }
     runSimple("ROLLBACK");
 }
 
@@ -352,10 +384,11 @@ void Database::execScript(std::string_view sql) {
     ensureConnected();
     std::string s(sql);
     if (inTransaction()) {
-        std::string wrapped = std::string(kSavepoint) + ";\n" + s + "\n;" + kRelease;
+        const std::string begin = pendingBeginPrefix();
+        std::string wrapped = begin + kSavepoint + ";\n" + s + "\n;" + kRelease;
         ++statements_;
         ++roundTrips_;
-        if (traceStatement) traceStatement(s, true);
+        if (traceStatement) traceStatement(s, begin.empty());
         PgResult r(PQexec(conn_, wrapped.c_str()));
         auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -384,7 +417,7 @@ PgResult Database::execute(const BoundStatement& st) {
                     prepared_->forget();
                     continue;
                 }
-                if (e.sqlState() != "42P18" || st.values.empty()) throw;
+                if (!needsTypes(e) || st.values.empty()) throw;
                 break;
             }
         }
@@ -406,7 +439,7 @@ PgResult Database::execute(const BoundStatement& st) {
             if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return r;
             DatabaseError e = errorFromResult(r.get(), conn_);
             // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            if (!typed && needsTypes(e) && !st.values.empty()) continue;
             throw e;
         }
         try {
@@ -414,7 +447,7 @@ PgResult Database::execute(const BoundStatement& st) {
             auto rs = runPipeline(one, typed, Wrap::Savepoint, nullptr, {});
             return std::move(rs.front());
         } catch (const DatabaseError& e) {
-            if (!typed && e.sqlState() == "42P18" && !st.values.empty()) continue;
+            if (!typed && needsTypes(e) && !st.values.empty()) continue;
             throw;
         }
     }
@@ -437,7 +470,7 @@ std::vector<PgResult> Database::executeTogether(const std::vector<BoundStatement
         return runPipeline(ptrs, false, wrap, nullptr, {});
     } catch (const DatabaseError& e) {
         // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-        if (e.sqlState() != "42P18") throw;
+        if (!needsTypes(e)) throw;
     }
     return runPipeline(ptrs, true, wrap, nullptr, {});
 }
@@ -486,7 +519,7 @@ std::vector<PgResult> Database::executeBatch(const std::vector<BoundStatement>& 
     try {
         return runPipeline(ptrs, false, wrap, failedIndex, check, setting);
     } catch (const DatabaseError& e) {
-        if (e.sqlState() != "42P18") throw;
+        if (!needsTypes(e)) throw;
     }
     return runPipeline(ptrs, true, wrap, failedIndex, check, setting);
 }
@@ -497,7 +530,7 @@ PgResult Database::runOneBounded(const BoundStatement& st, Wrap wrap, const std:
         return std::move(runPipeline(one, false, wrap, nullptr, {}, setting).front());
     } catch (const DatabaseError& e) {
         // A parameter whose type the server cannot infer (":X IS NULL"): send types.
-        if (e.sqlState() != "42P18" || st.values.empty()) throw;
+        if (!needsTypes(e) || st.values.empty()) throw;
     }
     return std::move(runPipeline(one, true, wrap, nullptr, {}, setting).front());
 }
@@ -520,8 +553,11 @@ std::vector<PgResult> Database::runPipeline(const std::vector<const BoundStateme
         detail::PipelineMode mode(conn_);
         if (!mode.entered()) throw errorFromResult(nullptr, conn_);
         ++roundTrips_;
+        // A BEGIN that waits for the transaction's first statement goes ahead of this one.
+        const bool begin = !pendingBeginPrefix().empty();
+        if (begin) batch.sendControl("BEGIN");
         if (traceStatement)
-            for (size_t i = 0; i < sts.size(); ++i) traceStatement(sts[i]->sql, i == 0);
+            for (size_t i = 0; i < sts.size(); ++i) traceStatement(sts[i]->sql, i == 0 && !begin);
         openUnit(batch, wrap, setting);
         sendStatements(batch, sts, typed, static_cast<bool>(check));
         finishUnit(batch, wrap);

@@ -102,7 +102,12 @@ public:
     bool ownsConnection() const { return owned_; }
     PGconn* handle() const { return conn_; }
 
-    void startTransaction();
+    // Opens a transaction. With `withFirstStatement`, BEGIN is not sent on its own: it goes
+    // ahead of the transaction's first statement, in the same round trip (for a unit of work
+    // that sends its statements through this component only; libpq calls made straight on
+    // handle() meanwhile would run outside it). A transaction that sent nothing has nothing
+    // to commit or roll back.
+    void startTransaction(bool withFirstStatement = false);
     // Fails (and leaves no transaction open) when the server could not commit.
     void commit();
     // Does nothing when no transaction is open.
@@ -173,6 +178,10 @@ private:
     std::unique_ptr<detail::PreparedStatements> prepared_; // of the current connection
     long long statements_ = 0;
     long long roundTrips_ = 0;
+    // BEGIN waits for the transaction's first statement (startTransaction(true)).
+    bool beginPending_ = false;
+    // Sends nothing: the BEGIN that waits is then part of what goes next (see runPipeline).
+    std::string pendingBeginPrefix();
 };
 
 // Builds a DatabaseError from a failed result (server message, SQLSTATE, detail, hint).

@@ -6,9 +6,11 @@
 
 namespace db {
 
-Transaction::Transaction(Database& db) : db_(db) {
+Transaction::Transaction(Database& db) : Transaction(db, false) {}
+
+Transaction::Transaction(Database& db, bool beginWithFirstStatement) : db_(db) {
     if (!db_.inTransaction()) {
-        db_.startTransaction();
+        db_.startTransaction(beginWithFirstStatement);
         started_ = true;
     }
 }

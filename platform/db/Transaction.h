@@ -17,6 +17,9 @@ namespace db {
 class Transaction {
 public:
     explicit Transaction(Database& db);
+    // The same; a transaction it starts sends its BEGIN along with its first statement
+    // (Database::startTransaction(true)) when `beginWithFirstStatement`.
+    Transaction(Database& db, bool beginWithFirstStatement);
     // Rolls back when this object started the transaction and commit() was not reached.
     // Never throws (a lost connection has ended the transaction already).
     ~Transaction();

@@ -2,6 +2,9 @@
 // entities, the integration configuration and the change check of a record.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -38,6 +41,40 @@ TEST_F(Rotinas, EmpresaUsuarioERelogioDaSessao) {
     // Inside a transaction the server's clock stands still: the routine reads that moment.
     const rtl::TDateTime servidor = DataHoraServidor();
     EXPECT_EQ(servidor, rtl::TDateTime::fromSql(valor("select localtimestamp(0)")));
+}
+
+// The clock a form keeps: a reading taken along with other reads is moved on by the time
+// elapsed, without asking the server; a clock that holds no reading asks once, then keeps it.
+TEST_F(Rotinas, RelogioGuardadoAndaSemPerguntarAoServidor) {
+    db::Database& banco = *db::Database::find(kNomeBanco);
+    // Inside the test's transaction the server's clock stands still: LOCALTIMESTAMP is its start.
+    const rtl::TDateTime servidor = rtl::TDateTime::fromSql(valor("select localtimestamp(0)"));
+
+    TRelogioServidor relogio;
+    db::Query lido;
+    ConsultaDataHoraServidor(lido);
+    lido.open();
+    relogio.Acerta(lido);
+    // seconds from the server's reading
+    const auto segundos = [&](rtl::TDateTime t) { return (t.value() - servidor.value()) * 86400.0; };
+    long long idas = banco.roundTrips();
+    EXPECT_NEAR(segundos(relogio.Agora()), 0, 0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const double passou = segundos(relogio.Agora());
+    EXPECT_GE(passou, 0.99);
+    EXPECT_LE(passou, 2.01);
+    EXPECT_EQ(banco.roundTrips(), idas);
+
+    // Nothing read yet (a query not open is no reading): asked once, then kept.
+    TRelogioServidor novo;
+    db::Query fechado;
+    ConsultaDataHoraServidor(fechado);
+    novo.Acerta(fechado);
+    idas = banco.roundTrips();
+    EXPECT_NEAR(segundos(novo.Agora()), 0, 0.01);
+    EXPECT_EQ(banco.roundTrips(), idas + 1);
+    novo.Agora();
+    EXPECT_EQ(banco.roundTrips(), idas + 1);
 }
 
 TEST_F(Rotinas, LogotipoDaEmpresaCorrente) {

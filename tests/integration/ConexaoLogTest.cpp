@@ -1,6 +1,6 @@
 // The integration's own logging connection: opened from the shared database's parameters
 // with the role, committed at once, and opened again when it was lost; its prepared
-// statement, and the batch of one click's rows sent without waiting.
+// statement, the batch of one click's rows sent without waiting, and a read sent ahead.
 #include <gtest/gtest.h>
 #include <QtCore/QThread>
 
@@ -185,6 +185,61 @@ TEST_F(ConexaoLogBalconista, ARowWhoseCommitWasCutShortIsSentAgain) {
     EXPECT_NO_THROW(log.ConcluiLote());
     EXPECT_EQ(chaves(), "99");
     banco_->rollback();
+}
+
+// A read sent ahead and taken later: prepared with its first run, its failure raised when it
+// is taken (the connection goes on), sent again when the connection went in between, and
+// waited for and dropped by a statement that comes first.
+TEST_F(ConexaoLogBalconista, AReadSentAheadIsTakenLater) {
+    auto leitura = [](const std::string& valor, double espera = 0) {
+        db::BoundStatement st;
+        st.sql = "SELECT $1::numeric * 2 dobro FROM (SELECT pg_sleep($2::float8)) s";
+        st.add(valor, false, db::FieldType::String);
+        st.add(std::to_string(espera), false, db::FieldType::String);
+        return st;
+    };
+    auto dobro = [](const db::PgResult& r) { return std::string(PQgetvalue(r.get(), 0, 0)); };
+    TConexaoLog log(*banco_);
+    log.EnviaConsulta("le_teste", leitura("21"));
+    EXPECT_EQ(dobro(log.RecebeConsulta()), "42");
+    const int pid = PQbackendPID(log.Conexao().handle());
+    EXPECT_EQ(testdb::scalar(log.Conexao().handle(), "SELECT string_agg(name, ',') FROM pg_prepared_statements"),
+              "le_teste");
+
+    log.EnviaConsulta("le_teste", leitura("x"));
+    try {
+        log.RecebeConsulta();
+        ADD_FAILURE() << "no failure";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "22P02") << e.what();
+    }
+    log.EnviaConsulta("le_teste", leitura("5"));
+    EXPECT_EQ(dobro(log.RecebeConsulta()), "10");
+    EXPECT_EQ(PQbackendPID(log.Conexao().handle()), pid);
+
+    // The session ended by an administrator while the read runs: taken from a new one.
+    log.EnviaConsulta("le_teste", leitura("7", 1));
+    const std::string dormindo = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = " +
+                                 std::to_string(pid);
+    for (int i = 0; i < 500 && valor(dormindo) != "1"; ++i) QThread::msleep(10);
+    ASSERT_EQ(valor(dormindo), "1");
+    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    for (int i = 0; i < 500 && valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) != "0"; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(dobro(log.RecebeConsulta()), "14");
+    EXPECT_NE(PQbackendPID(log.Conexao().handle()), pid);
+
+    // A log row written before the read is taken: the read is waited for and dropped, the
+    // row is written, the rows of a batch after it too.
+    log.EnviaConsulta("le_teste", leitura("8"));
+    log.ExecutaPreparado("grava_teste", linha("1"));
+    EXPECT_THROW(log.RecebeConsulta(), db::DatabaseError);
+    log.EnviaConsulta("le_teste", leitura("9"));
+    log.IniciaLote();
+    log.ExecutaPreparado("grava_teste", linha("2"));
+    EXPECT_NO_THROW(log.ConcluiLote());
+    banco_->rollback();
+    EXPECT_EQ(chaves(), "1,2");
 }
 
 } // namespace ConexaoLogTest

@@ -183,6 +183,29 @@ TEST_F(ItensEAtestados, ItemsAreGeneratedFromTheHeadReceivedOnlyForAnInvoiceWith
               "84001:8401:35:10500.00,84001:8402:10:2500.00,84002:8401:1:100.00");
 }
 
+// From the keyboard: Alt+G is the toolbar's "Grava" on the invoice form as on every form, and
+// the items are generated with the button's own letter.
+TEST_F(ItensEAtestados, TheKeyboardGeneratesTheItemsAndSavesTheInvoice) {
+    notaComItens(84001, 0, "");
+    const auto tecla = [](QWidget* w, Qt::Key k, Qt::KeyboardModifiers m) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, k, m);
+        QTest::qWait(250); // a mnemonic presses the button for a moment before it clicks
+    };
+    abreRegistro(OC, [&](TF_RecebimentoGadoDetalhe& d) {
+        ASSERT_TRUE(d.Q_NotaFiscal.locate("ID_NOTA_FISCAL_PRODUTOR", rtl::Variant(84001)));
+        naNota(d.SpeedButton1, [&](TF_OrdemCompraDetalheNFP& f) {
+            tecla(&f, Qt::Key_I, Qt::AltModifier);
+            EXPECT_EQ(f.Q_ItemNotaFiscal.recordCount(), 2);
+            digita(f.DBNumValorTotal, "13000,00");
+            tecla(&f, Qt::Key_G, Qt::AltModifier);
+            EXPECT_TRUE(f.modalDone());
+            if (!f.modalDone()) f.B_Sair->click();
+        });
+    });
+    EXPECT_EQ(valor("select valor_total from talvo_pec.nota_fiscal_produtor where id_nota_fiscal_produtor = 84001"),
+              "13000.00");
+}
+
 // Sanitary certificates: a row typed into the grid is written when "Grava" is pressed, a row
 // left without a number is not kept, and "&Exclui" removes the current one at once.
 TEST_F(ItensEAtestados, SanitaryCertificatesAreWrittenAsTheyArePostedOrDeleted) {

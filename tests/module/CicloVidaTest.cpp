@@ -1,9 +1,18 @@
 // The module inside its host: start, DBSync with the session rows, the reception list modal
 // (clock check) and not modal, and the release of everything by LibExit.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 
 #include "data/U_DataModule_Library.h"
 #include "module/FormulariosGlobais.h"
@@ -243,6 +252,88 @@ TEST_F(Modulo, LibExitReleasesTheGlobalsAndLeavesTheHostConnectionOpen) {
     EXPECT_FALSE(ui::hasApplicationExceptionHandler());
     EXPECT_EQ(PQstatus(host_), CONNECTION_OK);
     EXPECT_EQ(valor("select 1"), "1");
+}
+
+// What a window made by the loaded library shows that one made by this program does not:
+// each named control's place and size, caption, text and list items.
+std::string diferencas(const QWidget& esperada, const QWidget& carregada) {
+    std::string d;
+    const std::string janela = carregada.objectName().toStdString();
+    for (const QWidget* c : carregada.findChildren<QWidget*>()) {
+        // Our controls; Qt's own parts (qt_...) place themselves when first shown.
+        if (c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_"))) continue;
+        const std::string nome = janela + "." + c->objectName().toStdString();
+        const QWidget* e = esperada.findChild<QWidget*>(c->objectName());
+        if (!e) {
+            d += nome + ": not in the window made later\n";
+            continue;
+        }
+        auto difere = [&](const char* o, const QString& a, const QString& b) {
+            if (a != b) d += nome + " " + o + ": " + a.toStdString() + " instead of " + b.toStdString() + "\n";
+        };
+        const auto geometria = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        difere("bounds", geometria(c->geometry()), geometria(e->geometry()));
+        // The same class in both (made by the same code): a control of another kind is a difference.
+        const auto* b = qobject_cast<const QAbstractButton*>(c);
+        const auto* l = qobject_cast<const QLineEdit*>(c);
+        const auto* cb = qobject_cast<const QComboBox*>(c);
+        if (bool(b) != bool(qobject_cast<const QAbstractButton*>(e)) ||
+            bool(l) != bool(qobject_cast<const QLineEdit*>(e)) || bool(cb) != bool(qobject_cast<const QComboBox*>(e))) {
+            d += nome + ": another kind of control\n";
+            continue;
+        }
+        if (b) difere("caption", b->text(), qobject_cast<const QAbstractButton*>(e)->text());
+        if (l) difere("text", l->text(), qobject_cast<const QLineEdit*>(e)->text());
+        if (cb) {
+            QStringList itens, esperados;
+            for (int i = 0; i < cb->count(); ++i) itens << cb->itemText(i);
+            const auto* eb = qobject_cast<const QComboBox*>(e);
+            for (int i = 0; i < eb->count(); ++i) esperados << eb->itemText(i);
+            difere("items", itens.join('|'), esperados.join('|'));
+        }
+    }
+    return d;
+}
+
+// In a process of its own: this program's windows made after its start, then the library
+// loaded as the host loads it (the QApplication running), which makes its own while it is
+// being loaded. Exits 0 when they match, else 1 with the differences on stderr.
+[[noreturn]] void comparaJanelasDaCarga() {
+    apoio::garanteAplicacao();
+    IniciaBiblioteca();
+    std::map<QString, QWidget*> feitasDepois;
+    for (QWidget* w : std::initializer_list<QWidget*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                                      F_PesquisaGlobal5Report, F_Erro})
+        feitasDepois[w->objectName()] = w;
+    const QWidgetList antes = QApplication::topLevelWidgets();
+    const std::set<QWidget*> jaHavia(antes.begin(), antes.end());
+    if (!dlopen(testpaths::modulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        std::fprintf(stderr, "dlopen: %s\n", dlerror());
+        std::_Exit(2);
+    }
+    std::string d;
+    size_t comparadas = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const auto e = feitasDepois.find(w->objectName());
+        if (jaHavia.count(w) || e == feitasDepois.end()) continue;
+        ++comparadas;
+        d += diferencas(*e->second, *w);
+    }
+    if (comparadas != feitasDepois.size())
+        d += "the library made " + std::to_string(comparadas) + " of its windows while loading\n";
+    std::fputs(d.c_str(), stderr);
+    std::_Exit(d.empty() ? 0 : 1);
+}
+
+// The library starts while it is being loaded (the host's QApplication runs), before the
+// initialisers of some of its own files may have run: the windows it makes then are laid out
+// and filled as those made later.
+TEST(CargaBiblioteca, WindowsMadeWhileTheLibraryLoadsMatchThoseMadeLater) {
+    // A fresh process: the library is not loaded yet, and stays loaded once it is.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(comparaJanelasDaCarga(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

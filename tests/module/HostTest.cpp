@@ -160,8 +160,8 @@ TEST_F(Host, SairEndsTheHostAfterTheScreensArePictured) {
           "F_RecebimentoGadoDetalheRecebimento_Pesagem", "F_RecebimentoGadoDetalheRecebimento_Transporte",
           "F_RecebimentoGadoDetalheRecebimento_Itens", "F_RecebimentoGadoDetalheRecebimentoPesagem",
           "F_RecebimentoGadoDetalheRecebimentoDetalhe", "F_RecebimentoGadoDetalhePesagem", "F_OrdemCompraDetalheNFP",
-          "F_OrdemCompraDetalheNFP_Atestados", "F_OrdemCompraDetalheNFPItem", "F_RecebimentoConferenciaDocumentacao",
-          "F_LoginOrdemCompra"}) {
+          "F_OrdemCompraDetalheNFP_Atestados", "F_OrdemCompraDetalheNFPItem", "F_PesquisaGlobal5",
+          "F_RecebimentoConferenciaDocumentacao", "F_LoginOrdemCompra"}) {
         const std::string png = pasta + "/" + tela + ".png";
         EXPECT_TRUE(QFileInfo(QString::fromStdString(png)).size() > 0) << png << "\n" << out;
         EXPECT_NE(out.find("screenshot: " + png), std::string::npos) << out;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <QtTest/QTest>
+
 #include "platform/ui/Render.h"
 #include "tests/reception/ApoioDetalhe.h"
 
@@ -72,6 +74,8 @@ TEST_F(RegistroRecebimento, TheWeighingPageFollowsTheCompanyParameter) {
         abreOrdem(OC_APROVADA, [&](TF_RecebimentoGadoDetalhe& d) {
             EXPECT_EQ(d.TabSheet1->tabVisible(), c.paginaPesagem);
             EXPECT_EQ(d.PageControl1->activePage(), c.paginaPesagem ? d.TabSheet1 : d.TabSheet2);
+            // The keyboard is on that page's grid.
+            EXPECT_EQ(d.focusWidget(), c.paginaPesagem ? static_cast<QWidget*>(d.DBGrid1) : d.DBGrid3);
         });
     }
 }
@@ -128,10 +132,12 @@ TEST_F(RegistroRecebimento, AClosedSlaughterScheduleRefusesReceptionChangesBefor
             dialogos_->answer(ui::mrOk);
             b->click();
         }
-        // The grid's menu goes the same way.
+        // The grid's menu goes the same way, from the keyboard as the record opens too.
         dialogos_->answer(ui::mrOk);
         d.Adiciona3->click();
-        ASSERT_EQ(dialogos_->messages().size(), 4u);
+        dialogos_->answer(ui::mrOk);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Insert);
+        ASSERT_EQ(dialogos_->messages().size(), 5u);
         for (const ui::Message& m : dialogos_->messages()) {
             EXPECT_EQ(m.text, "Atenção! Operação Não Permitida, Escala de Abate está Fechada!");
             EXPECT_EQ(m.icon, ui::Icon::Error);

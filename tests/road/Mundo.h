@@ -61,17 +61,19 @@ public:
     const std::string& tickets() const { return tickets_; }
 
     // --- the screen --------------------------------------------------------------------------
+    // The waits are long enough for a machine busy with other builds: they end as soon as what is
+    // waited for is there, so a quiet machine does not pay for them.
     // The id of the visible window whose title is exactly `titulo`, waited for.
-    std::string janela(const std::string& titulo, int segundos = 15);
+    std::string janela(const std::string& titulo, int segundos = 45);
     // Waits until no visible window has the title.
-    void semJanela(const std::string& titulo, int segundos = 15);
+    void semJanela(const std::string& titulo, int segundos = 45);
     // Waits until `pronto` holds (looked at every 100 ms); fails naming `oque` after `segundos`.
     void espera(const std::function<bool()>& pronto, int segundos, const std::string& oque);
     bool existe(const std::string& titulo);
     // The title of the window with the keyboard focus.
     std::string tituloAtivo();
     // Waits until the window with the keyboard focus has the title.
-    void focoEm(const std::string& titulo, int segundos = 15);
+    void focoEm(const std::string& titulo, int segundos = 45);
     // The title of a window other than `janela` that takes the keyboard within `segundos`, "" when
     // none does (a message after a click).
     std::string mensagem(const std::string& janela, int segundos);

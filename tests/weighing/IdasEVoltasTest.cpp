@@ -23,7 +23,7 @@ const std::map<std::string, long long> kIdas = {
     {"lista: abre", 5},
     {"lista: busca de novo", 2},
     {"registro: abre", 2},
-    {"chegada: Inclui", 12},
+    {"chegada: Inclui", 3},
     {"chegada: outro pecuarista", 1},
     {"chegada: F3 pecuarista", 3},
     {"chegada: F3 propriedade", 4},
@@ -35,7 +35,7 @@ const std::map<std::string, long long> kIdas = {
     {"chegada: página pesagem", 0},
     {"chegada: peso bruto", 0},
     {"chegada: tara", 0},
-    {"chegada: Grava", 9},
+    {"chegada: Grava", 6},
     {"chegada: fecha", 1},
     {"registro: fecha, lista atualizada", 2},
 };

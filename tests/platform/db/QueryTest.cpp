@@ -149,6 +149,72 @@ TEST_F(QueryTest, ParametersBindTypedValuesRepeatedAndQuoted) {
     EXPECT_THROW(q.paramByName("NOPE"), DatabaseError);
 }
 
+// A parameter the server gives two types from the statement alone (":V IN (an integer, a
+// numeric)": 42P08) runs with its declared type, as one whose type cannot be inferred does,
+// on every way a statement goes: alone, prepared, with others, inside a transaction, written.
+TEST_F(QueryTest, ParameterWithTwoDeducedTypesRunsWithItsDeclaredType) {
+    enum class Via { Open, Prepared, Together, Write };
+    const struct {
+        const char* name;
+        Via via;
+        bool inTransaction;
+    } cases[] = {
+        {"open", Via::Open, false},
+        {"open inside a transaction", Via::Open, true},
+        {"prepared", Via::Prepared, false},
+        {"prepared inside a transaction", Via::Prepared, true},
+        {"opened together", Via::Together, false},
+        {"opened together inside a transaction", Via::Together, true},
+        {"written", Via::Write, false},
+        {"written inside a transaction", Via::Write, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inTransaction) database.startTransaction();
+        Query q, outra;
+        if (c.via == Via::Write) {
+            q.sql().setText("update t_item set name = name || '*' where :V in (id, qty)");
+        } else {
+            q.sql().setText("select count(*) as n, min(name) as nome from t_item where :V in (id, qty)");
+            q.setPrepared(c.via == Via::Prepared);
+        }
+        q.paramByName("V").setAsFloat(20.5); // the quantity of item 2
+        try {
+            if (c.via == Via::Write) {
+                q.execSQL();
+                EXPECT_EQ(q.rowsAffected(), 1);
+            } else {
+                if (c.via == Via::Together) {
+                    outra.sql().setText("select name from t_item where id = :ID");
+                    outra.paramByName("ID").setAsInteger(3);
+                    Query::openTogether({&q, &outra});
+                    EXPECT_EQ(outra.fieldByName("name").asString(), "Novilha");
+                } else {
+                    q.open();
+                }
+                EXPECT_EQ(q.fieldByName("n").asInteger(), 1);
+                EXPECT_EQ(q.fieldByName("nome").asString(), "Vaca Angus");
+                // the same statement again, now matching an id
+                q.close();
+                q.paramByName("V").setAsFloat(3);
+                q.open();
+                EXPECT_EQ(q.fieldByName("nome").asString(), "Novilha");
+            }
+        } catch (const DatabaseError& e) {
+            ADD_FAILURE() << e.sqlState() << " " << e.what();
+        }
+        if (c.inTransaction) {
+            // the transaction is still usable after the retry
+            EXPECT_EQ(database.inTransaction(), true);
+            EXPECT_NO_THROW(database.commit());
+        }
+        if (c.via == Via::Write) {
+            EXPECT_EQ(scalar("select name from t_item where id = 2"), "Vaca Angus*");
+            testdb::exec(conn, "update t_item set name = 'Vaca Angus' where id = 2");
+        }
+    }
+}
+
 TEST_F(QueryTest, OpeningIsOneRoundTripInsideOrOutsideATransaction) {
     Query q;
     q.sql().setText("select id, name from t_item where id > :ID");

@@ -138,6 +138,93 @@ TEST_F(RoundTrips, APreparedQueryWhoseParameterTypeCannotBeInferredStillOpens) {
     EXPECT_EQ(q.fieldByName("N").asInteger(), 0);
 }
 
+// A transaction whose BEGIN waits for its first statement: the BEGIN goes in that statement's
+// round trip, whatever way the statement is sent, and the work is inside the transaction (a
+// rollback undoes it, a commit keeps it); a first statement that fails leaves the transaction
+// open and usable; one that sent nothing commits and rolls back without a round trip.
+TEST_F(RoundTrips, ATransactionStartedWithItsFirstStatementSendsBeginAlong) {
+    enum class Via { Write, Open, Together, Script, Cached, Failing, Nothing };
+    const struct {
+        const char* name;
+        Via via;
+        bool commit;
+        const char* after; // name of item 1 afterwards
+    } cases[] = {
+        {"a write, rolled back", Via::Write, false, "Boi Nelore"},
+        {"a write, committed", Via::Write, true, "Boi"},
+        {"a query opened, then a write", Via::Open, false, "Boi Nelore"},
+        {"queries opened together, then a write", Via::Together, true, "Boi"},
+        {"a script", Via::Script, false, "Boi Nelore"},
+        {"a cached change applied", Via::Cached, true, "Boi"},
+        {"a first statement that fails, then a write", Via::Failing, true, "Boi"},
+        {"nothing, committed", Via::Nothing, true, "Boi Nelore"},
+        {"nothing, rolled back", Via::Nothing, false, "Boi Nelore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testdb::exec(conn, "update t_item set name = 'Boi Nelore' where id = 1");
+        database.startTransaction(true);
+        EXPECT_TRUE(database.inTransaction());
+        EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE); // nothing sent yet
+        const long long rt = database.roundTrips();
+        long long esperadas = 1;
+        switch (c.via) {
+        case Via::Write: database.execSQL("update t_item set name = 'Boi' where id = 1"); break;
+        case Via::Open: {
+            Query q;
+            q.sql().setText("select name from t_item where id = 1");
+            q.open();
+            EXPECT_EQ(q.fieldByName("name").asString(), "Boi Nelore");
+            database.execSQL("update t_item set name = 'Boi' where id = 1");
+            esperadas = 2;
+            break;
+        }
+        case Via::Together: {
+            Query a, b;
+            a.sql().setText("select name from t_item where id = 1");
+            b.sql().setText("select name from t_item where id = 2");
+            Query::openTogether({&a, &b});
+            EXPECT_EQ(b.fieldByName("name").asString(), "Vaca Angus");
+            database.execSQL("update t_item set name = 'Boi' where id = 1");
+            esperadas = 2;
+            break;
+        }
+        case Via::Script: database.execScript("update t_item set name = 'Boi' where id = 1"); break;
+        case Via::Cached: {
+            Query q;
+            db::UpdateSQL u;
+            cachedItems(q, u);
+            q.open();
+            q.edit();
+            q.fieldByName("NAME").setAsString("Boi");
+            q.post();
+            q.applyUpdates();
+            q.commitUpdates();
+            esperadas = 2;
+            break;
+        }
+        case Via::Failing:
+            EXPECT_THROW(database.execSQL("update t_item set qty = -1 where id = 1"), db::DatabaseError);
+            EXPECT_TRUE(database.inTransaction());
+            database.execSQL("update t_item set name = 'Boi' where id = 1");
+            esperadas = 2;
+            break;
+        case Via::Nothing: esperadas = 0; break;
+        }
+        EXPECT_EQ(database.roundTrips() - rt, esperadas);
+        if (c.via != Via::Nothing) EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+        const long long antes = database.roundTrips();
+        if (c.commit)
+            database.commit();
+        else
+            database.rollback();
+        EXPECT_EQ(database.roundTrips() - antes, c.via == Via::Nothing ? 0 : 1);
+        EXPECT_FALSE(database.inTransaction());
+        EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+        EXPECT_EQ(scalar("select name from t_item where id = 1"), c.after);
+    }
+}
+
 } // namespace
 
 } // namespace RoundTripsTest
