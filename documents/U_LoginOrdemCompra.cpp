@@ -18,7 +18,7 @@ QPointer<TF_LoginOrdemCompra> F_LoginOrdemCompra;
 
 namespace {
 
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Dialogo, 220);
+const TLayoutFormulario kLayoutLogin(TLayoutFormulario::Estilo::Dialogo, 220);
 
 constexpr const char* kMsgNaoCombinam = "Senha e usuário não combinam !";
 
@@ -58,23 +58,23 @@ TCF_LoginOrdemCompra::TCF_LoginOrdemCompra(QWidget* owner) : ui::Form(owner) {
     setPosition(ui::Position::poScreenCenter);
     setClientSize(310, 150);
 
-    Label_Titulo = kLayout.rotulo(this, "Digite o nome e a Senha do Usuário", 16, 12, 0, "Label_Titulo");
+    Label_Titulo = kLayoutLogin.rotulo(this, "Digite o nome e a Senha do Usuário", 16, 12, 0, "Label_Titulo");
     ui::setBold(Label_Titulo, true);
     ui::setBounds(Label_Titulo, 16, 12, 280, 16);
-    Label1 = kLayout.rotulo(this, "Usuário", 16, 44, 0, "Label1");
+    Label1 = kLayoutLogin.rotulo(this, "Usuário", 16, 44, 0, "Label1");
     ui::setBounds(Label1, 16, 46, 80, 16);
-    Edit1 = kLayout.edicaoLivre(this, "Edit1", 96, 44, 198);
+    Edit1 = kLayoutLogin.edicaoLivre(this, "Edit1", 96, 44, 198);
     Label1->setFocusControl(Edit1);
-    Label2 = kLayout.rotulo(this, "Senha", 16, 74, 0, "Label2");
+    Label2 = kLayoutLogin.rotulo(this, "Senha", 16, 74, 0, "Label2");
     ui::setBounds(Label2, 16, 76, 80, 16);
-    Edit2 = kLayout.edicaoLivre(this, "Edit2", 96, 74, 198);
+    Edit2 = kLayoutLogin.edicaoLivre(this, "Edit2", 96, 74, 198);
     Edit2->setEchoMode(QLineEdit::Password);
     // The password is never offered to other programs, nor kept by an input method.
     Edit2->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit2->setContextMenuPolicy(Qt::NoContextMenu);
     Label2->setFocusControl(Edit2);
-    B_Ok = kLayout.botaoDialogo(this, "B_Ok", "&OK", 138, 112);
-    B_Cancel = kLayout.botaoDialogo(this, "B_Cancel", "&Cancel", 219, 112);
+    B_Ok = kLayoutLogin.botaoDialogo(this, "B_Ok", "&OK", 138, 112);
+    B_Cancel = kLayoutLogin.botaoDialogo(this, "B_Cancel", "&Cancel", 219, 112);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
     Ok1 = PopupMenu1->addItem("Ok1", "&Ok", "Enter");

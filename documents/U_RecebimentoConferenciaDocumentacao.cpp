@@ -20,7 +20,7 @@ QPointer<TF_RecebimentoConferenciaDocumentacao> F_RecebimentoConferenciaDocument
 
 namespace {
 
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Dialogo, 140);
+const TLayoutFormulario kLayoutConferencia(TLayoutFormulario::Estilo::Dialogo, 140);
 
 constexpr const char* kMsgErroCartao = "Erro ao Abrir o Cartão de Assinatura!";
 
@@ -100,26 +100,26 @@ TCF_RecebimentoConferenciaDocumentacao::TCF_RecebimentoConferenciaDocumentacao(Q
     Panel_Dados->setBevel(ui::Panel::Bevel::None);
     ui::setAlign(Panel_Dados, ui::Align::alClient);
 
-    Label_OrdemCompra = kLayout.rotulo(Panel_Dados, "ID Ordem Compra", 16, 14, 0, "Label_OrdemCompra");
-    DBText_OrdemCompra = kLayout.texto(Panel_Dados, "DBText_OrdemCompra", "ID_ORDEM_COMPRA_GADO", 164, 14, 120);
-    Label_Fornecedor = kLayout.rotulo(Panel_Dados, "Fornecedor", 16, 38, 0, "Label_Fornecedor");
-    DBText_Fornecedor = kLayout.texto(Panel_Dados, "DBText_Fornecedor", "PECUARISTA", 164, 38, 380);
-    Label_Cartao = kLayout.rotulo(Panel_Dados, "Cartão de Assinatura", 16, 62, 0, "Label_Cartao");
-    DBText_Cartao = kLayout.texto(Panel_Dados, "DBText_Cartao", "CARTAO_ASSINATURA_NOME", 164, 62, 380);
-    Label_ConferidoPor = kLayout.rotulo(Panel_Dados, "Conferido por", 16, 86, 0, "Label_ConferidoPor");
-    DBText_ConferidoPor = kLayout.texto(Panel_Dados, "DBText_ConferidoPor", "USUARIO_CONFERENCIA", 164, 86, 200);
-    Label_DataConferencia = kLayout.rotulo(Panel_Dados, "Data Conferência", 16, 110, 0, "Label_DataConferencia");
-    DBText_DataConferencia = kLayout.texto(Panel_Dados, "DBText_DataConferencia", "DATA_CONFERENCIA", 164, 110, 200);
+    Label_OrdemCompra = kLayoutConferencia.rotulo(Panel_Dados, "ID Ordem Compra", 16, 14, 0, "Label_OrdemCompra");
+    DBText_OrdemCompra = kLayoutConferencia.texto(Panel_Dados, "DBText_OrdemCompra", "ID_ORDEM_COMPRA_GADO", 164, 14, 120);
+    Label_Fornecedor = kLayoutConferencia.rotulo(Panel_Dados, "Fornecedor", 16, 38, 0, "Label_Fornecedor");
+    DBText_Fornecedor = kLayoutConferencia.texto(Panel_Dados, "DBText_Fornecedor", "PECUARISTA", 164, 38, 380);
+    Label_Cartao = kLayoutConferencia.rotulo(Panel_Dados, "Cartão de Assinatura", 16, 62, 0, "Label_Cartao");
+    DBText_Cartao = kLayoutConferencia.texto(Panel_Dados, "DBText_Cartao", "CARTAO_ASSINATURA_NOME", 164, 62, 380);
+    Label_ConferidoPor = kLayoutConferencia.rotulo(Panel_Dados, "Conferido por", 16, 86, 0, "Label_ConferidoPor");
+    DBText_ConferidoPor = kLayoutConferencia.texto(Panel_Dados, "DBText_ConferidoPor", "USUARIO_CONFERENCIA", 164, 86, 200);
+    Label_DataConferencia = kLayoutConferencia.rotulo(Panel_Dados, "Data Conferência", 16, 110, 0, "Label_DataConferencia");
+    DBText_DataConferencia = kLayoutConferencia.texto(Panel_Dados, "DBText_DataConferencia", "DATA_CONFERENCIA", 164, 110, 200);
 
     GroupBox_Responsavel = new ui::GroupBox(Panel_Dados, "Responsável Legal");
     GroupBox_Responsavel->setName("GroupBox_Responsavel");
     ui::setBounds(GroupBox_Responsavel, 12, 138, 532, 84);
-    Label_Nome = kLayout.rotulo(GroupBox_Responsavel, "Nome", 12, 24, 60, "Label_Nome");
-    DBEdit_Nome = kLayout.edicao(GroupBox_Responsavel, "DBEdit_Nome", "RESPONSAVEL_PROPRIEDADE_NOME", 72, 22, 444);
+    Label_Nome = kLayoutConferencia.rotulo(GroupBox_Responsavel, "Nome", 12, 24, 60, "Label_Nome");
+    DBEdit_Nome = kLayoutConferencia.edicao(GroupBox_Responsavel, "DBEdit_Nome", "RESPONSAVEL_PROPRIEDADE_NOME", 72, 22, 444);
     DBEdit_Nome->setMaxLength(150);
     Label_Nome->setFocusControl(DBEdit_Nome);
-    Label_CPF = kLayout.rotulo(GroupBox_Responsavel, "CPF", 12, 52, 60, "Label_CPF");
-    DBEdit_CPF = kLayout.edicao(GroupBox_Responsavel, "DBEdit_CPF", "RESPONSAVEL_PROPRIEDADE_CPF", 72, 50, 120);
+    Label_CPF = kLayoutConferencia.rotulo(GroupBox_Responsavel, "CPF", 12, 52, 60, "Label_CPF");
+    DBEdit_CPF = kLayoutConferencia.edicao(GroupBox_Responsavel, "DBEdit_CPF", "RESPONSAVEL_PROPRIEDADE_CPF", 72, 50, 120);
     Label_CPF->setFocusControl(DBEdit_CPF);
 
     DBCheckBox_Recusar = new ui::DBCheckBox(Panel_Dados, "Recusar Documentação");
@@ -133,7 +133,7 @@ TCF_RecebimentoConferenciaDocumentacao::TCF_RecebimentoConferenciaDocumentacao(Q
     Panel_Motivo->setName("Panel_Motivo");
     Panel_Motivo->setBevel(ui::Panel::Bevel::Lowered);
     ui::setBounds(Panel_Motivo, 12, 256, 532, 40);
-    Label_Motivo = kLayout.rotulo(Panel_Motivo, "Motivo", 12, 12, 60, "Label_Motivo");
+    Label_Motivo = kLayoutConferencia.rotulo(Panel_Motivo, "Motivo", 12, 12, 60, "Label_Motivo");
     DBLookupComboBox_Motivo = new ui::DBLookupComboBox(Panel_Motivo);
     DBLookupComboBox_Motivo->setName("DBLookupComboBox_Motivo");
     DBLookupComboBox_Motivo->setDataField("ID_MOTIVO_RECUSA_DOCUMENTACAO");

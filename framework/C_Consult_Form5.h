@@ -2,10 +2,9 @@
 // The base of the read-only query screens: the simple window with a resizable border and a
 // maximise box, and the tool-bar commands find, details, print and chart (the chart hidden).
 // A descendant adds its query and the handlers of the commands it offers.
-#include <QtPrintSupport/QPrinter>
-
 #include "framework/C_Form5.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
 
 class TF_Consult_Form5 : public TF_Single_Form5 {
 public:

@@ -207,7 +207,7 @@ TClausulaFiltro MontaClausulaFiltro(const std::vector<TCriterioFiltro>& criterio
 namespace {
 const char* const kColunas[5] = {"CONECTOR", "CAMPO", "OPERADOR", "VALOR1", "VALOR2"};
 // The captions above the rows, and a row's combo boxes and edits (as tall as the suite's edits).
-constinit const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida);
+constinit const TLayoutFormulario kLayoutFiltro(TLayoutFormulario::Estilo::FichaSemDescida);
 constexpr int kAlturaLinha = 28;
 constexpr int kTopoCampo = 3; // a row's controls below its top
 // Left and width of each column inside a row.
@@ -244,13 +244,13 @@ public:
             l.painel->setObjectName(QString("DBCtrlGrid1_Painel%1").arg(i + 1));
             l.painel->setGeometry(1, 1 + i * kAlturaLinha, 668, kAlturaLinha);
             l.painel->setAutoFillBackground(true);
-            l.conector = kLayout.comboLivre(l.painel, {}, kEsquerda[0], kTopoCampo, kLargura[0], {"E", "OU"});
-            l.campo = kLayout.comboLivre(l.painel, {}, kEsquerda[1], kTopoCampo, kLargura[1]);
-            l.operador = kLayout.comboLivre(l.painel, {}, kEsquerda[2], kTopoCampo, kLargura[2]);
+            l.conector = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[0], kTopoCampo, kLargura[0], {"E", "OU"});
+            l.campo = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[1], kTopoCampo, kLargura[1]);
+            l.operador = kLayoutFiltro.comboLivre(l.painel, {}, kEsquerda[2], kTopoCampo, kLargura[2]);
             l.operador->setSorted(true);
             l.operador->setItems(OperadoresFiltro());
-            l.valor1 = kLayout.edicaoLivre(l.painel, {}, kEsquerda[3], kTopoCampo, kLargura[3]);
-            l.valor2 = kLayout.edicaoLivre(l.painel, {}, kEsquerda[4], kTopoCampo, kLargura[4]);
+            l.valor1 = kLayoutFiltro.edicaoLivre(l.painel, {}, kEsquerda[3], kTopoCampo, kLargura[3]);
+            l.valor2 = kLayoutFiltro.edicaoLivre(l.painel, {}, kEsquerda[4], kTopoCampo, kLargura[4]);
             for (int c = 0; c < 5; ++c) l.coluna(c)->installEventFilter(this);
             const int linha = i;
             for (int c = 0; c < 3; ++c) {
@@ -462,12 +462,12 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner) : ui::Form(owner) {
     B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
     B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
 
-    Label_Criterio = kLayout.rotulo(this, "Critério de Seleção", 8, 41, 300, "Label_Criterio");
+    Label_Criterio = kLayoutFiltro.rotulo(this, "Critério de Seleção", 8, 41, 300, "Label_Criterio");
     ui::setBold(Label_Criterio, true);
     const char* cabecalhos[3] = {"Campo", "Operador", "Valor"};
     const int posicoes[3] = {kEsquerda[1], kEsquerda[2], kEsquerda[3]};
     for (int i = 0; i < 3; ++i)
-        kLayout.rotulo(this, cabecalhos[i], 4 + posicoes[i], 63, 100, std::string("Label_") + cabecalhos[i]);
+        kLayoutFiltro.rotulo(this, cabecalhos[i], 4 + posicoes[i], 63, 100, std::string("Label_") + cabecalhos[i]);
     DBNavigator1_Insere = new QToolButton(this);
     DBNavigator1_Insere->setObjectName("DBNavigator1_Insere");
     DBNavigator1_Insere->setText("+");

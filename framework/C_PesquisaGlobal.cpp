@@ -16,7 +16,7 @@ QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;
 namespace {
 
 // Made while the library loads: a builder ready before any initialiser runs.
-constinit const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida);
+constinit const TLayoutFormulario kLayoutPesquisa(TLayoutFormulario::Estilo::FichaSemDescida);
 
 std::string colunaSql(const std::string& nome) { return rtl::QuotedStr(nome, '"'); }
 
@@ -55,10 +55,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : ui::Form(owner) {
     B_Cancela = ToolBar1->addButton("B_Cancela", "&Cancela");
     B_Localiza = ToolBar1->addButton("B_Localiza", "&Localizar", "Localiza um registro");
 
-    Panel1 = kLayout.painel(this, "Panel1", ui::Align::alTop, 38, ui::Panel::Bevel::Raised);
-    Word_Search = kLayout.edicaoLivre(Panel1, "Word_Search", 8, 8, 300);
+    Panel1 = kLayoutPesquisa.painel(this, "Panel1", ui::Align::alTop, 38, ui::Panel::Bevel::Raised);
+    Word_Search = kLayoutPesquisa.edicaoLivre(Panel1, "Word_Search", 8, 8, 300);
     Word_Search->setText("%");
-    ComboBox1 = kLayout.comboLivre(Panel1, "ComboBox1", 316, 8, 150, {"Conteúdo", "Iniciado por", "Finalizado por"});
+    ComboBox1 = kLayoutPesquisa.comboLivre(Panel1, "ComboBox1", 316, 8, 150, {"Conteúdo", "Iniciado por", "Finalizado por"});
     ComboBox1->setItemIndex(0);
 
     DBGrid1 = new ui::DBGrid(this);

@@ -46,7 +46,7 @@ namespace {
 
 // The search strip: an edit, the column, the operator and the case on a second row. The
 // dialogs are made while the library loads: a builder ready before any initialiser runs.
-constinit const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida);
+constinit const TLayoutFormulario kLayoutPesquisa5(TLayoutFormulario::Estilo::FichaSemDescida);
 
 // The column read as text, the way the grid shows its values.
 std::string colunaComoTexto(const std::string& coluna, db::FieldType tipo) {
@@ -159,14 +159,14 @@ TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBot
     c.BotaoPesquisa = c.ToolBar2->addButton(botao.nome, botao.legenda, botao.dica);
     c.BotaoPesquisa->setEnabled(false);
 
-    c.Panel1 = kLayout.painel(dono, "Panel1", ui::Align::alTop, 64, ui::Panel::Bevel::Raised);
-    c.Word_Search = kLayout.edicaoLivre(c.Panel1, "Word_Search", 8, 8, 250);
-    c.ComboBox1 = kLayout.comboLivre(c.Panel1, "ComboBox1", 266, 8, 210);
-    c.ComboBox2 = kLayout.comboLivre(c.Panel1, "ComboBox2", 484, 8, 126, operadores);
+    c.Panel1 = kLayoutPesquisa5.painel(dono, "Panel1", ui::Align::alTop, 64, ui::Panel::Bevel::Raised);
+    c.Word_Search = kLayoutPesquisa5.edicaoLivre(c.Panel1, "Word_Search", 8, 8, 250);
+    c.ComboBox1 = kLayoutPesquisa5.comboLivre(c.Panel1, "ComboBox1", 266, 8, 210);
+    c.ComboBox2 = kLayoutPesquisa5.comboLivre(c.Panel1, "ComboBox2", 484, 8, 126, operadores);
     c.ComboBox2->setItemIndex(operadorInicial);
-    c.RadioMaiuscula = kLayout.opcao(c.Panel1, "RadioMaiuscula", "&Maiúsculas", 8, 38, 110);
-    c.RadioMinuscula = kLayout.opcao(c.Panel1, "RadioMinuscula", "Mi&núsculas", 126, 38, 110);
-    c.RadioIdentico = kLayout.opcao(c.Panel1, "RadioIdentico", "&Idêntico", 244, 38, 110);
+    c.RadioMaiuscula = kLayoutPesquisa5.opcao(c.Panel1, "RadioMaiuscula", "&Maiúsculas", 8, 38, 110);
+    c.RadioMinuscula = kLayoutPesquisa5.opcao(c.Panel1, "RadioMinuscula", "Mi&núsculas", 126, 38, 110);
+    c.RadioIdentico = kLayoutPesquisa5.opcao(c.Panel1, "RadioIdentico", "&Idêntico", 244, 38, 110);
     c.RadioMaiuscula->setChecked(true);
     return c;
 }

@@ -19,7 +19,7 @@ QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 namespace {
 
 // Made while the library loads: a builder ready before any initialiser runs.
-constinit const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida);
+constinit const TLayoutFormulario kLayoutPesquisa5Report(TLayoutFormulario::Estilo::FichaSemDescida);
 
 // A function, not a name-space vector: the dialog is made while the library loads, possibly
 // before this file's initialisers have run.
@@ -118,9 +118,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : ui::Form(ow
         CriaControlesPesquisa(this, 700, {"B_Localiza", "&Localizar", "Localiza um registro"}, operadores(), 2);
     B_Localiza = BotaoPesquisa;
     // The active / inactive boxes on the row of the case buttons.
-    CheckAtivo = kLayout.marcacao(Panel1, "CheckAtivo", "Ativos", 484, 38, 80);
+    CheckAtivo = kLayoutPesquisa5Report.marcacao(Panel1, "CheckAtivo", "Ativos", 484, 38, 80);
     CheckAtivo->setCheckedSilently(true);
-    CheckInativo = kLayout.marcacao(Panel1, "CheckInativo", "Inativos", 570, 38, 80);
+    CheckInativo = kLayoutPesquisa5Report.marcacao(Panel1, "CheckInativo", "Inativos", 570, 38, 80);
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName("cxGrid1");

@@ -18,7 +18,7 @@ QPointer<TF_OrdemCompraDetalheNFPItem> F_OrdemCompraDetalheNFPItem;
 
 namespace {
 
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 120);
+const TLayoutFormulario kLayoutNFPItem(TLayoutFormulario::Estilo::Ficha, 120);
 
 // The message for a species code that no species has.
 std::string EspecieNaoCadastrada(double codigo) {
@@ -27,7 +27,7 @@ std::string EspecieNaoCadastrada(double codigo) {
     return std::string("Atenção! Não existe espécie cadastrada com o código ") + numero + "!";
 }
 
-bool editando(const db::Query& q) {
+bool editandoItem(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
 }
 
@@ -46,25 +46,25 @@ TCF_OrdemCompraNFPItem::TCF_OrdemCompraNFPItem(QWidget* owner) : TF_DetailGrid5(
     Panel_Item->setBevel(ui::Panel::Bevel::None);
     ui::setAlign(Panel_Item, ui::Align::alClient);
     QWidget* p = Panel_Item;
-    kLayout.rotulo(p, "Espécie", 12, 10);
-    DBEditCodigo = kLayout.edicao(p, "DBEditCodigo", "Código", 136, 10, 70);
-    B_PesquisaEspecie = kLayout.pesquisa(p, "B_PesquisaEspecie", "Pesquisa Código dos Produtos", 208, 10);
-    DBTextEspecie = kLayout.texto(p, "DBTextEspecie", "Espécie", 240, 10, 260, false);
-    kLayout.rotulo(p, "Quantidade", 12, 38);
-    DBNumQuantidade = kLayout.numero(p, "DBNumQuantidade", "Quantidade", 136, 38, 90, 0, true);
-    kLayout.rotulo(p, "Valor Total", 12, 66);
-    DBNumValorTotal = kLayout.numero(p, "DBNumValorTotal", "Valor Total", 136, 66, 120, 2, true);
-    kLayout.rotulo(p, "Unitário", 12, 94);
-    DBTextUnitario = kLayout.texto(p, "DBTextUnitario", "Unitário", 136, 94, 120, false);
-    kLayout.rotulo(p, "Observação", 12, 122);
-    DBEditObservacao = kLayout.edicao(p, "DBEditObservacao", "OBSERVACAO", 136, 122, 360);
-    kLayout.rotulo(p, "Base Cálculo ICMS", 12, 150);
-    DBNumBaseIcms = kLayout.numero(p, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 136, 150, 120, 2, true);
-    kLayout.rotulo(p, "ICMS", 12, 178);
-    DBNumAliquota = kLayout.numero(p, "DBNumAliquota", "ALIQUOTA_ICMS", 136, 178, 80, 4, false);
-    kLayout.rotulo(p, "%", 220, 178, 16);
-    kLayout.rotulo(p, "Valor ICMS", 12, 206);
-    DBNumValorIcms = kLayout.numero(p, "DBNumValorIcms", "VALOR_ICMS", 136, 206, 120, 2, true);
+    kLayoutNFPItem.rotulo(p, "Espécie", 12, 10);
+    DBEditCodigo = kLayoutNFPItem.edicao(p, "DBEditCodigo", "Código", 136, 10, 70);
+    B_PesquisaEspecie = kLayoutNFPItem.pesquisa(p, "B_PesquisaEspecie", "Pesquisa Código dos Produtos", 208, 10);
+    DBTextEspecie = kLayoutNFPItem.texto(p, "DBTextEspecie", "Espécie", 240, 10, 260, false);
+    kLayoutNFPItem.rotulo(p, "Quantidade", 12, 38);
+    DBNumQuantidade = kLayoutNFPItem.numero(p, "DBNumQuantidade", "Quantidade", 136, 38, 90, 0, true);
+    kLayoutNFPItem.rotulo(p, "Valor Total", 12, 66);
+    DBNumValorTotal = kLayoutNFPItem.numero(p, "DBNumValorTotal", "Valor Total", 136, 66, 120, 2, true);
+    kLayoutNFPItem.rotulo(p, "Unitário", 12, 94);
+    DBTextUnitario = kLayoutNFPItem.texto(p, "DBTextUnitario", "Unitário", 136, 94, 120, false);
+    kLayoutNFPItem.rotulo(p, "Observação", 12, 122);
+    DBEditObservacao = kLayoutNFPItem.edicao(p, "DBEditObservacao", "OBSERVACAO", 136, 122, 360);
+    kLayoutNFPItem.rotulo(p, "Base Cálculo ICMS", 12, 150);
+    DBNumBaseIcms = kLayoutNFPItem.numero(p, "DBNumBaseIcms", "BASE_CALCULO_ICMS", 136, 150, 120, 2, true);
+    kLayoutNFPItem.rotulo(p, "ICMS", 12, 178);
+    DBNumAliquota = kLayoutNFPItem.numero(p, "DBNumAliquota", "ALIQUOTA_ICMS", 136, 178, 80, 4, false);
+    kLayoutNFPItem.rotulo(p, "%", 220, 178, 16);
+    kLayoutNFPItem.rotulo(p, "Valor ICMS", 12, 206);
+    DBNumValorIcms = kLayoutNFPItem.numero(p, "DBNumValorIcms", "VALOR_ICMS", 136, 206, 120, 2, true);
 
     FirstTabField = DBEditCodigo;
 }
@@ -94,7 +94,7 @@ TF_OrdemCompraDetalheNFPItem::TF_OrdemCompraDetalheNFPItem(QWidget* owner) : TCF
 
 void TF_OrdemCompraDetalheNFPItem::ZeraIcms() {
     db::Query& i = *MainTable;
-    if (editando(i))
+    if (editandoItem(i))
         for (const char* f : {"BASE_CALCULO_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS"}) i.fieldByName(f).setAsFloat(0);
     for (ui::DBNumEdit* e : {DBNumBaseIcms, DBNumAliquota, DBNumValorIcms}) {
         e->setEnabled(false);
@@ -120,7 +120,7 @@ void TF_OrdemCompraDetalheNFPItem::FormShow() {
 
 void TF_OrdemCompraDetalheNFPItem::DBEditCodigoExit(QObject*) {
     db::Query& i = *MainTable;
-    if (!editando(i)) return;
+    if (!editandoItem(i)) return;
     const double codigo = i.fieldByName("Código").asFloat();
     if (codigo == 0) {
         i.fieldByName("Espécie").clear();
@@ -150,7 +150,7 @@ void TF_OrdemCompraDetalheNFPItem::B_PesquisaEspecieClick(QObject*) {
     const rtl::Variant v = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch);
     if (v.isNull()) return;
     db::Query& i = *MainTable;
-    if (!editando(i)) i.edit();
+    if (!editandoItem(i)) i.edit();
     i.fieldByName("Código").setValue(v);
     DBEditCodigoExit(DBEditCodigo);
 }
@@ -161,7 +161,7 @@ void TF_OrdemCompraDetalheNFPItem::DBNumValorTotalEnter(QObject*) {
 
 void TF_OrdemCompraDetalheNFPItem::DBNumValorTotalExit(QObject*) {
     db::Query& i = *MainTable;
-    const bool editandoLinha = editando(i);
+    const bool editandoLinha = editandoItem(i);
     const double valor = i.fieldByName("Valor Total").asFloat();
     if (editandoLinha) {
         const double quantidade = i.fieldByName("Quantidade").asFloat();
@@ -184,14 +184,14 @@ void TF_OrdemCompraDetalheNFPItem::DBNumBaseIcmsEnter(QObject*) {
 void TF_OrdemCompraDetalheNFPItem::DBNumBaseIcmsExit(QObject*) {
     db::Query& i = *MainTable;
     v_BaseICMSNew = i.fieldByName("BASE_CALCULO_ICMS").asFloat();
-    if (editando(i) && nota() && v_BaseICMSNew != v_BaseICMSOld)
+    if (editandoItem(i) && nota() && v_BaseICMSNew != v_BaseICMSOld)
         i.fieldByName("VALOR_ICMS")
             .setAsFloat(nota()->Valor_ICMS(v_BaseICMSNew, i.fieldByName("ALIQUOTA_ICMS").asFloat()));
 }
 
 void TF_OrdemCompraDetalheNFPItem::DBNumAliquotaExit(QObject*) {
     db::Query& i = *MainTable;
-    if (editando(i) && nota())
+    if (editandoItem(i) && nota())
         i.fieldByName("VALOR_ICMS")
             .setAsFloat(nota()->Valor_ICMS(i.fieldByName("BASE_CALCULO_ICMS").asFloat(),
                                            i.fieldByName("ALIQUOTA_ICMS").asFloat()));

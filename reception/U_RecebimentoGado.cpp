@@ -32,7 +32,7 @@ bool configuracaoLigada(const db::Query& q, const std::string& coluna) {
 }
 
 // The list's line and date on one row, its totals beside their row heads.
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 100);
+const TLayoutFormulario kLayoutLista(TLayoutFormulario::Estilo::Ficha, 100);
 
 } // namespace
 
@@ -86,58 +86,58 @@ TCF_RecebimentoGado::TCF_RecebimentoGado(QWidget* owner) : TF_EntryGrid5(owner) 
     Q_BalancaPec.paramByName("codigo_empresa").setDataType(db::FieldType::Integer);
 
     // Line and slaughter date
-    Panel_Selecao = kLayout.painel(this, "Panel_Selecao", ui::Align::alTop, 44);
-    Label_Linha = kLayout.rotulo(Panel_Selecao, "Linha Produção", 10, 11, 0, "Label_Linha");
-    DBLookupComboBox1 = kLayout.lista(Panel_Selecao, "DBLookupComboBox1", {}, 112, 11, 320);
+    Panel_Selecao = kLayoutLista.painel(this, "Panel_Selecao", ui::Align::alTop, 44);
+    Label_Linha = kLayoutLista.rotulo(Panel_Selecao, "Linha Produção", 10, 11, 0, "Label_Linha");
+    DBLookupComboBox1 = kLayoutLista.lista(Panel_Selecao, "DBLookupComboBox1", {}, 112, 11, 320);
     DBLookupComboBox1->setListSource(&DS_Empresa);
     DBLookupComboBox1->setKeyField("ID_LINHA_PRODUCAO");
     DBLookupComboBox1->setListField("DESCRICAO");
-    Label_DataAbate = kLayout.rotulo(Panel_Selecao, "Data do Abate", 456, 11, 90, "Label_DataAbate");
-    AdrockDateTimeEdit1 = kLayout.dataLivre(Panel_Selecao, "AdrockDateTimeEdit1", 548, 11);
+    Label_DataAbate = kLayoutLista.rotulo(Panel_Selecao, "Data do Abate", 456, 11, 90, "Label_DataAbate");
+    AdrockDateTimeEdit1 = kLayoutLista.dataLivre(Panel_Selecao, "AdrockDateTimeEdit1", 548, 11);
 
     // Legend and totals
-    Panel_Rodape = kLayout.painel(this, "Panel_Rodape", ui::Align::alBottom, 112);
+    Panel_Rodape = kLayoutLista.painel(this, "Panel_Rodape", ui::Align::alBottom, 112);
 
     GroupBox_Legenda = new ui::GroupBox(Panel_Rodape, "Legenda");
     GroupBox_Legenda->setName("GroupBox_Legenda");
     ui::setBounds(GroupBox_Legenda, 8, 6, 300, 96);
-    Label_Recebidas = kLayout.rotulo(GroupBox_Legenda, "Ordens de Compra Recebidas", 14, 28, 270, "Label_Recebidas");
+    Label_Recebidas = kLayoutLista.rotulo(GroupBox_Legenda, "Ordens de Compra Recebidas", 14, 28, 270, "Label_Recebidas");
     Label_Recebidas->setFontColor(ui::clBlue);
     Label_NaoRecebidas =
-        kLayout.rotulo(GroupBox_Legenda, "Ordens de Compra não Recebidas", 14, 56, 270, "Label_NaoRecebidas");
+        kLayoutLista.rotulo(GroupBox_Legenda, "Ordens de Compra não Recebidas", 14, 56, 270, "Label_NaoRecebidas");
     Label_NaoRecebidas->setFontColor(ui::clBlack);
 
-    Panel_Totais = kLayout.painel(Panel_Rodape, "Panel_Totais", ui::Align::alRight, 400);
+    Panel_Totais = kLayoutLista.painel(Panel_Rodape, "Panel_Totais", ui::Align::alRight, 400);
     // columns: row heads, to receive, received, difference; a row is a value box's height
     const int xCab = 8, x1 = 100, x2 = 200, x3 = 300, largura = 96;
     const int y0 = 4, y1 = 28, y2 = 54, y3 = 80;
-    Label_TituloAReceber = kLayout.rotulo(Panel_Totais, "A Receber", x1, y0, largura, "Label_TituloAReceber");
-    Label_TituloRecebidas = kLayout.rotulo(Panel_Totais, "Recebidas", x2, y0, largura, "Label_TituloRecebidas");
-    Label_TituloDiferenca = kLayout.rotulo(Panel_Totais, "Diferença", x3, y0, largura, "Label_TituloDiferenca");
+    Label_TituloAReceber = kLayoutLista.rotulo(Panel_Totais, "A Receber", x1, y0, largura, "Label_TituloAReceber");
+    Label_TituloRecebidas = kLayoutLista.rotulo(Panel_Totais, "Recebidas", x2, y0, largura, "Label_TituloRecebidas");
+    Label_TituloDiferenca = kLayoutLista.rotulo(Panel_Totais, "Diferença", x3, y0, largura, "Label_TituloDiferenca");
     for (ui::Label* l : {Label_TituloAReceber, Label_TituloRecebidas, Label_TituloDiferenca}) {
         l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         ui::setBold(l, true);
     }
-    Label_Machos = kLayout.rotulo(Panel_Totais, "Machos", xCab, y1, 88, "Label_Machos");
-    Label_Femeas = kLayout.rotulo(Panel_Totais, "Fêmeas", xCab, y2, 88, "Label_Femeas");
-    Label_TotalGeral = kLayout.rotulo(Panel_Totais, "Total Geral", xCab, y3, 88, "Label_TotalGeral");
+    Label_Machos = kLayoutLista.rotulo(Panel_Totais, "Machos", xCab, y1, 88, "Label_Machos");
+    Label_Femeas = kLayoutLista.rotulo(Panel_Totais, "Fêmeas", xCab, y2, 88, "Label_Femeas");
+    Label_TotalGeral = kLayoutLista.rotulo(Panel_Totais, "Total Geral", xCab, y3, 88, "Label_TotalGeral");
     ui::setBold(Label_TotalGeral, true);
 
     DBText_BoiAReceber =
-        kLayout.valor(Panel_Totais, "DBText_BoiAReceber", "Total Boi a Receber", x1, y1, largura, &DS_TotalAReceber);
+        kLayoutLista.valor(Panel_Totais, "DBText_BoiAReceber", "Total Boi a Receber", x1, y1, largura, &DS_TotalAReceber);
     DBText_VacaAReceber =
-        kLayout.valor(Panel_Totais, "DBText_VacaAReceber", "Total Vaca a Receber", x1, y2, largura, &DS_TotalAReceber);
-    DBText_GeralAReceber = kLayout.valor(Panel_Totais, "DBText_GeralAReceber", "Total Geral a Receber", x1, y3, largura,
+        kLayoutLista.valor(Panel_Totais, "DBText_VacaAReceber", "Total Vaca a Receber", x1, y2, largura, &DS_TotalAReceber);
+    DBText_GeralAReceber = kLayoutLista.valor(Panel_Totais, "DBText_GeralAReceber", "Total Geral a Receber", x1, y3, largura,
                                          &DS_TotalAReceber);
     DBText_BoiRecebido =
-        kLayout.valor(Panel_Totais, "DBText_BoiRecebido", "Total Boi Recebido", x2, y1, largura, &DS_TotalRecebidas);
+        kLayoutLista.valor(Panel_Totais, "DBText_BoiRecebido", "Total Boi Recebido", x2, y1, largura, &DS_TotalRecebidas);
     DBText_VacaRecebido =
-        kLayout.valor(Panel_Totais, "DBText_VacaRecebido", "Total Vaca Recebido", x2, y2, largura, &DS_TotalRecebidas);
-    DBText_GeralRecebido = kLayout.valor(Panel_Totais, "DBText_GeralRecebido", "Total Geral Recebido", x2, y3, largura,
+        kLayoutLista.valor(Panel_Totais, "DBText_VacaRecebido", "Total Vaca Recebido", x2, y2, largura, &DS_TotalRecebidas);
+    DBText_GeralRecebido = kLayoutLista.valor(Panel_Totais, "DBText_GeralRecebido", "Total Geral Recebido", x2, y3, largura,
                                          &DS_TotalRecebidas);
-    Label_DiferencaMachos = kLayout.valorLivre(Panel_Totais, "Label_DiferencaMachos", x3, y1, largura);
-    Label_DiferencaFemeas = kLayout.valorLivre(Panel_Totais, "Label_DiferencaFemeas", x3, y2, largura);
-    Label_DiferencaGeral = kLayout.valorLivre(Panel_Totais, "Label_DiferencaGeral", x3, y3, largura);
+    Label_DiferencaMachos = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaMachos", x3, y1, largura);
+    Label_DiferencaFemeas = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaFemeas", x3, y2, largura);
+    Label_DiferencaGeral = kLayoutLista.valorLivre(Panel_Totais, "Label_DiferencaGeral", x3, y3, largura);
     for (QWidget* w : std::initializer_list<QWidget*>{DBText_GeralAReceber, DBText_GeralRecebido, Label_DiferencaGeral})
         ui::setBold(w, true);
 

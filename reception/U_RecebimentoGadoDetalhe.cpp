@@ -39,7 +39,7 @@ TF_RecebimentoGadoDetalhe::RecebimentoDaOrdem RecebimentoLido(const db::Query& q
 }
 
 // Captions stand beside texts or above totals: no drop.
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida, 112);
+const TLayoutFormulario kLayoutRecebimentoGado(TLayoutFormulario::Estilo::FichaSemDescida, 112);
 
 const char* const kMsgEscalaFechada = "Atenção! Operação Não Permitida, Escala de Abate está Fechada!";
 const char* const kMsgRecebimentoComItens =
@@ -95,9 +95,9 @@ struct Comandos {
 Comandos comandos(QWidget* dono, const Pagina& p, const std::string& menu, const std::string (&botoes)[3],
                   const std::string (&dicas)[3]) {
     Comandos c{};
-    c.inclui = kLayout.botaoLateral(p.botoes, botoes[0], "Inclui", dicas[0], 4);
-    c.altera = kLayout.botaoLateral(p.botoes, botoes[1], "Altera", dicas[1], 34);
-    c.exclui = kLayout.botaoLateral(p.botoes, botoes[2], "Exclui", dicas[2], 64);
+    c.inclui = kLayoutRecebimentoGado.botaoLateral(p.botoes, botoes[0], "Inclui", dicas[0], 4);
+    c.altera = kLayoutRecebimentoGado.botaoLateral(p.botoes, botoes[1], "Altera", dicas[1], 34);
+    c.exclui = kLayoutRecebimentoGado.botaoLateral(p.botoes, botoes[2], "Exclui", dicas[2], 64);
     c.menu = new ui::PopupMenu(dono, "PopupMenu" + menu);
     c.menu->addItem("Adiciona" + menu, "Adiciona", "Insert");
     c.menu->addItem("Modifica" + menu, "Modifica", "Enter");
@@ -109,8 +109,8 @@ Comandos comandos(QWidget* dono, const Pagina& p, const std::string& menu, const
 // A total: caption above, value below.
 ui::DBText* total(ui::Panel* painel, db::DataSource* ds, const std::string& nome, const std::string& titulo,
                   const std::string& nomeCampo, int x) {
-    kLayout.rotulo(painel, titulo, x, 4, 110);
-    ui::DBText* t = kLayout.texto(painel, nome, nomeCampo, x, 22, 110, true, ds);
+    kLayoutRecebimentoGado.rotulo(painel, titulo, x, 4, 110);
+    ui::DBText* t = kLayoutRecebimentoGado.texto(painel, nome, nomeCampo, x, 22, 110, true, ds);
     t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return t;
 }
@@ -163,46 +163,46 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     ui::setAlign(Panel_Cabecalho, ui::Align::alTop);
     db::DataSource* oc = &DS_OrdemCompra;
     QWidget* c = Panel_Cabecalho;
-    Label_Numero = kLayout.rotulo(c, "Número", 10, 8);
-    DBText_Numero = kLayout.texto(c, "DBText_Numero", "Número Ordem Compra", 124, 8, 120, true, oc);
+    Label_Numero = kLayoutRecebimentoGado.rotulo(c, "Número", 10, 8);
+    DBText_Numero = kLayoutRecebimentoGado.texto(c, "DBText_Numero", "Número Ordem Compra", 124, 8, 120, true, oc);
     DBText_Numero->setFontColor(ui::clRed);
-    Label_Assessor = kLayout.rotulo(c, "Assessor Pecuário", 10, 30);
-    DBText_Assessor = kLayout.texto(c, "DBText_Assessor", "Assessor Pecuário", 124, 30, 400, true, oc);
-    Label_Pecuarista = kLayout.rotulo(c, "Pecuarista", 10, 52);
-    DBText_Pecuarista = kLayout.texto(c, "DBText_Pecuarista", "Pecuarista", 124, 52, 400, true, oc);
-    Label_Propriedade = kLayout.rotulo(c, "Propriedade Rural", 10, 74);
-    DBText_Propriedade = kLayout.texto(c, "DBText_Propriedade", "Propriedade Rural", 124, 74, 400, true, oc);
-    Label_Cidade = kLayout.rotulo(c, "Cidade", 10, 96);
-    DBText_Cidade = kLayout.texto(c, "DBText_Cidade", "Cidade", 124, 96, 300, true, oc);
-    Label_UF = kLayout.rotulo(c, "UF", 420, 96, 30);
-    DBText_UF = kLayout.texto(c, "DBText_UF", "UF", 450, 96, 40, true, oc);
-    Label_KmAsfalto = kLayout.rotulo(c, "KM Asfalto", 10, 118);
-    DBText_KmAsfalto = kLayout.texto(c, "DBText_KmAsfalto", "Distância Asfalto", 124, 118, 60, true, oc);
-    Label_KmTerra = kLayout.rotulo(c, "KM Terra", 190, 118, 60);
-    DBText_KmTerra = kLayout.texto(c, "DBText_KmTerra", "Distância Terra", 250, 118, 60, true, oc);
-    Label_KmTotal = kLayout.rotulo(c, "KM Total", 330, 118, 60);
-    DBText_KmTotal = kLayout.texto(c, "DBText_KmTotal", "Distância Total", 390, 118, 60, true, oc);
+    Label_Assessor = kLayoutRecebimentoGado.rotulo(c, "Assessor Pecuário", 10, 30);
+    DBText_Assessor = kLayoutRecebimentoGado.texto(c, "DBText_Assessor", "Assessor Pecuário", 124, 30, 400, true, oc);
+    Label_Pecuarista = kLayoutRecebimentoGado.rotulo(c, "Pecuarista", 10, 52);
+    DBText_Pecuarista = kLayoutRecebimentoGado.texto(c, "DBText_Pecuarista", "Pecuarista", 124, 52, 400, true, oc);
+    Label_Propriedade = kLayoutRecebimentoGado.rotulo(c, "Propriedade Rural", 10, 74);
+    DBText_Propriedade = kLayoutRecebimentoGado.texto(c, "DBText_Propriedade", "Propriedade Rural", 124, 74, 400, true, oc);
+    Label_Cidade = kLayoutRecebimentoGado.rotulo(c, "Cidade", 10, 96);
+    DBText_Cidade = kLayoutRecebimentoGado.texto(c, "DBText_Cidade", "Cidade", 124, 96, 300, true, oc);
+    Label_UF = kLayoutRecebimentoGado.rotulo(c, "UF", 420, 96, 30);
+    DBText_UF = kLayoutRecebimentoGado.texto(c, "DBText_UF", "UF", 450, 96, 40, true, oc);
+    Label_KmAsfalto = kLayoutRecebimentoGado.rotulo(c, "KM Asfalto", 10, 118);
+    DBText_KmAsfalto = kLayoutRecebimentoGado.texto(c, "DBText_KmAsfalto", "Distância Asfalto", 124, 118, 60, true, oc);
+    Label_KmTerra = kLayoutRecebimentoGado.rotulo(c, "KM Terra", 190, 118, 60);
+    DBText_KmTerra = kLayoutRecebimentoGado.texto(c, "DBText_KmTerra", "Distância Terra", 250, 118, 60, true, oc);
+    Label_KmTotal = kLayoutRecebimentoGado.rotulo(c, "KM Total", 330, 118, 60);
+    DBText_KmTotal = kLayoutRecebimentoGado.texto(c, "DBText_KmTotal", "Distância Total", 390, 118, 60, true, oc);
 
     Panel_Situacao = new ui::Panel(c);
     Panel_Situacao->setName("Panel_Situacao");
     Panel_Situacao->setBevel(ui::Panel::Bevel::Lowered);
     ui::setBounds(Panel_Situacao, 530, 6, 360, 134);
     QWidget* s = Panel_Situacao;
-    Label_Situacao = kLayout.rotulo(s, "Situação", 8, 10, 80);
-    DBText_Situacao = kLayout.texto(s, "DBText_Situacao", "Descrição Situação", 90, 4, 260, true, oc);
+    Label_Situacao = kLayoutRecebimentoGado.rotulo(s, "Situação", 8, 10, 80);
+    DBText_Situacao = kLayoutRecebimentoGado.texto(s, "DBText_Situacao", "Descrição Situação", 90, 4, 260, true, oc);
     DBText_Situacao->setFontColor(ui::clRed);
     ui::setBounds(DBText_Situacao, 90, 4, 260, 28);
     ui::setFontSize(DBText_Situacao, 14);
-    Label_Abertura = kLayout.rotulo(s, "Abertura", 8, 44, 80);
-    DBText_Abertura = kLayout.texto(s, "DBText_Abertura", "Data", 90, 44, 142, true, oc);
-    DBText_Comprador = kLayout.texto(s, "DBText_Comprador", "Comprador", 234, 44, 124, true, oc);
-    Label_Fechamento = kLayout.rotulo(s, "Fechamento", 8, 74, 80);
-    DBText_Fechamento = kLayout.texto(s, "DBText_Fechamento", "Data Fechamento", 90, 74, 142, true, oc);
+    Label_Abertura = kLayoutRecebimentoGado.rotulo(s, "Abertura", 8, 44, 80);
+    DBText_Abertura = kLayoutRecebimentoGado.texto(s, "DBText_Abertura", "Data", 90, 44, 142, true, oc);
+    DBText_Comprador = kLayoutRecebimentoGado.texto(s, "DBText_Comprador", "Comprador", 234, 44, 124, true, oc);
+    Label_Fechamento = kLayoutRecebimentoGado.rotulo(s, "Fechamento", 8, 74, 80);
+    DBText_Fechamento = kLayoutRecebimentoGado.texto(s, "DBText_Fechamento", "Data Fechamento", 90, 74, 142, true, oc);
     DBText_UsuarioFechamento =
-        kLayout.texto(s, "DBText_UsuarioFechamento", "Usuário Fechamento", 234, 74, 124, true, oc);
-    Label_Aprovacao = kLayout.rotulo(s, "Aprovação", 8, 104, 80);
-    DBText_Aprovacao = kLayout.texto(s, "DBText_Aprovacao", "Data Aprovação", 90, 104, 142, true, oc);
-    DBText_UsuarioAprovacao = kLayout.texto(s, "DBText_UsuarioAprovacao", "Usuário Aprovação", 234, 104, 124, true, oc);
+        kLayoutRecebimentoGado.texto(s, "DBText_UsuarioFechamento", "Usuário Fechamento", 234, 74, 124, true, oc);
+    Label_Aprovacao = kLayoutRecebimentoGado.rotulo(s, "Aprovação", 8, 104, 80);
+    DBText_Aprovacao = kLayoutRecebimentoGado.texto(s, "DBText_Aprovacao", "Data Aprovação", 90, 104, 142, true, oc);
+    DBText_UsuarioAprovacao = kLayoutRecebimentoGado.texto(s, "DBText_UsuarioAprovacao", "Usuário Aprovação", 234, 104, 124, true, oc);
 
     // ---- pages ----
     PageControl1 = new ui::PageControl(this);
@@ -231,7 +231,7 @@ TCF_RecebimentoGadoDetalhe::TCF_RecebimentoGadoDetalhe(QWidget* owner) : TF_Deta
     b_ExcluiPesagem = cp.exclui;
     PopupMenu4 = cp.menu;
     b_ImprimeTicket =
-        kLayout.botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
+        kLayoutRecebimentoGado.botaoLateral(pesagem.botoes, "b_ImprimeTicket", "Imprimir &Ticket", "Imprimir Ticket da Pesagem", 104);
     b_ImprimeTicket->setEnabled(false);
     // the strip is as wide as the ticket button's caption
     ui::setBounds(pesagem.botoes, 0, 0, 112, 100);

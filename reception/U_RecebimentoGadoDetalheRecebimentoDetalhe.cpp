@@ -14,7 +14,7 @@ QPointer<TF_RecebimentoGadoDetalheRecebimentoDetalhe> F_RecebimentoGadoDetalheRe
 
 namespace {
 
-const TLayoutFormulario kLayout;
+const TLayoutFormulario kLayoutRecebimentoDetalhe;
 
 bool editando(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
@@ -55,11 +55,11 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     SpeedButton12 = EspecieRaca.SpeedButton12;
     DBEdit5 = EspecieRaca.DBEdit5;
     b_raca = EspecieRaca.b_raca;
-    Label_Quantidade = kLayout.rotulo(Panel5, "Quantidade", 12, 64, 80);
-    DBEdit2 = kLayout.edicao(Panel5, "DBEdit2", "Quantidade", 96, 64, 70);
+    Label_Quantidade = kLayoutRecebimentoDetalhe.rotulo(Panel5, "Quantidade", 12, 64, 80);
+    DBEdit2 = kLayoutRecebimentoDetalhe.edicao(Panel5, "DBEdit2", "Quantidade", 96, 64, 70);
     DBEdit2->setDataSource(&DS_Item);
-    Label_Lote = kLayout.rotulo(Panel5, "Lote", 198, 64, 40);
-    edtNumeroLote = kLayout.numeroLivre(Panel5, "edtNumeroLote", 238, 64, 90, 0, true);
+    Label_Lote = kLayoutRecebimentoDetalhe.rotulo(Panel5, "Lote", 198, 64, 40);
+    edtNumeroLote = kLayoutRecebimentoDetalhe.numeroLivre(Panel5, "edtNumeroLote", 238, 64, 90, 0, true);
 
     GroupBox18 = new ui::GroupBox(this, "Alocação");
     GroupBox18->setName("GroupBox18");
@@ -68,10 +68,10 @@ TCF_RecebimentoGadoDetalheRecebimentoDetalhe::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesAlocacao->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesAlocacao, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesAlocacao, ui::Align::alRight);
-    SpeedButton4 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
-    b_alteraAlocacao = kLayout.botaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
+    SpeedButton4 = kLayoutRecebimentoDetalhe.botaoLateral(Panel_BotoesAlocacao, "SpeedButton4", "Inclui", "Inclui Alocação Curral", 4);
+    b_alteraAlocacao = kLayoutRecebimentoDetalhe.botaoLateral(Panel_BotoesAlocacao, "b_alteraAlocacao", "Altera",
                                             "Altera Item no Controle de Recebimento do Gado", 34);
-    SpeedButton7 = kLayout.botaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
+    SpeedButton7 = kLayoutRecebimentoDetalhe.botaoLateral(Panel_BotoesAlocacao, "SpeedButton7", "Exclui", "Exclui Alocação Curral", 64);
     cxGrid1 = new ui::DBGrid(GroupBox18, ui::DBGrid::Kind::Suite);
     cxGrid1->setName("cxGrid1");
     ui::setAlign(cxGrid1, ui::Align::alClient);

@@ -13,13 +13,13 @@
 
 namespace {
 
-std::string maiusculas(std::string s) {
+std::string emMaiusculas(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-bool inteiro(const std::string& t, int& v) {
+bool inteiroDoTexto(const std::string& t, int& v) {
     if (t.empty()) return false;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
     if (i == t.size()) return false;
@@ -103,22 +103,22 @@ bool AplicarOpcoesBalanca(const std::vector<std::string>& opcoes, TParametrizaca
         const std::string& v = opcoes[++i];
         int n = 0;
         auto numero = [&](int& campo) {
-            if (!inteiro(v, n)) return falha(o + ": \"" + v + "\" não é número");
+            if (!inteiroDoTexto(v, n)) return falha(o + ": \"" + v + "\" não é número");
             campo = n;
             return true;
         };
         if (o == "--comunicacao")
-            p.balancaComunicacao = maiusculas(v);
+            p.balancaComunicacao = emMaiusculas(v);
         else if (o == "--porta")
-            p.PortaComunicacao = maiusculas(v);
+            p.PortaComunicacao = emMaiusculas(v);
         else if (o == "--ip")
             p.balancaIP = v;
         else if (o == "--ip-porta") {
             if (!numero(p.balancaIpPorta)) return false;
         } else if (o == "--rotina")
-            p.TipoRotinaBalanca = maiusculas(v);
+            p.TipoRotinaBalanca = emMaiusculas(v);
         else if (o == "--modelo")
-            p.Balanca = maiusculas(v);
+            p.Balanca = emMaiusculas(v);
         else if (o == "--inicio") {
             if (!numero(p.CaracterInicio)) return false;
         } else if (o == "--fim") {

@@ -27,15 +27,15 @@ std::string EspecieNaoCadastrada(double codigo) {
     return std::string("Atenção! Não existe espécie cadastrada com o código ") + numero + "!";
 }
 
-bool editando(const db::Query& q) {
+bool editandoItem(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
 }
 
 void emEdicao(db::Query& q) {
-    if (!editando(q)) q.edit();
+    if (!editandoItem(q)) q.edit();
 }
 
-double campoNumero(const db::Query& q, const char* nome) {
+double campoNumeroItem(const db::Query& q, const char* nome) {
     const db::Field* f = q.active() ? q.findField(nome) : nullptr;
     return f && !f->isNull() ? f->asFloat() : 0;
 }
@@ -60,7 +60,7 @@ TRecebimentoDoItem LeRecebimentoDoItem(const db::Query& item) {
     TRecebimentoDoItem r;
     db::Query q(kNomeBanco);
     q.sql().setLines(SqlRecebimentoDoItem());
-    q.paramByName("ID_RECEBIMENTO_GADO").setAsFloat(campoNumero(item, "ID_RECEBIMENTO_GADO"));
+    q.paramByName("ID_RECEBIMENTO_GADO").setAsFloat(campoNumeroItem(item, "ID_RECEBIMENTO_GADO"));
     q.open();
     if (q.isEmpty()) return r;
     r.IdOrdemCompraGado = q.fieldByName("ID_ORDEM_COMPRA_GADO").asFloat();

@@ -19,7 +19,7 @@ namespace {
 constexpr ui::TColor CorEstavel = ui::clLime;
 constexpr ui::TColor CorInstavel = ui::clYellow;
 
-std::string delimitador(int codigo) { return codigo == 0 ? std::string() : std::string(1, static_cast<char>(codigo)); }
+std::string delimitadorTexto(int codigo) { return codigo == 0 ? std::string() : std::string(1, static_cast<char>(codigo)); }
 
 } // namespace
 
@@ -78,10 +78,10 @@ void TLeitorBalanca::FormShow(const TParametrizacaoPeriferico& params, const rtl
     }
     if (Parametros.Parametrizado) {
         if (painelPeso_) painelPeso_->setVisible(true);
-        ComPortBalanca->setPacketDelimiters(delimitador(Parametros.CaracterInicio),
-                                            delimitador(Parametros.CaracterFim));
-        ssClientBalanca->setPacketDelimiters(delimitador(Parametros.CaracterInicio),
-                                             delimitador(Parametros.CaracterFim));
+        ComPortBalanca->setPacketDelimiters(delimitadorTexto(Parametros.CaracterInicio),
+                                            delimitadorTexto(Parametros.CaracterFim));
+        ssClientBalanca->setPacketDelimiters(delimitadorTexto(Parametros.CaracterInicio),
+                                             delimitadorTexto(Parametros.CaracterFim));
     } else {
         ui::messageBox("Atenção! Balança não parametrizada, verifique as Parametrizações da "
                        "Estação em Parâmetros da Produção!",

@@ -15,7 +15,7 @@ QPointer<TF_RecebimentoGadoDetalhePesagem> F_RecebimentoGadoDetalhePesagem;
 
 namespace {
 
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 96);
+const TLayoutFormulario kLayoutPesagem(TLayoutFormulario::Estilo::Ficha, 96);
 
 } // namespace
 
@@ -32,7 +32,7 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     Panel_Peso->setBevel(ui::Panel::Bevel::Lowered);
     Panel_Peso->setColor(ui::clBlack);
     ui::setBounds(Panel_Peso, 8, 40, 564, 76);
-    Label_TituloPeso = kLayout.rotulo(Panel_Peso, "Peso Bruto", 10, 4, 200, "Label_TituloPeso");
+    Label_TituloPeso = kLayoutPesagem.rotulo(Panel_Peso, "Peso Bruto", 10, 4, 200, "Label_TituloPeso");
     Label_TituloPeso->setFontColor(ui::clWhite);
     ui::setBold(Label_TituloPeso, true);
     Label_Peso = new ui::Label(Panel_Peso, "0");
@@ -48,47 +48,47 @@ TCF_RecebimentoGadoDetalhePesagem::TCF_RecebimentoGadoDetalhePesagem(QWidget* ow
     GroupBox_Pesagem->setName("GroupBox_Pesagem");
     ui::setBounds(GroupBox_Pesagem, 8, 124, 564, 200);
     QWidget* g = GroupBox_Pesagem;
-    b_PesoBruto = kLayout.botao(g, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 24);
-    DBNumEdit1 = kLayout.numero(g, "DBNumEdit1", "Peso Bruto", 112, 26, 110, 0, false);
+    b_PesoBruto = kLayoutPesagem.botao(g, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 24);
+    DBNumEdit1 = kLayoutPesagem.numero(g, "DBNumEdit1", "Peso Bruto", 112, 26, 110, 0, false);
     AdrockDBDateTimeEdit1 =
-        kLayout.data(g, "AdrockDBDateTimeEdit1", "Data Peso Bruto", 232, 26, ui::DateTimeEdit::Kind::DateTime);
-    b_Tara = kLayout.botao(g, "b_Tara", "&Tara", "Ler a tara", 10, 56);
-    DBNumEdit2 = kLayout.numero(g, "DBNumEdit2", "Tara", 112, 58, 110, 0, false);
+        kLayoutPesagem.data(g, "AdrockDBDateTimeEdit1", "Data Peso Bruto", 232, 26, ui::DateTimeEdit::Kind::DateTime);
+    b_Tara = kLayoutPesagem.botao(g, "b_Tara", "&Tara", "Ler a tara", 10, 56);
+    DBNumEdit2 = kLayoutPesagem.numero(g, "DBNumEdit2", "Tara", 112, 58, 110, 0, false);
     AdrockDBDateTimeEdit2 =
-        kLayout.data(g, "AdrockDBDateTimeEdit2", "Data Tara", 232, 58, ui::DateTimeEdit::Kind::DateTime);
-    b_Pesagem = kLayout.botao(g, "b_Pesagem", " Pesagem", "Importar uma pesagem da balança rodoviária", 400, 24, 150);
-    Label_Liquido = kLayout.rotulo(g, "Líquido", 14, 90, 0, "Label_Liquido");
-    DBText_Liquido = kLayout.texto(g, "DBText_Liquido", "Peso Líquido", 112, 90, 110, false);
+        kLayoutPesagem.data(g, "AdrockDBDateTimeEdit2", "Data Tara", 232, 58, ui::DateTimeEdit::Kind::DateTime);
+    b_Pesagem = kLayoutPesagem.botao(g, "b_Pesagem", " Pesagem", "Importar uma pesagem da balança rodoviária", 400, 24, 150);
+    Label_Liquido = kLayoutPesagem.rotulo(g, "Líquido", 14, 90, 0, "Label_Liquido");
+    DBText_Liquido = kLayoutPesagem.texto(g, "DBText_Liquido", "Peso Líquido", 112, 90, 110, false);
     DBText_Liquido->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::setBold(DBText_Liquido, true);
-    Label_Balanceiro = kLayout.rotulo(g, "Balanceiro", 232, 90, 80, "Label_Balanceiro");
-    DBText_Balanceiro = kLayout.texto(g, "DBText_Balanceiro", "Balanceiro", 312, 90, 240, false);
+    Label_Balanceiro = kLayoutPesagem.rotulo(g, "Balanceiro", 232, 90, 80, "Label_Balanceiro");
+    DBText_Balanceiro = kLayoutPesagem.texto(g, "DBText_Balanceiro", "Balanceiro", 312, 90, 240, false);
     ui::setBold(DBText_Balanceiro, true);
-    Label_Observacao = kLayout.rotulo(g, "Observação", 14, 118, 0, "Label_Observacao");
-    DBMemo_Observacao = kLayout.memo(g, "DBMemo_Observacao", "Observação", 112, 118, 440, 72);
+    Label_Observacao = kLayoutPesagem.rotulo(g, "Observação", 14, 118, 0, "Label_Observacao");
+    DBMemo_Observacao = kLayoutPesagem.memo(g, "DBMemo_Observacao", "Observação", 112, 118, 440, 72);
 
     // ---- the transport ----
     GroupBox_Transportadora = new ui::GroupBox(this, "Transportadora");
     GroupBox_Transportadora->setName("GroupBox_Transportadora");
     ui::setBounds(GroupBox_Transportadora, 8, 332, 564, 160);
     QWidget* t = GroupBox_Transportadora;
-    Label_Placa = kLayout.rotulo(t, "Placa", 14, 26, 0, "Label_Placa");
-    DBEdit_Placa = kLayout.edicao(t, "DBEdit_Placa", "Placa", 112, 26, 110);
+    Label_Placa = kLayoutPesagem.rotulo(t, "Placa", 14, 26, 0, "Label_Placa");
+    DBEdit_Placa = kLayoutPesagem.edicao(t, "DBEdit_Placa", "Placa", 112, 26, 110);
     DBEdit_Placa->setCharCase(true);
-    Label_Distancia = kLayout.rotulo(t, "Distância Percorrida", 250, 26, 130, "Label_Distancia");
-    DBText_KmRodado = kLayout.texto(t, "DBText_KmRodado", "Km Rodado", 384, 26, 80, false);
+    Label_Distancia = kLayoutPesagem.rotulo(t, "Distância Percorrida", 250, 26, 130, "Label_Distancia");
+    DBText_KmRodado = kLayoutPesagem.texto(t, "DBText_KmRodado", "Km Rodado", 384, 26, 80, false);
     DBText_KmRodado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label_Km = kLayout.rotulo(t, "Km", 470, 26, 30, "Label_Km");
-    Label_Embarque = kLayout.rotulo(t, "Embarque", 14, 58, 0, "Label_Embarque");
+    Label_Km = kLayoutPesagem.rotulo(t, "Km", 470, 26, 30, "Label_Km");
+    Label_Embarque = kLayoutPesagem.rotulo(t, "Embarque", 14, 58, 0, "Label_Embarque");
     AdrockDBDateTimeEdit3 =
-        kLayout.data(t, "AdrockDBDateTimeEdit3", "Data Embarque", 112, 58, ui::DateTimeEdit::Kind::DateTime);
-    Label_Chegada = kLayout.rotulo(t, "Chegada", 282, 58, 70, "Label_Chegada");
+        kLayoutPesagem.data(t, "AdrockDBDateTimeEdit3", "Data Embarque", 112, 58, ui::DateTimeEdit::Kind::DateTime);
+    Label_Chegada = kLayoutPesagem.rotulo(t, "Chegada", 282, 58, 70, "Label_Chegada");
     AdrockDBDateTimeEdit4 =
-        kLayout.data(t, "AdrockDBDateTimeEdit4", "Data Chegada", 384, 58, ui::DateTimeEdit::Kind::DateTime);
-    Label_Motorista = kLayout.rotulo(t, "Motorista", 14, 90, 0, "Label_Motorista");
-    DBEdit_Motorista = kLayout.edicao(t, "DBEdit_Motorista", "Motorista", 112, 90, 440);
-    Label_QtdeBovino = kLayout.rotulo(t, "Qtde Bovino", 14, 122, 0, "Label_QtdeBovino");
-    DBEdit_QtdeBovino = kLayout.edicao(t, "DBEdit_QtdeBovino", "Quantidade Bovino", 112, 122, 80);
+        kLayoutPesagem.data(t, "AdrockDBDateTimeEdit4", "Data Chegada", 384, 58, ui::DateTimeEdit::Kind::DateTime);
+    Label_Motorista = kLayoutPesagem.rotulo(t, "Motorista", 14, 90, 0, "Label_Motorista");
+    DBEdit_Motorista = kLayoutPesagem.edicao(t, "DBEdit_Motorista", "Motorista", 112, 90, 440);
+    Label_QtdeBovino = kLayoutPesagem.rotulo(t, "Qtde Bovino", 14, 122, 0, "Label_QtdeBovino");
+    DBEdit_QtdeBovino = kLayoutPesagem.edicao(t, "DBEdit_QtdeBovino", "Quantidade Bovino", 112, 122, 80);
 }
 
 TF_RecebimentoGadoDetalhePesagem::TF_RecebimentoGadoDetalhePesagem(QWidget* owner)

@@ -33,7 +33,7 @@ QPointer<TF_RecebimentoGadoDetalheRecebimento> F_RecebimentoGadoDetalheRecebimen
 
 namespace {
 
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::Ficha, 110);
+const TLayoutFormulario kLayoutRecebimento(TLayoutFormulario::Estilo::Ficha, 110);
 
 // Operators of the search dialog, counted from 1.
 constexpr int kFinalizado = 2;
@@ -73,7 +73,7 @@ void PrimeiroCampo(QWidget* pai) {
         }
 }
 
-std::string inteiro(double v) {
+std::string textoInteiro(double v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.0f", v);
     return b;
@@ -131,48 +131,48 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Q_Pesagem.paramByName("ID_RECEBIMENTO_GADO").setDataType(db::FieldType::Float);
 
     // ---- footer ----
-    Panel_Rodape = kLayout.painel(this, "Panel_Rodape", ui::Align::alBottom, 34);
+    Panel_Rodape = kLayoutRecebimento.painel(this, "Panel_Rodape", ui::Align::alBottom, 34);
     Panel_Rodape->setBevel(ui::Panel::Bevel::Lowered);
-    kLayout.rotulo(Panel_Rodape, "Conferente", 10, 6, 80);
-    DBText_Conferente = kLayout.texto(Panel_Rodape, "DBText_Conferente", "Conferente", 90, 6, 200);
-    Label_Tempo = kLayout.rotulo(Panel_Rodape, "Tempo Viagem", 520, 6, 100);
-    cxDBMaskEdit2 = kLayout.edicao(Panel_Rodape, "cxDBMaskEdit2", "TEMPO", 620, 5, 70);
+    kLayoutRecebimento.rotulo(Panel_Rodape, "Conferente", 10, 6, 80);
+    DBText_Conferente = kLayoutRecebimento.texto(Panel_Rodape, "DBText_Conferente", "Conferente", 90, 6, 200);
+    Label_Tempo = kLayoutRecebimento.rotulo(Panel_Rodape, "Tempo Viagem", 520, 6, 100);
+    cxDBMaskEdit2 = kLayoutRecebimento.edicao(Panel_Rodape, "cxDBMaskEdit2", "TEMPO", 620, 5, 70);
 
     // ---- header ----
-    Panel_Cabecalho = kLayout.painel(this, "Panel_Cabecalho", ui::Align::alTop, 150);
+    Panel_Cabecalho = kLayoutRecebimento.painel(this, "Panel_Cabecalho", ui::Align::alTop, 150);
     QWidget* c = Panel_Cabecalho;
     GroupBox_Fornecedor = new ui::GroupBox(c, "");
     GroupBox_Fornecedor->setName("GroupBox_Fornecedor");
     ui::setBounds(GroupBox_Fornecedor, 8, 2, 500, 80);
     QWidget* g = GroupBox_Fornecedor;
-    Label_Pecuarista = kLayout.rotulo(g, "Pecuarista", 8, 18, 110);
-    DBEditPecuarista = kLayout.edicao(g, "DBEditPecuarista", "Código Pecuarista", 120, 18, 70);
-    b_Pecuarista = kLayout.pesquisa(g, "b_Pecuarista", "Pesquisa Proprietários", 192, 18);
-    DBText_Pecuarista = kLayout.texto(g, "DBText_Pecuarista", "Pecuarista", 222, 18, 270);
-    Label_Propriedade = kLayout.rotulo(g, "Propriedade Rural", 8, 48, 110);
-    DBEditPropriedade = kLayout.edicao(g, "DBEditPropriedade", "Código Propriedade Rural", 120, 48, 70);
-    b_Propriedade = kLayout.pesquisa(g, "b_Propriedade", "Pesquisa Propriedades Rurais", 192, 48);
-    DBText_Propriedade = kLayout.texto(g, "DBText_Propriedade", "Propriedade Rural", 222, 48, 270);
+    Label_Pecuarista = kLayoutRecebimento.rotulo(g, "Pecuarista", 8, 18, 110);
+    DBEditPecuarista = kLayoutRecebimento.edicao(g, "DBEditPecuarista", "Código Pecuarista", 120, 18, 70);
+    b_Pecuarista = kLayoutRecebimento.pesquisa(g, "b_Pecuarista", "Pesquisa Proprietários", 192, 18);
+    DBText_Pecuarista = kLayoutRecebimento.texto(g, "DBText_Pecuarista", "Pecuarista", 222, 18, 270);
+    Label_Propriedade = kLayoutRecebimento.rotulo(g, "Propriedade Rural", 8, 48, 110);
+    DBEditPropriedade = kLayoutRecebimento.edicao(g, "DBEditPropriedade", "Código Propriedade Rural", 120, 48, 70);
+    b_Propriedade = kLayoutRecebimento.pesquisa(g, "b_Propriedade", "Pesquisa Propriedades Rurais", 192, 48);
+    DBText_Propriedade = kLayoutRecebimento.texto(g, "DBText_Propriedade", "Propriedade Rural", 222, 48, 270);
 
     DBCheckBox1 = new ui::DBCheckBox(c, "Fornecedor Diferente da Ordem de Compra");
     DBCheckBox1->setName("DBCheckBox1");
     DBCheckBox1->setDataField("PECUARISTA_PRINCIPAL");
     DBCheckBox1->setValues("1", "0");
     ui::setBounds(DBCheckBox1, 520, 12, 330, 20);
-    Label_Data = kLayout.rotulo(c, "Data", 520, 46, 40);
+    Label_Data = kLayoutRecebimento.rotulo(c, "Data", 520, 46, 40);
     AdrockDBDateTimeEdit1 =
-        kLayout.data(c, "AdrockDBDateTimeEdit1", "Data Emissão", 560, 46, ui::DateTimeEdit::Kind::Date);
+        kLayoutRecebimento.data(c, "AdrockDBDateTimeEdit1", "Data Emissão", 560, 46, ui::DateTimeEdit::Kind::Date);
 
     GroupBox_FornecedorOC = new ui::GroupBox(c, "Fornecedor Ordem de Compra (Faturamento)");
     GroupBox_FornecedorOC->setName("GroupBox_FornecedorOC");
     ui::setBounds(GroupBox_FornecedorOC, 8, 84, 500, 62);
     QWidget* o = GroupBox_FornecedorOC;
-    kLayout.rotulo(o, "Pecuarista", 8, 16, 70);
-    DBEdit_PecuaristaOC = kLayout.edicao(o, "DBEdit_PecuaristaOC", "CODIGO_PECUARISTA_OC", 80, 16, 60);
-    DBText_PecuaristaOC = kLayout.texto(o, "DBText_PecuaristaOC", "nome_pecuraista_oc", 146, 16, 340);
-    kLayout.rotulo(o, "Propriedade Rural", 8, 38, 110);
-    DBEdit_PropriedadeOC = kLayout.edicao(o, "DBEdit_PropriedadeOC", "ID_PROPRIEDADE_RURAL_OC", 120, 38, 60);
-    DBText_PropriedadeOC = kLayout.texto(o, "DBText_PropriedadeOC", "DESCRICAO_PROPRIEDADE_OC", 186, 38, 300);
+    kLayoutRecebimento.rotulo(o, "Pecuarista", 8, 16, 70);
+    DBEdit_PecuaristaOC = kLayoutRecebimento.edicao(o, "DBEdit_PecuaristaOC", "CODIGO_PECUARISTA_OC", 80, 16, 60);
+    DBText_PecuaristaOC = kLayoutRecebimento.texto(o, "DBText_PecuaristaOC", "nome_pecuraista_oc", 146, 16, 340);
+    kLayoutRecebimento.rotulo(o, "Propriedade Rural", 8, 38, 110);
+    DBEdit_PropriedadeOC = kLayoutRecebimento.edicao(o, "DBEdit_PropriedadeOC", "ID_PROPRIEDADE_RURAL_OC", 120, 38, 60);
+    DBText_PropriedadeOC = kLayoutRecebimento.texto(o, "DBText_PropriedadeOC", "DESCRICAO_PROPRIEDADE_OC", 186, 38, 300);
     for (ui::DBEdit* e : {DBEdit_PecuaristaOC, DBEdit_PropriedadeOC}) {
         e->setEnabled(false);
         ui::setBounds(e, e->x(), e->y(), e->width(), 20);
@@ -182,11 +182,11 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     Panel_Pesagem->setName("Panel_Pesagem");
     Panel_Pesagem->setBevel(ui::Panel::Bevel::Lowered);
     ui::setBounds(Panel_Pesagem, 516, 84, 330, 62);
-    kLayout.rotulo(Panel_Pesagem, "Pesagem", 8, 6, 60);
-    DBEdit3 = kLayout.edicao(Panel_Pesagem, "DBEdit3", "Código Pesagem Gado", 70, 6, 80);
-    SpeedButton1 = kLayout.pesquisa(Panel_Pesagem, "SpeedButton1", "Pesquisa Pesagens da Ordem de Compra", 152, 6);
-    kLayout.rotulo(Panel_Pesagem, "Placa", 8, 34, 60);
-    DBText_PlacaPesagem = kLayout.texto(Panel_Pesagem, "DBText_PlacaPesagem", "Placa", 70, 34, 120);
+    kLayoutRecebimento.rotulo(Panel_Pesagem, "Pesagem", 8, 6, 60);
+    DBEdit3 = kLayoutRecebimento.edicao(Panel_Pesagem, "DBEdit3", "Código Pesagem Gado", 70, 6, 80);
+    SpeedButton1 = kLayoutRecebimento.pesquisa(Panel_Pesagem, "SpeedButton1", "Pesquisa Pesagens da Ordem de Compra", 152, 6);
+    kLayoutRecebimento.rotulo(Panel_Pesagem, "Placa", 8, 34, 60);
+    DBText_PlacaPesagem = kLayoutRecebimento.texto(Panel_Pesagem, "DBText_PlacaPesagem", "Placa", 70, 34, 120);
 
     // ---- pages ----
     PageControl1 = new ui::PageControl(this);
@@ -213,23 +213,23 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
     ui::setBold(LblPeso, true);
     ui::setBounds(LblPeso, 10, 30, 280, 70);
 
-    b_PesoBruto = kLayout.botao(p, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 12);
-    DBNumEdit1 = kLayout.numero(p, "DBNumEdit1", "Peso Bruto", 112, 14, 100);
-    kLayout.rotulo(p, "Data Peso Bruto", 222, 14, 100);
+    b_PesoBruto = kLayoutRecebimento.botao(p, "b_PesoBruto", "Peso &Bruto", "Ler o peso bruto", 10, 12);
+    DBNumEdit1 = kLayoutRecebimento.numero(p, "DBNumEdit1", "Peso Bruto", 112, 14, 100);
+    kLayoutRecebimento.rotulo(p, "Data Peso Bruto", 222, 14, 100);
     AdrockDBDateTimeEdit2 =
-        kLayout.data(p, "AdrockDBDateTimeEdit2", "Data Peso Bruto", 322, 14, ui::DateTimeEdit::Kind::Date);
-    b_Tara = kLayout.botao(p, "b_Tara", "&Tara", "Ler a tara", 10, 46);
-    DBNumEdit2 = kLayout.numero(p, "DBNumEdit2", "Tara", 112, 48, 100);
-    kLayout.rotulo(p, "Data Tara", 222, 48, 100);
+        kLayoutRecebimento.data(p, "AdrockDBDateTimeEdit2", "Data Peso Bruto", 322, 14, ui::DateTimeEdit::Kind::Date);
+    b_Tara = kLayoutRecebimento.botao(p, "b_Tara", "&Tara", "Ler a tara", 10, 46);
+    DBNumEdit2 = kLayoutRecebimento.numero(p, "DBNumEdit2", "Tara", 112, 48, 100);
+    kLayoutRecebimento.rotulo(p, "Data Tara", 222, 48, 100);
     AdrockDBDateTimeEdit3 =
-        kLayout.data(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
-    kLayout.rotulo(p, "Líquido", 12, 82, 96);
-    DBText_PesoLiquido = kLayout.texto(p, "DBText_PesoLiquido", "Peso Líquido", 112, 82, 100);
-    kLayout.rotulo(p, "Balanceiro", 222, 82, 100);
-    DBText_Balanceiro = kLayout.texto(p, "DBText_Balanceiro", "Balanceiro", 322, 82, 140);
-    b_Pesagem = kLayout.botao(p, "b_Pesagem", " Pesagem", "Importar uma pesagem do balancão", 10, 112);
-    SpeedButton8 = kLayout.botao(p, "SpeedButton8", "Ticket", "Imprimir Ticket da Pesagem", 112, 112);
-    kLayout.rotulo(p, "Observação", 12, 146, 96);
+        kLayoutRecebimento.data(p, "AdrockDBDateTimeEdit3", "Data Tara", 322, 48, ui::DateTimeEdit::Kind::Date);
+    kLayoutRecebimento.rotulo(p, "Líquido", 12, 82, 96);
+    DBText_PesoLiquido = kLayoutRecebimento.texto(p, "DBText_PesoLiquido", "Peso Líquido", 112, 82, 100);
+    kLayoutRecebimento.rotulo(p, "Balanceiro", 222, 82, 100);
+    DBText_Balanceiro = kLayoutRecebimento.texto(p, "DBText_Balanceiro", "Balanceiro", 322, 82, 140);
+    b_Pesagem = kLayoutRecebimento.botao(p, "b_Pesagem", " Pesagem", "Importar uma pesagem do balancão", 10, 112);
+    SpeedButton8 = kLayoutRecebimento.botao(p, "SpeedButton8", "Ticket", "Imprimir Ticket da Pesagem", 112, 112);
+    kLayoutRecebimento.rotulo(p, "Observação", 12, 146, 96);
     DBMemo1 = new ui::DBMemo(p);
     DBMemo1->setName("DBMemo1");
     DBMemo1->setDataField("Observação");
@@ -237,60 +237,60 @@ TCF_RecebimentoGadoDetalheRecebimento::TCF_RecebimentoGadoDetalheRecebimento(QWi
 
     // Transporte
     QWidget* t = TabSheet_Transporte;
-    Panel_Transportadora = kLayout.painel(t, "Panel_Transportadora", ui::Align::alTop, 40);
-    kLayout.rotulo(Panel_Transportadora, "Transportadora", 10, 8, 130);
-    DBEdit8 = kLayout.edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 142, 8, 80);
-    SpeedButton2 = kLayout.pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 224, 8);
-    DBText_RazaoSocial = kLayout.texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 254, 8, 500);
+    Panel_Transportadora = kLayoutRecebimento.painel(t, "Panel_Transportadora", ui::Align::alTop, 40);
+    kLayoutRecebimento.rotulo(Panel_Transportadora, "Transportadora", 10, 8, 130);
+    DBEdit8 = kLayoutRecebimento.edicao(Panel_Transportadora, "DBEdit8", "Transportadora", 142, 8, 80);
+    SpeedButton2 = kLayoutRecebimento.pesquisa(Panel_Transportadora, "SpeedButton2", "Pesquisa Transportadora", 224, 8);
+    DBText_RazaoSocial = kLayoutRecebimento.texto(Panel_Transportadora, "DBText_RazaoSocial", "Razão Social", 254, 8, 500);
 
-    Panel_Veiculo = kLayout.painel(t, "Panel_Veiculo", ui::Align::alClient, 300);
+    Panel_Veiculo = kLayoutRecebimento.painel(t, "Panel_Veiculo", ui::Align::alClient, 300);
     QWidget* v = Panel_Veiculo;
-    kLayout.rotulo(v, "Tipo Frota", 10, 6, 130);
-    DBNumEdit4 = kLayout.numero(v, "DBNumEdit4", "Codigo Frota", 142, 6, 80);
-    b_frota = kLayout.pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 224, 6);
-    DBText_Frota = kLayout.texto(v, "DBText_Frota", "Descrição Frota", 254, 6, 300);
-    kLayout.rotulo(v, "Meio de Transporte", 10, 36, 130);
-    DBEdit_MeioTransporte = kLayout.edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 142, 36, 50);
+    kLayoutRecebimento.rotulo(v, "Tipo Frota", 10, 6, 130);
+    DBNumEdit4 = kLayoutRecebimento.numero(v, "DBNumEdit4", "Codigo Frota", 142, 6, 80);
+    b_frota = kLayoutRecebimento.pesquisa(v, "b_frota", "Pesquisa Tipo de Frota", 224, 6);
+    DBText_Frota = kLayoutRecebimento.texto(v, "DBText_Frota", "Descrição Frota", 254, 6, 300);
+    kLayoutRecebimento.rotulo(v, "Meio de Transporte", 10, 36, 130);
+    DBEdit_MeioTransporte = kLayoutRecebimento.edicao(v, "DBEdit_MeioTransporte", "MEIO_TRANSPORTE", 142, 36, 50);
     DBEdit_MeioTransporte->setCharCase(true);
-    kLayout.rotulo(v, "Tempo de Viagem", 250, 36, 118);
-    cxDBMaskEdit1 = kLayout.edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 372, 36, 70);
-    kLayout.rotulo(v, "Distância Percorrida", 10, 66, 130);
-    DBEdit_Km = kLayout.edicao(v, "DBEdit_Km", "KM Recebimento", 142, 66, 80);
-    kLayout.rotulo(v, "Km", 226, 66, 30);
-    kLayout.rotulo(v, "Embarque", 10, 96, 130);
+    kLayoutRecebimento.rotulo(v, "Tempo de Viagem", 250, 36, 118);
+    cxDBMaskEdit1 = kLayoutRecebimento.edicao(v, "cxDBMaskEdit1", "TEMPO_VIAGEM", 372, 36, 70);
+    kLayoutRecebimento.rotulo(v, "Distância Percorrida", 10, 66, 130);
+    DBEdit_Km = kLayoutRecebimento.edicao(v, "DBEdit_Km", "KM Recebimento", 142, 66, 80);
+    kLayoutRecebimento.rotulo(v, "Km", 226, 66, 30);
+    kLayoutRecebimento.rotulo(v, "Embarque", 10, 96, 130);
     AdrockDBDateTimeEdit5 =
-        kLayout.data(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
-    kLayout.rotulo(v, "Chegada", 306, 96, 64);
+        kLayoutRecebimento.data(v, "AdrockDBDateTimeEdit5", "Data Embarque", 142, 96, ui::DateTimeEdit::Kind::DateTime);
+    kLayoutRecebimento.rotulo(v, "Chegada", 306, 96, 64);
     AdrockDBDateTimeEdit6 =
-        kLayout.data(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
-    kLayout.rotulo(v, "Placa / UF", 10, 126, 130);
-    AdrockDBMaskEdit1 = kLayout.edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
+        kLayoutRecebimento.data(v, "AdrockDBDateTimeEdit6", "Chegada", 372, 96, ui::DateTimeEdit::Kind::DateTime);
+    kLayoutRecebimento.rotulo(v, "Placa / UF", 10, 126, 130);
+    AdrockDBMaskEdit1 = kLayoutRecebimento.edicao(v, "AdrockDBMaskEdit1", "Placa", 142, 126, 90);
     AdrockDBMaskEdit1->setCharCase(true);
-    DBEdit9 = kLayout.edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
+    DBEdit9 = kLayoutRecebimento.edicao(v, "DBEdit9", "UF Placa", 236, 126, 36);
     DBEdit9->setCharCase(true);
-    kLayout.rotulo(v, "Minuta", 306, 126, 64);
-    DBEdit_Minuta = kLayout.edicao(v, "DBEdit_Minuta", "Minuta", 372, 126, 150);
-    kLayout.rotulo(v, "Motorista", 10, 156, 130);
-    edtMotorista = kLayout.edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
-    b_motorista = kLayout.pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);
-    DBEdit_Motorista = kLayout.edicao(v, "DBEdit_Motorista", "Motorista", 254, 156, 330);
+    kLayoutRecebimento.rotulo(v, "Minuta", 306, 126, 64);
+    DBEdit_Minuta = kLayoutRecebimento.edicao(v, "DBEdit_Minuta", "Minuta", 372, 126, 150);
+    kLayoutRecebimento.rotulo(v, "Motorista", 10, 156, 130);
+    edtMotorista = kLayoutRecebimento.edicao(v, "edtMotorista", "CODIGO_MOTORISTA", 142, 156, 80);
+    b_motorista = kLayoutRecebimento.pesquisa(v, "b_motorista", "Pesquisa Motorista", 224, 156);
+    DBEdit_Motorista = kLayoutRecebimento.edicao(v, "DBEdit_Motorista", "Motorista", 254, 156, 330);
     Panel_Carimbo = new ui::Panel(v, "Carimbo");
     Panel_Carimbo->setName("Panel_Carimbo");
     Panel_Carimbo->setBevel(ui::Panel::Bevel::Lowered);
     Panel_Carimbo->setCaptionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     ui::setBounds(Panel_Carimbo, 640, 96, 180, 84);
-    DBText_Carimbo = kLayout.texto(Panel_Carimbo, "DBText_Carimbo", "CARIMBO_RECEPCAO", 8, 40, 164);
+    DBText_Carimbo = kLayoutRecebimento.texto(Panel_Carimbo, "DBText_Carimbo", "CARIMBO_RECEPCAO", 8, 40, 164);
     DBText_Carimbo->setAlignment(Qt::AlignCenter);
 
     // Itens
     QWidget* i = TabSheet_Itens;
-    ui::Panel* botoes = kLayout.painel(i, "Panel_BotoesItens", ui::Align::alRight, 100);
+    ui::Panel* botoes = kLayoutRecebimento.painel(i, "Panel_BotoesItens", ui::Align::alRight, 100);
     SpeedButton4 =
-        kLayout.botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
+        kLayoutRecebimento.botao(botoes, "SpeedButton4", "Inclui", "Inclui Item no Controle de Recebimento do Gado", 4, 24, 90);
     SpeedButton17 =
-        kLayout.botao(botoes, "SpeedButton17", "Altera", "Altera Item no Controle de Recebimento do Gado", 4, 54, 90);
+        kLayoutRecebimento.botao(botoes, "SpeedButton17", "Altera", "Altera Item no Controle de Recebimento do Gado", 4, 54, 90);
     SpeedButton21 =
-        kLayout.botao(botoes, "SpeedButton21", "Exclui", "Exclui Item no Controle de Recebimento do Gado", 4, 84, 90);
+        kLayoutRecebimento.botao(botoes, "SpeedButton21", "Exclui", "Exclui Item no Controle de Recebimento do Gado", 4, 84, 90);
     ui::GroupBox* itens = new ui::GroupBox(i, "Itens Recebidos");
     itens->setName("GroupBox_Itens");
     ui::setAlign(itens, ui::Align::alClient);
@@ -1126,7 +1126,7 @@ void TF_RecebimentoGadoDetalheRecebimento::Q_ItemBeforePost(db::Query& DataSet) 
         if (q.isEmpty()) {
             const std::string aviso =
                 "A espécie informada no recebimento não foi negociada na Ordem de Compra.\rOrdem de Compra: " +
-                inteiro(ordem) + "\r";
+                textoInteiro(ordem) + "\r";
             if (PermissaoFuncionario("permite_recepcionar_especie") == 0) {
                 ui::messageBox(aviso + "Será necessário incluir esta espécie na Ordem de Compra para que o "
                                        "Recebimento seja efetuado!",

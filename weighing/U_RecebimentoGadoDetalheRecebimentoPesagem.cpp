@@ -23,12 +23,12 @@ QPointer<TF_RecebimentoGadoDetalheRecebimentoPesagem> F_RecebimentoGadoDetalheRe
 namespace {
 
 // Captions stand above the numbers they name.
-const TLayoutFormulario kLayout(TLayoutFormulario::Estilo::FichaSemDescida, 100);
+const TLayoutFormulario kLayoutRecebimentoPesagem(TLayoutFormulario::Estilo::FichaSemDescida, 100);
 
 const char* const kBalancaNaoParametrizada =
     "Atenção! Balança não parametrizada, verifique as Parametrizações da Estação em Parâmetros da Produção!";
 
-bool editando(const db::Query& q) {
+bool editandoPesagem(const db::Query& q) {
     return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
 }
 
@@ -55,7 +55,7 @@ void abrePorItem(db::Query& q, std::vector<std::string> linhas, double item) {
     q.open();
 }
 
-double campoNumero(const db::Query& q, const char* nome) {
+double campoNumeroPesagem(const db::Query& q, const char* nome) {
     const db::Field& f = q.fieldByName(nome);
     return f.isNull() ? 0 : f.asFloat();
 }
@@ -120,14 +120,14 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     ui::setBounds(Label_pesagem_desativada, 4, 64, 482, 22);
 
     QWidget* g = GroupBox_Pesagem;
-    Label_Local = kLayout.rotulo(g, "Local (F9)", 10, 120);
-    NumEditLocal = kLayout.numeroLivre(g, "NumEditLocal", 10, 138, 100, 0, true);
-    Label_NumEditTara = kLayout.rotulo(g, "Tara (F8)", 120, 120);
-    NumEditTara = kLayout.numeroLivre(g, "NumEditTara", 120, 138, 100, 4, true);
-    Label_Quantidade = kLayout.rotulo(g, "Quantidade(F7)", 230, 120);
-    NumEditQuantidade = kLayout.numeroLivre(g, "NumEditQuantidade", 230, 138, 100, 0, true);
-    Label_Peso = kLayout.rotulo(g, "Peso (F6)", 340, 120);
-    NumEditPeso = kLayout.numeroLivre(g, "NumEditPeso", 340, 138, 100, 4, true);
+    Label_Local = kLayoutRecebimentoPesagem.rotulo(g, "Local (F9)", 10, 120);
+    NumEditLocal = kLayoutRecebimentoPesagem.numeroLivre(g, "NumEditLocal", 10, 138, 100, 0, true);
+    Label_NumEditTara = kLayoutRecebimentoPesagem.rotulo(g, "Tara (F8)", 120, 120);
+    NumEditTara = kLayoutRecebimentoPesagem.numeroLivre(g, "NumEditTara", 120, 138, 100, 4, true);
+    Label_Quantidade = kLayoutRecebimentoPesagem.rotulo(g, "Quantidade(F7)", 230, 120);
+    NumEditQuantidade = kLayoutRecebimentoPesagem.numeroLivre(g, "NumEditQuantidade", 230, 138, 100, 0, true);
+    Label_Peso = kLayoutRecebimentoPesagem.rotulo(g, "Peso (F6)", 340, 120);
+    NumEditPeso = kLayoutRecebimentoPesagem.numeroLivre(g, "NumEditPeso", 340, 138, 100, 4, true);
     // the category of the animals on the scale, live ones by default
     const auto categoria = [g](const std::string& nome, const std::string& rotuloCategoria, int y) {
         auto* r = new ui::RadioButton(g, rotuloCategoria);
@@ -159,9 +159,9 @@ TCF_RecebimentoGadoDetalheRecebimentoPesagem::TCF_RecebimentoGadoDetalheRecebime
     Panel_BotoesPesagens->setBevel(ui::Panel::Bevel::None);
     ui::setBounds(Panel_BotoesPesagens, 0, 0, 88, 100);
     ui::setAlign(Panel_BotoesPesagens, ui::Align::alRight);
-    SpeedButtonEstornaUltimaPesagem = kLayout.botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem",
+    SpeedButtonEstornaUltimaPesagem = kLayoutRecebimentoPesagem.botaoLateral(Panel_BotoesPesagens, "SpeedButtonEstornaUltimaPesagem",
                                                            "Estorna", "Estorna última pesagem", 4);
-    btnAlterar = kLayout.botaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
+    btnAlterar = kLayoutRecebimentoPesagem.botaoLateral(Panel_BotoesPesagens, "btnAlterar", "Altera", "Altera Item da Pesagem", 34);
     cxGridPesagens = new ui::DBGrid(GroupBox_Pesagens, ui::DBGrid::Kind::Suite);
     cxGridPesagens->setName("cxGridPesagens");
     ui::setAlign(cxGridPesagens, ui::Align::alClient);
@@ -316,13 +316,13 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::FormClose(ui::CloseAction& Act
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::B_GravaClick(QObject* Sender) {
-    if (editando(Q_Pesagem)) Q_Pesagem.post();
+    if (editandoPesagem(Q_Pesagem)) Q_Pesagem.post();
     TCF_RecebimentoGadoDetalheRecebimentoPesagem::B_GravaClick(Sender);
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::B_SairClick(QObject* Sender) {
-    if (MainTable && editando(*MainTable)) Grava();
-    if (editando(Q_Pesagem)) Q_Pesagem.post();
+    if (MainTable && editandoPesagem(*MainTable)) Grava();
+    if (editandoPesagem(Q_Pesagem)) Q_Pesagem.post();
     TCF_RecebimentoGadoDetalheRecebimentoPesagem::B_SairClick(Sender);
 }
 
@@ -465,7 +465,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::IncluirPesagem() {
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::btnAlterarClick(QObject*) {
     if (Q_Pesagem.isEmpty()) return;
-    if (editando(Q_Pesagem)) Q_Pesagem.post();
+    if (editandoPesagem(Q_Pesagem)) Q_Pesagem.post();
     Q_Pesagem.edit();
     cxGridPesagens->SetFocus();
 }
@@ -478,7 +478,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemAfterInsert(db::Query
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemBeforePost(db::Query& DataSet) {
     if (DataSet.state() != db::DataSetState::Edit) return;
     const db::Field& peso = DataSet.fieldByName("PESO");
-    if (campoNumero(DataSet, "MANUAL") == 0 && peso.value() != peso.oldValue()) {
+    if (campoNumeroPesagem(DataSet, "MANUAL") == 0 && peso.value() != peso.oldValue()) {
         ui::messageDlg("Não é Possível Alterar o peso de uma Pesagem Automática. ", ui::Icon::Warning, ui::mbOK);
         DataSet.cancel();
         db::Abort();
@@ -511,14 +511,14 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemAfterScroll(db::Query
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::Q_PesagemCalcFields(db::Query& DataSet) {
     const bool vivo = DataSet.fieldByName("TIPO_PESAGEM").asString() == "V";
-    DataSet.fieldByName("peso_vivo").setAsFloat(vivo ? campoNumero(DataSet, "PESO") : 0);
+    DataSet.fieldByName("peso_vivo").setAsFloat(vivo ? campoNumeroPesagem(DataSet, "PESO") : 0);
 }
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::AtualizarQuantidadeItem() {
     db::Query q(kNomeBanco);
     abrePorItem(q, SqlQuantidadePesada(), IdItem());
     const db::Field& soma = q.fieldByName("QUANTIDADE");
-    if (!editando(*MainTable)) MainTable->edit();
+    if (!editandoPesagem(*MainTable)) MainTable->edit();
     MainTable->fieldByName("quantidade").setAsFloat(soma.isNull() ? 1 : soma.asFloat());
 }
 
@@ -533,7 +533,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::HabilitarEspecie() {
 double TF_RecebimentoGadoDetalheRecebimentoPesagem::ObterUltimaPesagemItemRecebimento() {
     db::Query q(kNomeBanco);
     abrePorItem(q, SqlUltimaPesagem(), IdItem());
-    return campoNumero(q, "ID_LOTE_ABATE_PESAGEM");
+    return campoNumeroPesagem(q, "ID_LOTE_ABATE_PESAGEM");
 }
 
 bool TF_RecebimentoGadoDetalheRecebimentoPesagem::VerificarMontagemEscalaAbate(double idLoteAbatePesagem) {
@@ -571,7 +571,7 @@ void TF_RecebimentoGadoDetalheRecebimentoPesagem::SpeedButtonEstornaUltimaPesage
 
 void TF_RecebimentoGadoDetalheRecebimentoPesagem::EstornarUltimaPesagem(double idLoteAbatePesagem) {
     // the last weighing may come from another scale since the list was read
-    if (editando(Q_Pesagem)) Q_Pesagem.post();
+    if (editandoPesagem(Q_Pesagem)) Q_Pesagem.post();
     if (!Q_Pesagem.locate("ID_LOTE_ABATE_PESAGEM", {rtl::Variant(idLoteAbatePesagem)})) ReabrePesagens();
     if (Q_Pesagem.locate("ID_LOTE_ABATE_PESAGEM", {rtl::Variant(idLoteAbatePesagem)})) Q_Pesagem.remove();
     ReabreAlocacoes();

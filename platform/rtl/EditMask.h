@@ -45,7 +45,11 @@ public:
 
     // No mask: any text goes as typed.
     bool isEmpty() const { return slots_.empty(); }
+    // Qt defines "slots" as a macro, and this header may come after Qt's.
+#pragma push_macro("slots")
+#undef slots
     const std::vector<Slot>& slots() const { return slots_; }
+#pragma pop_macro("slots")
     std::size_t length() const { return slots_.size(); }
     bool saveLiterals() const { return saveLiterals_; }
     char32_t blank() const { return blank_; }

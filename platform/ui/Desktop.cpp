@@ -19,15 +19,15 @@ QtDesktop& qtDesktop() {
     return d;
 }
 
-Desktop* installed = nullptr;
+Desktop* installedDesktop = nullptr;
 
 } // namespace
 
-Desktop& desktop() { return installed ? *installed : qtDesktop(); }
+Desktop& desktop() { return installedDesktop ? *installedDesktop : qtDesktop(); }
 
 Desktop* setDesktop(Desktop* d) {
-    Desktop* before = installed;
-    installed = d;
+    Desktop* before = installedDesktop;
+    installedDesktop = d;
     return before;
 }
 

@@ -24,13 +24,14 @@
 #include <algorithm>
 
 #include "platform/ui/Action.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/OwnerWindow.h"
 
 namespace ui {
 namespace {
 
-Dialogs* installed = nullptr;
+Dialogs* installedDialogs = nullptr;
 
 QtDialogs& qtDriver() {
     static QtDialogs d;
@@ -42,11 +43,9 @@ std::string& titleStore() {
     return t;
 }
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 // Line breaks as the screens write them: "\r\n", "\n" or a lone "\r".
 QString lines(const std::string& s) {
-    QString t = qs(s);
+    QString t = qstr(s);
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
@@ -174,11 +173,11 @@ const char* iconName(Icon i) {
     }
 }
 
-Dialogs& dialogs() { return installed ? *installed : qtDriver(); }
+Dialogs& dialogs() { return installedDialogs ? *installedDialogs : qtDriver(); }
 
 Dialogs* setDialogs(Dialogs* d) {
-    Dialogs* prev = installed;
-    installed = d;
+    Dialogs* prev = installedDialogs;
+    installedDialogs = d;
     return prev;
 }
 
@@ -188,7 +187,7 @@ int QtDialogs::message(const Message& m) {
     NestedLoopScope scope;
     QMessageBox box(detail::ownerWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowTitle(qs(m.caption));
+    box.setWindowTitle(qstr(m.caption));
     box.setText(lines(m.text));
     new MessageCopier(&box);
     switch (m.icon) {
@@ -201,7 +200,7 @@ int QtDialogs::message(const Message& m) {
     std::vector<std::pair<QAbstractButton*, MsgButton>> made;
     std::vector<MsgButton> list = buttonList(m.buttons ? m.buttons : static_cast<Buttons>(mbOK));
     for (MsgButton b : list) {
-        QPushButton* pb = box.addButton(qs(buttonCaption(b)), roleOf(b));
+        QPushButton* pb = box.addButton(qstr(buttonCaption(b)), roleOf(b));
         made.emplace_back(pb, b);
         if (b == m.defaultButton || (m.defaultButton == mbNone && b == list.front())) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
@@ -218,13 +217,13 @@ bool Dialogs::saveFile(FileChoice&) { return false; }
 
 bool QtDialogs::saveFile(FileChoice& f) {
     NestedLoopScope scope;
-    QFileDialog dlg(detail::ownerWindow(), qs(f.caption));
+    QFileDialog dlg(detail::ownerWindow(), qstr(f.caption));
     dlg.setObjectName(QStringLiteral("SaveFileDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    if (!f.filter.empty()) dlg.setNameFilter(qs(f.filter));
-    if (!f.defaultSuffix.empty()) dlg.setDefaultSuffix(qs(f.defaultSuffix));
-    QFileInfo sugerido(qs(f.fileName));
+    if (!f.filter.empty()) dlg.setNameFilter(qstr(f.filter));
+    if (!f.defaultSuffix.empty()) dlg.setDefaultSuffix(qstr(f.defaultSuffix));
+    QFileInfo sugerido(qstr(f.fileName));
     dlg.setDirectory(sugerido.isAbsolute() ? sugerido.absolutePath() : QDir::homePath());
     if (!f.fileName.empty()) dlg.selectFile(sugerido.fileName());
     frontWhenShown(dlg);
@@ -237,23 +236,23 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
     NestedLoopScope scope;
     QDialog dlg(detail::ownerWindow());
     dlg.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    dlg.setWindowTitle(qs(s.caption));
+    dlg.setWindowTitle(qstr(s.caption));
     auto* form = new QFormLayout;
     auto* printer = new QComboBox;
     printer->setEditable(true);
     QStringList names;
-    for (const std::string& p : s.printers) names << qs(p);
+    for (const std::string& p : s.printers) names << qstr(p);
     for (const QString& p : QPrinterInfo::availablePrinterNames())
         if (!names.contains(p)) names << p;
     printer->addItems(names);
-    printer->setCurrentText(qs(s.printer));
+    printer->setCurrentText(qstr(s.printer));
     printer->setMinimumWidth(280);
     auto* copies = new QSpinBox;
     copies->setRange(1, 99);
     copies->setValue(std::max(1, s.copies));
     form->addRow(QStringLiteral("Impressora:"), printer);
     if (!s.hint.empty()) {
-        auto* hint = new QLabel(qs(s.hint));
+        auto* hint = new QLabel(qstr(s.hint));
         hint->setEnabled(false);
         form->addRow(QString(), hint);
     }
@@ -280,7 +279,7 @@ bool QtDialogs::printerSetup(PrinterSetup& s) {
 bool QtDialogs::portSetup(PortSetup& s) {
     NestedLoopScope scope;
     QDialog dlg(detail::ownerWindow());
-    dlg.setWindowTitle(qs(s.caption));
+    dlg.setWindowTitle(qstr(s.caption));
     auto* form = new QFormLayout;
     auto combo = [&](const QStringList& items, const QString& current, bool editable) {
         auto* c = new QComboBox;
@@ -294,10 +293,10 @@ bool QtDialogs::portSetup(PortSetup& s) {
         return c;
     };
     QStringList ports;
-    for (const std::string& p : s.ports) ports << qs(p);
+    for (const std::string& p : s.ports) ports << qstr(p);
     if (ports.isEmpty())
         for (int i = 1; i <= 20; ++i) ports << QStringLiteral("COM%1").arg(i);
-    auto* port = combo(ports, qs(s.port), true);
+    auto* port = combo(ports, qstr(s.port), true);
     // shown in the workstation's words, kept in the settings' own
     auto named = [](const QList<std::pair<QString, QString>>& items, const QString& current) {
         auto* c = new QComboBox;
@@ -310,17 +309,17 @@ bool QtDialogs::portSetup(PortSetup& s) {
                         "57600", "115200", "128000", "256000"},
                        QString::number(s.baudRate), true);
     auto* data = combo({"5", "6", "7", "8"}, QString::number(s.dataBits), false);
-    auto* stop = combo({"1", "1.5", "2"}, qs(s.stopBits), false);
+    auto* stop = combo({"1", "1.5", "2"}, qstr(s.stopBits), false);
     auto* parity = named({{"None", QStringLiteral("Nenhuma")},
                           {"Odd", QStringLiteral("Ímpar")},
                           {"Even", QStringLiteral("Par")},
                           {"Mark", QStringLiteral("Marca")},
                           {"Space", QStringLiteral("Espaço")}},
-                         qs(s.parity));
+                         qstr(s.parity));
     auto* flow = named({{"None", QStringLiteral("Nenhum")},
                         {"Hardware", QStringLiteral("Hardware (RTS/CTS)")},
                         {"Software", QStringLiteral("Software (XON/XOFF)")}},
-                       qs(s.flowControl));
+                       qstr(s.flowControl));
     form->addRow(QStringLiteral("Porta:"), port);
     form->addRow(QStringLiteral("Velocidade:"), baud);
     form->addRow(QStringLiteral("Bits de dados:"), data);

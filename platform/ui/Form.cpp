@@ -13,6 +13,7 @@
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OwnerWindow.h"
 
@@ -23,8 +24,6 @@ std::vector<Form*>& modalStack() {
     static std::vector<Form*> s;
     return s;
 }
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The grid whose open cell editor `w` is (a widget with the focus inside a grid's viewport).
 QAbstractItemView* openCellEditorOf(QWidget* w) {
@@ -319,7 +318,7 @@ void Form::release() {
 
 std::string Form::caption() const { return windowTitle().toStdString(); }
 
-void Form::setCaption(const std::string& caption) { setWindowTitle(qs(caption)); }
+void Form::setCaption(const std::string& caption) { setWindowTitle(qstr(caption)); }
 
 void Form::setBorderStyle(BorderStyle b) {
     border_ = b;

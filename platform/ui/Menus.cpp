@@ -1,17 +1,14 @@
 #include "platform/ui/Menus.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QKeySequence>
 
 #include <stdexcept>
 
 #include "platform/ui/Action.h"
+#include "platform/ui/Controls.h"
 
 namespace ui {
-namespace {
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 int normaliseKey(int key) {
     if (key == Qt::Key_Enter) return Qt::Key_Return;
@@ -21,7 +18,7 @@ int normaliseKey(int key) {
 
 ShortCut shortCut(const std::string& text) {
     if (text.empty()) return {};
-    QString t = qs(text).trimmed();
+    QString t = qstr(text).trimmed();
     // Names that Delphi programs write and Qt spells differently.
     t.replace(QLatin1String("Enter"), QLatin1String("Return"), Qt::CaseInsensitive);
     if (t.compare(QLatin1String("Ins"), Qt::CaseInsensitive) == 0) t = QStringLiteral("Insert");
@@ -46,16 +43,16 @@ std::string shortCutText(const ShortCut& s) {
 
 MenuItem::MenuItem(PopupMenu* menu, const std::string& name, const std::string& caption, const std::string& shortcut)
     : QObject(menu), menu_(menu), action_(new QAction(menu)), caption_(caption) {
-    setObjectName(qs(name));
-    action_->setObjectName(qs(name));
+    setObjectName(qstr(name));
+    action_->setObjectName(qstr(name));
     shortcut_ = ui::shortCut(shortcut);
     refreshText();
     connect(action_, &QAction::triggered, this, [this] { click(); });
 }
 
 void MenuItem::refreshText() {
-    QString t = qs(caption_);
-    if (!shortcut_.empty()) t += QLatin1Char('\t') + qs(shortCutText(shortcut_));
+    QString t = qstr(caption_);
+    if (!shortcut_.empty()) t += QLatin1Char('\t') + qstr(shortCutText(shortcut_));
     action_->setText(t);
 }
 
@@ -84,7 +81,7 @@ void MenuItem::click() {
 
 // ---- PopupMenu ----------------------------------------------------------------------------
 
-PopupMenu::PopupMenu(QWidget* parent, const std::string& name) : QMenu(parent) { setObjectName(qs(name)); }
+PopupMenu::PopupMenu(QWidget* parent, const std::string& name) : QMenu(parent) { setObjectName(qstr(name)); }
 
 MenuItem* PopupMenu::addItem(const std::string& name, const std::string& caption, const std::string& shortcut,
                              NotifyEvent onClick) {

@@ -9,7 +9,6 @@
 // Shortcut texts: "Esc", "Enter", "Ins", "Insert", "Del", "Ctrl+Del", "Alt+Enter", "Ctrl+F",
 // "Ctrl+P", "Ctrl+S", "F3", "F5".."F9", "Alt+F4" (any key name Qt knows).
 #include <QtCore/QObject>
-#include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 
 #include <string>

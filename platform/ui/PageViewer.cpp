@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "platform/ui/Action.h"
+#include "platform/ui/Controls.h"
 
 namespace ui {
 
@@ -33,8 +34,6 @@ namespace {
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 constexpr double kZoomStep = 1.25;
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 bool isPdf(const QString& path) {
     QFile f(path);
@@ -87,7 +86,7 @@ std::vector<QImage> pdfPages(const QString& path, std::string& why, int maxPages
 std::vector<QImage> PageViewer::loadPages(const std::string& path, std::string* why, int maxPdfPages) {
     std::string reason;
     std::vector<QImage> pages;
-    const QString file = qs(path);
+    const QString file = qstr(path);
     if (!QFile::exists(file)) {
         reason = "o arquivo não existe";
     } else if (isPdf(file)) {
@@ -196,7 +195,7 @@ void PageViewer::setPages(std::vector<QImage> pages) {
 }
 
 void PageViewer::setText(const std::string& text) {
-    Memo_Texto->setPlainText(qs(text));
+    Memo_Texto->setPlainText(qstr(text));
     const int at = Tabs->indexOf(textPage_);
     if (text.empty() && at >= 0) Tabs->removeTab(at);
     if (!text.empty() && at < 0) Tabs->addTab(textPage_, QStringLiteral("Texto"));
@@ -205,7 +204,7 @@ void PageViewer::setText(const std::string& text) {
 std::string PageViewer::text() const { return Memo_Texto->toPlainText().toStdString(); }
 
 void PageViewer::setFileName(const std::string& path) {
-    Label_Arquivo->setText(QStringLiteral("Arquivo: ") + qs(path));
+    Label_Arquivo->setText(QStringLiteral("Arquivo: ") + qstr(path));
     Label_Arquivo->setVisible(!path.empty());
 }
 
