@@ -148,7 +148,7 @@ std::vector<std::string> sql::PesquisaGlobal5::SqlPesquisa(const std::string& sq
 
 // ---- the controls of the search ------------------------------------------------------------
 
-TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int largura, const TBotaoPesquisa& botao,
+TControlesPesquisa CriaControlesPesquisa(ui::Form* dono, int /*largura*/, const TBotaoPesquisa& botao,
                                          const std::vector<std::string>& operadores, int operadorInicial) {
     TControlesPesquisa c;
     c.ToolBar2 = new ui::ToolBar(dono, 75, 26);

@@ -212,7 +212,9 @@ TEST_F(RoundTrips, ATransactionStartedWithItsFirstStatementSendsBeginAlong) {
         case Via::Nothing: esperadas = 0; break;
         }
         EXPECT_EQ(database.roundTrips() - rt, esperadas);
-        if (c.via != Via::Nothing) EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+        if (c.via != Via::Nothing) {
+            EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+        }
         const long long antes = database.roundTrips();
         if (c.commit)
             database.commit();
