@@ -290,6 +290,11 @@ void TF_RecebimentoGado::BuscaOrdens() {
         }
         AdrockDateTimeEdit1->SetFocus();
         AdrockDateTimeEdit1->selectAll();
+        // Refused while the edit was being left, the edit's own focus-out still runs after this
+        // and drops the selection: select again once it has.
+        QTimer::singleShot(0, AdrockDateTimeEdit1, [e = AdrockDateTimeEdit1] {
+            if (e->hasFocus()) e->selectAll();
+        });
         db::Abort();
     }
     textoDataBuscada_ = AdrockDateTimeEdit1->text();

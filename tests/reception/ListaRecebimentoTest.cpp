@@ -376,6 +376,11 @@ TEST_F(ListaRecebimento, ADateTypedThatDoesNotExistGivesBackTheDateListed) {
         EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
         EXPECT_EQ(ordensListadas(), (std::vector<long long>{OC_APROVADA, OC_RECEBIDA, OC_SEM_ITENS}));
         EXPECT_TRUE(f.AdrockDateTimeEdit1->hasFocus());
+        // ... selected, so the date typed next replaces it (here the same day, typed again).
+        QTest::keyClicks(f.AdrockDateTimeEdit1, QString::fromStdString(data.substr(0, 2) + data.substr(3, 2) +
+                                                                       data.substr(6, 4)));
+        EXPECT_EQ(f.AdrockDateTimeEdit1->text(), data);
+        EXPECT_EQ(datasBuscadas_, (std::vector<std::string>{data}));
     }
 }
 
