@@ -38,6 +38,18 @@ protected:
         st.add(chave, false, db::FieldType::String);
         return st;
     }
+    // Ends the session `pid` once it sleeps in pg_sleep (the moment a test holds it at), and waits
+    // until its server process is gone; false when it never got there.
+    bool encerraDormindo(int pid) {
+        const std::string dormindo =
+            "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = " + std::to_string(pid);
+        for (int i = 0; i < 500 && valor(dormindo) != "1"; ++i) QThread::msleep(10);
+        if (valor(dormindo) != "1") return false;
+        comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+        const std::string vivo = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid);
+        for (int i = 0; i < 500 && valor(vivo) != "0"; ++i) QThread::msleep(10);
+        return true;
+    }
     std::string chaves() {
         return valor("SELECT coalesce(string_agg(chave::text, ',' ORDER BY id_integracao_log), '')"
                      " FROM talvo_mat.integracao_log");
@@ -173,13 +185,7 @@ TEST_F(ConexaoLogBalconista, ARowWhoseCommitWasCutShortIsSentAgain) {
     const int pid = PQbackendPID(log.Conexao().handle());
     log.IniciaLote();
     log.ExecutaPreparado("grava_teste", linha("99"));
-    const std::string dormindo = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = " +
-                                 std::to_string(pid);
-    for (int i = 0; i < 500 && valor(dormindo) != "1"; ++i) QThread::msleep(10);
-    ASSERT_EQ(valor(dormindo), "1");
-    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
-    for (int i = 0; i < 500 && valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) != "0"; ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(encerraDormindo(pid));
     comitado("DROP TRIGGER teste_demora ON talvo_mat.integracao_log");
     comitado("DROP FUNCTION talvo_mat.teste_demora()");
     EXPECT_NO_THROW(log.ConcluiLote());
@@ -219,13 +225,7 @@ TEST_F(ConexaoLogBalconista, AReadSentAheadIsTakenLater) {
 
     // The session ended by an administrator while the read runs: taken from a new one.
     log.EnviaConsulta("le_teste", leitura("7", 1));
-    const std::string dormindo = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = " +
-                                 std::to_string(pid);
-    for (int i = 0; i < 500 && valor(dormindo) != "1"; ++i) QThread::msleep(10);
-    ASSERT_EQ(valor(dormindo), "1");
-    comitado("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
-    for (int i = 0; i < 500 && valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) != "0"; ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(encerraDormindo(pid));
     EXPECT_EQ(dobro(log.RecebeConsulta()), "14");
     EXPECT_NE(PQbackendPID(log.Conexao().handle()), pid);
 
